@@ -1,0 +1,305 @@
+/* Dravik: still pictures in, an uncompressed YUV4MPEG2 stream out.
+
+   WHAT IT IS
+   A writer (class CDravik) that opens an output, takes one 24-bit picture at a
+   time with a repeat count, fits it into the frame (centred on a background
+   colour, or stretched when larger), converts it once to planar YCbCr 4:2:0
+   and writes it as many times as asked, polling a cancel event before every
+   copy. ResampleBitmap pre-scales a picture into a new buffer.
+
+   BUILD AND LINK
+   Windows: link Dravik.lib, ship Dravik.dll and tessaline.dll beside the host.
+   Linux:   link libdravik.so (it needs libtessaline.so at run time). On Linux
+            this header also declares the small Win32 subset that the library
+            uses (handles, files, events, debug output), so a host written for
+            Windows against this header builds unchanged.
+
+   USAGE
+     CDravik writer;                        // framed output; CDravik(0) = raw
+     writer.InitYUV(handle, 720, 576, 1, 0x00000000, 0);   // PAL, black
+     writer.AppendFrame(picture, w, h, 125, cancelEvent);  // 5 s at 25 fps
+     ...
+     writer.CloseFile();                    // closes the handle given above
+
+   Every call, in one place:
+     CDravik(int writeHeaders = 1);
+     int  CreateYUVFile(const char* path, int width, int height);
+     int  InitYUV(HANDLE h, int width, int height, int pal,
+                  unsigned int background, int unused);
+     int  InitYUV(HANDLE h, int width, int height, double framesPerSecond,
+                  unsigned int background, int unused, int retryHeader);
+     int  InitYUV(HANDLE h, int width, int height, int pal,
+                  unsigned int background, int interlaced, int bottomFieldFirst);
+     int  ImageToYUV(const unsigned char* source, unsigned char* frame);
+     int  AppendFrame(const unsigned char* picture, int width, int height,
+                      int repeatCount, void* cancelEvent);
+     void CloseFile();
+     int  ResampleBitmap(const unsigned char* picture, BITMAPINFOHEADER header,
+                         unsigned char** resampled, int newWidth, int newHeight);
+
+   PIXEL MEMORY
+   Source image: width x height pixels of 3 bytes, blue then green then red.
+   The first row in memory is the BOTTOM row of the picture. Each row is
+   exactly width x 3 bytes, nothing between rows (with widths that are
+   multiples of 4 these are the rows of a 24-bit Windows bitmap).
+   I420 frame: the Y plane (L = width x height bytes, top row first, rows of
+   width bytes), then Cb, then Cr, each L / 4 bytes of (width / 2)-byte rows.
+   Background colour: 0x00BBGGRR (red in the low byte).
+
+   STREAM
+   Framed (the default): one header line such as
+     "YUV4MPEG2 W720 H576 F25000:1000 Ip A0:0\n"
+   then "FRAME\n" and one I420 frame per frame. Raw writers opened with
+   InitYUV write the frames alone. CreateYUVFile always writes the header.
+   Frame widths adopted by InitYUV are rounded up to a multiple of 4; frame
+   widths and heights must be even and 3 x width x height must stay below
+   2^31, or the opening is refused.
+
+   RESULTS AND OWNERSHIP
+   Opening calls return 1 on success, 0 on failure. AppendFrame returns 1
+   when every copy asked for was written or a cancel stopped it, 0 when a
+   write to the output failed (no further copy is written) or the writer or
+   the arguments cannot be used. InitYUV adopts the handle: CloseFile closes
+   it; destroying the writer does not. The buffer that ResampleBitmap returns
+   belongs to the caller, who releases it with free().
+
+   THREADS
+   The library creates no threads and takes no locks. One writer is used by
+   one thread at a time; different writers are independent. The cancel event
+   may be signalled from any thread (on Linux also from a signal handler).
+*/
+#ifndef DRAVIK_H
+#define DRAVIK_H
+
+#if defined(DRAVIK_STATIC)
+#  define DRAVIK_API
+#elif defined(_WIN32)
+#  if defined(DRAVIK_BUILDING)
+#    define DRAVIK_API __declspec(dllexport)
+#  else
+#    define DRAVIK_API __declspec(dllimport)
+#  endif
+#else
+#  define DRAVIK_API __attribute__((visibility("default")))
+#endif
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <stdint.h>
+
+/* ---- The Win32 subset on Linux ------------------------------------------
+   Same names and meaning as on Windows, for the calls listed here only.
+   Handles are opaque; every handle returned here is released with
+   CloseHandle. Errors are reported through GetLastError with Win32 codes. */
+
+typedef void* HANDLE;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef int32_t LONG;
+typedef int BOOL;
+typedef const char* LPCSTR;
+
+#  define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#  ifndef TRUE
+#    define TRUE 1
+#    define FALSE 0
+#  endif
+#  define MAX_PATH 260
+
+#  define GENERIC_READ 0x80000000u
+#  define GENERIC_WRITE 0x40000000u
+#  define FILE_SHARE_READ 0x00000001u
+#  define FILE_SHARE_WRITE 0x00000002u
+#  define CREATE_NEW 1u
+#  define CREATE_ALWAYS 2u
+#  define OPEN_EXISTING 3u
+#  define OPEN_ALWAYS 4u
+#  define TRUNCATE_EXISTING 5u
+#  define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#  define FILE_ATTRIBUTE_NORMAL 0x00000080u
+
+#  define WAIT_OBJECT_0 0x00000000u
+#  define WAIT_ABANDONED 0x00000080u
+#  define WAIT_TIMEOUT 0x00000102u
+#  define WAIT_FAILED 0xFFFFFFFFu
+#  define INFINITE 0xFFFFFFFFu
+
+#  define ERROR_SUCCESS 0u
+#  define ERROR_FILE_NOT_FOUND 2u
+#  define ERROR_PATH_NOT_FOUND 3u
+#  define ERROR_TOO_MANY_OPEN_FILES 4u
+#  define ERROR_ACCESS_DENIED 5u
+#  define ERROR_INVALID_HANDLE 6u
+#  define ERROR_NOT_ENOUGH_MEMORY 8u
+#  define ERROR_WRITE_FAULT 29u
+#  define ERROR_GEN_FAILURE 31u
+#  define ERROR_SHARING_VIOLATION 32u
+#  define ERROR_HANDLE_DISK_FULL 39u
+#  define ERROR_FILE_EXISTS 80u
+#  define ERROR_INVALID_PARAMETER 87u
+#  define ERROR_BROKEN_PIPE 109u
+#  define ERROR_DISK_FULL 112u
+#  define ERROR_NO_DATA 232u
+
+typedef struct tagBITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+} BITMAPINFOHEADER;
+
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME;
+
+typedef struct _WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  char cFileName[MAX_PATH];
+  char cAlternateFileName[14];
+} WIN32_FIND_DATAA;
+
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  void* lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES;
+
+/* Overlapped I/O is not supported: pass null. */
+typedef struct _OVERLAPPED OVERLAPPED;
+
+#  ifdef __cplusplus
+extern "C" {
+#  endif
+
+/* Files. Paths with a drive letter ("P:\1\out_01.yuv") go through the drive
+   links in the folder named by DRAVIK_DOSDEVICES ("p:" there stands for P:);
+   without such a link the drive does not exist (ERROR_PATH_NOT_FOUND). Other
+   paths are used as they are. Descriptors are close-on-exec. Share modes are
+   accepted and not enforced. */
+DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
+                              SECURITY_ATTRIBUTES* security, DWORD disposition,
+                              DWORD flags, HANDLE templateFile);
+
+/* Writes every byte or fails. A pipe whose reader has gone fails with
+   ERROR_BROKEN_PIPE; no SIGPIPE reaches the process. */
+DRAVIK_API BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written,
+                          OVERLAPPED* overlapped);
+DRAVIK_API BOOL CloseHandle(HANDLE object);
+
+/* Looks up one exact name (no wildcards). */
+DRAVIK_API HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found);
+DRAVIK_API BOOL FindClose(HANDLE find);
+
+/* Events: manual or auto reset. SetEvent may be called from a signal handler. */
+DRAVIK_API HANDLE CreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset,
+                               BOOL initialState, LPCSTR name);
+DRAVIK_API BOOL SetEvent(HANDLE event);
+DRAVIK_API BOOL ResetEvent(HANDLE event);
+DRAVIK_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+
+DRAVIK_API DWORD GetLastError(void);
+DRAVIK_API void SetLastError(DWORD code);
+
+/* Debug output goes to the sink set here (none by default). */
+typedef void (*DravikDebugSink)(const char* text, void* context);
+DRAVIK_API void DravikSetDebugSink(DravikDebugSink sink, void* context);
+DRAVIK_API void OutputDebugStringA(LPCSTR text);
+
+/* Wraps a descriptor the host holds (a pipe, stdout) in a handle; CloseHandle
+   closes the descriptor. Returns null for a negative descriptor. */
+DRAVIK_API HANDLE DravikHandleFromFd(int fd);
+
+#  ifdef __cplusplus
+}
+#  endif
+#endif /* !_WIN32 */
+
+#ifdef __cplusplus
+
+/* The writer. Members are public and plain, in this order. */
+class DRAVIK_API CDravik {
+public:
+  explicit CDravik(int writeHeaders = 1);
+  /* The copy gets buffers of its own with the same contents, and no output
+     or diagnostic copy handle. */
+  CDravik(const CDravik& other);
+  CDravik& operator=(const CDravik&) = delete;
+  virtual ~CDravik();
+
+  /* Creates (or truncates) the file and writes
+     "YUV4MPEG2 W<width> H<height> F30000:1001 Ip A0:0\n", whatever the
+     framed-output flag says. The width is not rounded. Result 1 or 0. */
+  int CreateYUVFile(const char* path, int width, int height);
+
+  /* Standard opening: pal non-zero selects 25 fps, zero 30000/1001. */
+  int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background,
+              int unused);
+  /* Rate-based opening: rate written as round(fps x 1000):1000. With
+     retryHeader set, a failed header write is repeated by the next
+     AppendFrame. */
+  int InitYUV(HANDLE handle, int width, int height, double framesPerSecond,
+              unsigned int background, int unused, int retryHeader);
+  /* Interlaced opening: interlaced non-zero selects "It", or "Ib" with
+     bottomFieldFirst non-zero. */
+  int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background,
+              int interlaced, int bottomFieldFirst);
+
+  /* Converts a source image of exactly the frame size into an I420 frame of
+     L + 2 x (L / 4) bytes. Result 1, or 0 when the working buffer is
+     missing (nothing is written then). */
+  int ImageToYUV(const unsigned char* source, unsigned char* frame);
+
+  /* Fits, converts once, writes repeatCount copies, polling cancelEvent (an
+     event handle, may be null) before each one. */
+  int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount,
+                  void* cancelEvent);
+
+  /* Releases the frame buffer and closes the output and the diagnostic copy. */
+  void CloseFile();
+
+  int m_bWriteHeaders;
+  int m_bDebugCopy;
+  unsigned char* m_pFrame;
+  unsigned char* m_pCanvas;
+  HANDLE m_hOutput;
+  int m_nWidth;
+  int m_nHeight;
+  double m_dFrameRate;
+  unsigned int m_nLumaSize;
+  HANDLE m_hDebugCopy;
+  unsigned int m_crBackground;
+  unsigned char* m_pFlipped;
+  int m_bHeaderWritten;
+  int m_bRetryHeader;
+};
+
+/* Scales a picture of header.biWidth x |header.biHeight| pixels (3 bytes
+   each, rows of biWidth x 3 bytes, any row order, kept) into a new buffer of
+   W x newHeight pixels, W = newWidth rounded up to a multiple of 4, with
+   linear interpolation. Stores the buffer in *resampled (release it with
+   free) and returns 1; on a null argument, a size that is not positive or
+   too large, or a failed allocation, stores null (when resampled is not
+   null) and returns 0. */
+extern "C" DRAVIK_API int ResampleBitmap(const unsigned char* picture, BITMAPINFOHEADER header,
+                                         unsigned char** resampled, int newWidth,
+                                         int newHeight);
+
+#endif /* __cplusplus */
+
+#endif /* DRAVIK_H */
