@@ -1,0 +1,41 @@
+// The objects behind the Linux HANDLEs.
+#ifndef DRAVIK_PLATFORM_POSIX_HANDLE_H
+#define DRAVIK_PLATFORM_POSIX_HANDLE_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "Dravik.h"
+
+namespace dravik::platform {
+
+enum class HandleKind : uint32_t {
+  kFile = 0x454c4946u,
+  kEvent = 0x544e5645u,
+  kFind = 0x444e4946u,
+};
+
+struct PosixHandle {
+  HandleKind kind;
+  int fd = -1;
+  // Pipes, sockets and devices can raise SIGPIPE; regular files cannot.
+  bool mayRaiseSigpipe = false;
+  // Event state used as a futex word: 1 signalled, 0 not.
+  std::atomic<int> signalled{0};
+  bool manualReset = false;
+
+  explicit PosixHandle(HandleKind k) : kind(k) {}
+};
+
+// The object behind `handle` when it is of `kind`, else null with ERROR_INVALID_HANDLE set.
+PosixHandle* HandleOf(HANDLE handle, HandleKind kind);
+
+// A file handle for `fd`, or null (ERROR_NOT_ENOUGH_MEMORY) with fd left open.
+PosixHandle* NewFileHandle(int fd);
+
+// Win32 code for an errno value of a failed call.
+DWORD Win32ErrorFromErrno(int error);
+
+}  // namespace dravik::platform
+
+#endif

@@ -1,0 +1,64 @@
+// AppendFrame: fit, convert once, write the copies.
+#include "Dravik.h"
+#include "imaging/imaging.h"
+#include "writer/debug_copy.h"
+#include "writer/frame_layout.h"
+#include "writer/output.h"
+
+namespace {
+
+constexpr char kCancelMessage[] = "In CDravik::AppendFrame: User cancelled the operation.";
+
+bool Cancelled(void* cancelEvent) {
+  return cancelEvent != nullptr && WaitForSingleObject(cancelEvent, 0) == WAIT_OBJECT_0;
+}
+
+// Places the picture on the canvas: stretched when larger in either
+// direction, else centred on the background.
+void Fit(const CDravik& writer, const dravik::imaging::Picture& picture) {
+  dravik::imaging::Canvas canvas{writer.m_pCanvas, writer.m_nWidth, writer.m_nHeight};
+  dravik::imaging::Fill(canvas, writer.m_crBackground);
+  if (picture.width > canvas.width || picture.height > canvas.height) {
+    dravik::imaging::Stretch(picture, canvas);
+  } else {
+    dravik::imaging::Place(picture, canvas, (canvas.width - picture.width) / 2,
+                           (canvas.height - picture.height) / 2);
+  }
+}
+
+}  // namespace
+
+int CDravik::AppendFrame(const unsigned char* picture, int width, int height, int repeatCount,
+                         void* cancelEvent) {
+  bool sameSize = width == m_nWidth && height == m_nHeight;
+  if (m_pFrame == nullptr || m_pFlipped == nullptr || (!sameSize && m_pCanvas == nullptr) ||
+      picture == nullptr || !dravik::imaging::PictureSizeFits(width, height)) {
+    return 0;
+  }
+  if (m_bWriteHeaders != 0 && m_bRetryHeader != 0 && m_bHeaderWritten == 0) {
+    InitYUV(m_hOutput, m_nWidth, m_nHeight, m_dFrameRate, m_crBackground, 1, 1);
+  }
+
+  const unsigned char* source = picture;
+  if (!sameSize) {
+    Fit(*this, dravik::imaging::Picture{picture, width, height});
+    source = m_pCanvas;
+  }
+  ImageToYUV(source, m_pFrame);
+
+  const uint32_t frameBytes = dravik::writer::FrameBytes(m_nLumaSize);
+  for (int copy = 0; copy < repeatCount; ++copy) {
+    if (Cancelled(cancelEvent)) {
+      OutputDebugStringA(kCancelMessage);
+      return 1;
+    }
+    if (m_bWriteHeaders != 0 &&
+        !dravik::writer::WriteBlock(m_hOutput, dravik::writer::kFrameMarker,
+                                    dravik::writer::kFrameMarkerBytes)) {
+      return 0;
+    }
+    if (!dravik::writer::WriteBlock(m_hOutput, m_pFrame, frameBytes)) return 0;
+    dravik::writer::MirrorFrame(*this);
+  }
+  return 1;
+}

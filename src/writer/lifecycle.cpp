@@ -1,0 +1,87 @@
+// Construction, copying, CloseFile and destruction.
+#include <cstdlib>
+#include <cstring>
+
+#include "Dravik.h"
+#include "writer/buffers.h"
+#include "writer/frame_layout.h"
+
+namespace {
+
+unsigned char* AllocateOrReport(uint32_t bytes) {
+  auto* buffer = static_cast<unsigned char*>(std::malloc(bytes));
+  if (buffer == nullptr) OutputDebugStringA(dravik::writer::kMallocMessage);
+  return buffer;
+}
+
+unsigned char* Duplicate(const unsigned char* source, uint32_t bytes) {
+  if (source == nullptr) return nullptr;
+  unsigned char* copy = AllocateOrReport(bytes);
+  if (copy != nullptr) std::memcpy(copy, source, bytes);
+  return copy;
+}
+
+void Close(HANDLE& handle) {
+  if (handle == nullptr) return;
+  CloseHandle(handle);
+  handle = nullptr;
+}
+
+}  // namespace
+
+CDravik::CDravik(int writeHeaders)
+    : m_bWriteHeaders(writeHeaders),
+      m_bDebugCopy(0),
+      m_pFrame(nullptr),
+      m_pCanvas(nullptr),
+      m_hOutput(nullptr),
+      m_nWidth(60),
+      m_nHeight(30),
+      m_dFrameRate(0.0),
+      m_nLumaSize(60 * 30),
+      m_hDebugCopy(nullptr),
+      m_crBackground(0),
+      m_pFlipped(nullptr),
+      m_bHeaderWritten(0),
+      m_bRetryHeader(0) {
+  m_pFrame = AllocateOrReport(dravik::writer::FrameBytes(m_nLumaSize));
+  m_pCanvas = AllocateOrReport(3 * m_nLumaSize);
+  m_pFlipped = AllocateOrReport(3 * m_nLumaSize);
+}
+
+CDravik::CDravik(const CDravik& other)
+    : m_bWriteHeaders(other.m_bWriteHeaders),
+      m_bDebugCopy(other.m_bDebugCopy),
+      m_pFrame(nullptr),
+      m_pCanvas(nullptr),
+      m_hOutput(nullptr),
+      m_nWidth(other.m_nWidth),
+      m_nHeight(other.m_nHeight),
+      m_dFrameRate(other.m_dFrameRate),
+      m_nLumaSize(other.m_nLumaSize),
+      m_hDebugCopy(nullptr),
+      m_crBackground(other.m_crBackground),
+      m_pFlipped(nullptr),
+      m_bHeaderWritten(other.m_bHeaderWritten),
+      m_bRetryHeader(other.m_bRetryHeader) {
+  m_pFrame = Duplicate(other.m_pFrame, dravik::writer::FrameBytes(m_nLumaSize));
+  m_pCanvas = Duplicate(other.m_pCanvas, 3 * m_nLumaSize);
+  m_pFlipped = Duplicate(other.m_pFlipped, 3 * m_nLumaSize);
+}
+
+CDravik::~CDravik() {
+  std::free(m_pFrame);
+  m_pFrame = nullptr;
+  std::free(m_pCanvas);
+  m_pCanvas = nullptr;
+  std::free(m_pFlipped);
+  m_pFlipped = nullptr;
+  Close(m_hDebugCopy);
+}
+
+void CDravik::CloseFile() {
+  std::free(m_pFrame);
+  m_pFrame = nullptr;
+  Close(m_hOutput);
+  Close(m_hDebugCopy);
+}
