@@ -13,10 +13,28 @@ else()
 endif()
 include(GoogleTest)
 
+# A test that outlives this is stuck (a pipe never closed, Wine wedged).
+set(DRAVIK_TEST_TIMEOUT 60)
+
 # dravik_add_gtest(NAME SOURCES ... LIBRARIES ...)
 function(dravik_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  # The support library calls into the Dravik library linked beside it: with
+  # a static one that only resolves when support comes first on the link line.
+  if(dravik_test_support IN_LIST ARG_LIBRARIES)
+    list(REMOVE_ITEM ARG_LIBRARIES dravik_test_support)
+    list(PREPEND ARG_LIBRARIES dravik_test_support)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${DRAVIK_TEST_TIMEOUT})
+endfunction()
+
+# dravik_wrap_malloc(TARGET): every malloc call in the target's own objects and
+# static libraries goes through tests/support/alloc_fail.cpp (AllocFailure).
+function(dravik_wrap_malloc target)
+  target_link_libraries(${target} PRIVATE dravik_alloc_fail)
+  target_link_options(${target} PRIVATE -Wl,--wrap=malloc)
 endfunction()

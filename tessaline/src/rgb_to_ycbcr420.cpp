@@ -1,0 +1,33 @@
+#include "operations.h"
+#include "region.h"
+
+namespace tessaline {
+
+int RgbToYCbCr420(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* const dst[3],
+                  const int dstStep[3], TessalineSize roi) {
+  if (dst == nullptr || dstStep == nullptr) return TESSALINE_NULL_POINTER;
+  int status = CheckRegion(src, 3 * static_cast<int64_t>(roi.width), roi.height, srcStep);
+  if (status != TESSALINE_OK) return status;
+  status = CheckRegion(dst[0], roi.width, roi.height, dstStep[0]);
+  int chromaWidth = roi.width / 2 + roi.width % 2;
+  int chromaHeight = roi.height / 2 + roi.height % 2;
+  for (int p = 1; p < 3 && status == TESSALINE_OK; ++p) {
+    status = CheckRegion(dst[p], chromaWidth, chromaHeight, dstStep[p]);
+  }
+  if (status != TESSALINE_OK) return status;
+
+  for (int y = 0; y < roi.height; ++y) {
+    k.rgbToYRow(src + static_cast<ptrdiff_t>(y) * srcStep, dst[0] + static_cast<ptrdiff_t>(y) * dstStep[0],
+                roi.width);
+  }
+  for (int cy = 0; cy < chromaHeight; ++cy) {
+    const uint8_t* top = src + static_cast<ptrdiff_t>(2 * cy) * srcStep;
+    // An odd last row pairs with itself.
+    const uint8_t* bottom = 2 * cy + 1 < roi.height ? top + srcStep : top;
+    k.rgbToUVRow(top, bottom, dst[1] + static_cast<ptrdiff_t>(cy) * dstStep[1],
+                 dst[2] + static_cast<ptrdiff_t>(cy) * dstStep[2], roi.width);
+  }
+  return TESSALINE_OK;
+}
+
+}  // namespace tessaline
