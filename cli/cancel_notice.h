@@ -1,0 +1,29 @@
+// Tells whether the writer stopped at a cancel, from its debug output.
+#ifndef DRAVIK_CLI_CANCEL_NOTICE_H
+#define DRAVIK_CLI_CANCEL_NOTICE_H
+
+namespace cli {
+
+// While one exists, the writer's debug messages come here (Linux; on
+// Windows they go to the debugger and seen() stays false).
+class CancelNotice {
+public:
+  CancelNotice();
+  ~CancelNotice();
+  CancelNotice(const CancelNotice&) = delete;
+  CancelNotice& operator=(const CancelNotice&) = delete;
+
+  void reset() { seen_ = false; }
+  // The writer reported since reset() that it stopped before a copy.
+  bool seen() const { return seen_; }
+
+private:
+#ifndef _WIN32
+  static void on_debug_text(const char* text, void* context);
+#endif
+  bool seen_ = false;
+};
+
+}  // namespace cli
+
+#endif

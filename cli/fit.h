@@ -1,0 +1,36 @@
+// Where a picture goes in the frame: the size it is scaled to, if any.
+#ifndef DRAVIK_CLI_FIT_H
+#define DRAVIK_CLI_FIT_H
+
+namespace cli {
+
+enum class FitMode { Letterbox, Center, Stretch };
+
+struct Size {
+  int width;
+  int height;
+};
+
+inline bool operator==(Size a, Size b) { return a.width == b.width && a.height == b.height; }
+
+struct FitPlan {
+  bool resample;  // false: hand the picture to the writer as it is
+  Size target;    // size to resample to; rounded up to a multiple of 4, its
+                  // width stays inside the frame
+};
+
+// frame.width is a multiple of 4 (the writer's frame). pixel_aspect is the
+// width of a frame pixel over its height on the screen (1 for square pixels).
+// Letterbox: the largest size inside the frame that keeps the picture's
+// shape on the screen. Center: the picture as it is when it fits, otherwise
+// letterboxed down. Stretch: the whole frame for a picture smaller than it; the
+// writer stretches larger ones itself.
+FitPlan plan_fit(Size picture, Size frame, FitMode mode, double pixel_aspect);
+
+// The smallest size a decoder may reduce the picture to without losing
+// detail for this fit.
+Size needed_size(Size picture, Size frame, FitMode mode, double pixel_aspect);
+
+}  // namespace cli
+
+#endif

@@ -1,0 +1,19 @@
+// The --list file: one picture a line, with an optional duration.
+#ifndef DRAVIK_CLI_LIST_FILE_H
+#define DRAVIK_CLI_LIST_FILE_H
+
+#include <string>
+#include <vector>
+
+#include "picture_entry.h"
+
+namespace cli {
+
+// Lines are "PATH", "PATH SECONDS" or "PATH@SECONDS"; blank lines and lines
+// starting with '#' are skipped. Relative paths are taken from the folder of
+// the list file.
+std::vector<PictureEntry> parse_list(const std::string& text, const std::string& list_path);
+
+}  // namespace cli
+
+#endif

@@ -1,0 +1,44 @@
+// The stream's destination: a file, or standard output when it is not a
+// terminal, held as the handle the writer adopts.
+#ifndef DRAVIK_CLI_OUTPUT_H
+#define DRAVIK_CLI_OUTPUT_H
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "Dravik.h"
+
+namespace cli {
+
+// The output cannot be opened; the message says why.
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Output {
+public:
+  // "-" is standard output. Throws OutputError, also for a terminal.
+  static Output open(const std::string& name);
+
+  // The handle for InitYUV; the writer closes it.
+  HANDLE handle() const { return handle_; }
+  // "standard output" or the file name, for messages.
+  const std::string& name() const { return name_; }
+  // Bytes written since opening, for outputs that keep a position (files);
+  // none for pipes and devices. Valid until the writer closes the handle.
+  std::optional<int64_t> bytes_written() const;
+
+private:
+  HANDLE handle_ = nullptr;
+  std::string name_;
+#ifndef _WIN32
+  int fd_ = -1;
+#endif
+  std::optional<int64_t> start_;
+};
+
+}  // namespace cli
+
+#endif

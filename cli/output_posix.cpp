@@ -1,0 +1,53 @@
+#include "output.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "error_text.h"
+
+namespace cli {
+namespace {
+
+std::optional<int64_t> file_position(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const off_t offset = lseek(fd, 0, SEEK_CUR);
+  if (offset < 0) return std::nullopt;
+  return offset;
+}
+
+}  // namespace
+
+Output Output::open(const std::string& name) {
+  Output output;
+  if (name == "-") {
+    if (isatty(STDOUT_FILENO)) {
+      throw OutputError("standard output is a terminal: give -o FILE or send the stream to a pipe");
+    }
+    output.fd_ = STDOUT_FILENO;
+    output.name_ = "standard output";
+  } else {
+    output.fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output.fd_ < 0) throw OutputError(name + ": " + std::strerror(errno));
+    output.name_ = name;
+  }
+  output.handle_ = DravikHandleFromFd(output.fd_);
+  if (output.handle_ == nullptr) {
+    const std::string reason = last_error_text();
+    if (output.fd_ != STDOUT_FILENO) close(output.fd_);
+    throw OutputError(output.name_ + ": " + reason);
+  }
+  output.start_ = file_position(output.fd_);
+  return output;
+}
+
+std::optional<int64_t> Output::bytes_written() const {
+  const std::optional<int64_t> now = file_position(fd_);
+  if (!now || !start_) return std::nullopt;
+  return *now - *start_;
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+// Reads any supported picture file, upright, in the writer's layout.
+#ifndef DRAVIK_CLI_PICTURE_LOAD_PICTURE_H
+#define DRAVIK_CLI_PICTURE_LOAD_PICTURE_H
+
+#include <functional>
+#include <string>
+
+#include "../fit.h"
+#include "picture.h"
+
+namespace cli {
+
+struct LoadRequest {
+  unsigned background = 0;  // 0x00BBGGRR, behind transparent pixels
+  // Given the upright size, the smallest size worth decoding (may be null).
+  std::function<Size(Size upright)> wanted;
+};
+
+// BMP, JPEG or PNG, told apart by their first bytes; EXIF orientation
+// applied. Throws PictureError.
+Picture load_picture(const std::string& path, const LoadRequest& request);
+
+}  // namespace cli
+
+#endif

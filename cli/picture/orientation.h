@@ -1,0 +1,17 @@
+// Turns and mirrors a picture as its EXIF orientation asks.
+#ifndef DRAVIK_CLI_PICTURE_ORIENTATION_H
+#define DRAVIK_CLI_PICTURE_ORIENTATION_H
+
+#include "picture.h"
+
+namespace cli {
+
+// True for the orientations (5..8) that swap width and height.
+bool orientation_swaps_sides(int orientation);
+
+// The picture as it is meant to be seen; orientations outside 2..8 leave it.
+Picture apply_orientation(Picture picture, int orientation);
+
+}  // namespace cli
+
+#endif

@@ -1,0 +1,15 @@
+#include "picture_entry.h"
+
+#include "durations.h"
+
+namespace cli {
+
+PictureEntry parse_picture_argument(const std::string& text) {
+  const size_t at = text.rfind('@');
+  if (at != std::string::npos && at > 0) {
+    if (auto seconds = parse_seconds(text.substr(at + 1))) return {text.substr(0, at), seconds};
+  }
+  return {text, std::nullopt};
+}
+
+}  // namespace cli

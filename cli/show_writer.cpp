@@ -1,0 +1,109 @@
+#include "show_writer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace cli {
+namespace {
+
+struct FreeBuffer {
+  void operator()(unsigned char* buffer) const { std::free(buffer); }
+};
+
+int64_t frame_bytes(Size frame) {
+  const int64_t luma = int64_t{frame.width} * frame.height;
+  return luma + 2 * (luma / 4);
+}
+
+}  // namespace
+
+ShowWriter::ShowWriter(const Options& options, const Output& output)
+    : options_(options),
+      output_(output),
+      writer_(options.raw ? 0 : 1),
+      record_bytes_(frame_bytes(options.frame) + (options.raw ? 0 : 6)) {
+  // Where the output keeps a position, a cancelled chunk is measured from it,
+  // so chunks can be long (one second, for the progress line). Elsewhere
+  // each copy is a chunk of its own, so the count of frames stays exact.
+  const int64_t second = std::max<int64_t>(1, options.rate.num / options.rate.den);
+  chunk_frames_ = output.bytes_written() ? second : 1;
+}
+
+ShowWriter::~ShowWriter() { close(); }
+
+bool ShowWriter::open() {
+  const Options& o = options_;
+  const int pal = o.opening == Opening::Pal ? 1 : 0;
+  int opened = 0;
+  if (o.opening == Opening::Rate) {
+    opened = writer_.InitYUV(output_.handle(), o.frame.width, o.frame.height, o.fps, o.background, 0, 0);
+  } else if (o.scan == Scan::Progressive) {
+    opened = writer_.InitYUV(output_.handle(), o.frame.width, o.frame.height, pal, o.background, 0);
+  } else {
+    const int bottom_first = o.scan == Scan::BottomFieldFirst ? 1 : 0;
+    opened = writer_.InitYUV(output_.handle(), o.frame.width, o.frame.height, pal, o.background, 1, bottom_first);
+  }
+  // The writer adopts the handle even when the header write fails.
+  open_ = writer_.m_hOutput == output_.handle();
+  return opened == 1;
+}
+
+AppendOutcome ShowWriter::append(const Picture& picture, int64_t frames, HANDLE cancel,
+                                 const std::function<void(int64_t)>& after_chunk) {
+  const FitPlan plan = plan_fit({picture.width, picture.height}, options_.frame, options_.fit,
+                                options_.pixel_aspect);
+  if (!plan.resample) {
+    return write_copies(picture.bgr.data(), {picture.width, picture.height}, frames, cancel, after_chunk);
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = picture.width;
+  header.biHeight = picture.height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  unsigned char* resampled = nullptr;
+  ResampleBitmap(picture.bgr.data(), header, &resampled, plan.target.width, plan.target.height);
+  std::unique_ptr<unsigned char, FreeBuffer> owned(resampled);
+  if (!resampled) throw PictureError("not enough memory to scale the picture");
+  const Size size{(plan.target.width + 3) / 4 * 4, plan.target.height};
+  return write_copies(resampled, size, frames, cancel, after_chunk);
+}
+
+AppendOutcome ShowWriter::write_copies(const unsigned char* pixels, Size size, int64_t frames, HANDLE cancel,
+                                       const std::function<void(int64_t)>& after_chunk) {
+  int64_t written = 0;
+  while (written < frames) {
+    const int64_t asked = std::min(chunk_frames_, frames - written);
+    const std::optional<int64_t> before = output_.bytes_written();
+    cancel_notice_.reset();
+    const int result = writer_.AppendFrame(pixels, size.width, size.height, static_cast<int>(asked), cancel);
+    const bool cancelled = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
+    int64_t copies = asked;
+    if (result == 0 || cancelled) {
+      const std::optional<int64_t> after = output_.bytes_written();
+      if (before && after) {
+        copies = (*after - *before) / record_bytes_;
+      } else {
+        // A chunk of one copy: lost to a failed write, or not begun when the
+        // writer saw the cancel.
+        copies = result == 0 || cancel_notice_.seen() ? 0 : 1;
+      }
+    }
+    written += copies;
+    frames_written_ += copies;
+    if (result == 0) return AppendOutcome::WriteFailed;
+    if (cancelled) return AppendOutcome::Cancelled;
+    after_chunk(written);
+  }
+  return AppendOutcome::Written;
+}
+
+void ShowWriter::close() {
+  if (!open_) return;
+  writer_.CloseFile();
+  open_ = false;
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+// JPEG and PNG files made with libjpeg and libpng (Linux builds).
+#ifndef DRAVIK_TESTS_CLI_ENCODED_PICTURES_H
+#define DRAVIK_TESTS_CLI_ENCODED_PICTURES_H
+
+#include <vector>
+
+#include "test_pictures.h"
+
+namespace testpic {
+
+// orientation 0: no Exif segment; 1..8: an APP1 Exif segment with that tag.
+std::vector<unsigned char> jpeg_file(int width, int height, const Pattern& pattern, int orientation = 0,
+                                     int quality = 95);
+
+// 8-bit RGBA (alpha from alpha(x, y)), or 16-bit RGB, or 8-bit grey.
+enum class PngKind { Rgba8, Rgb16, Grey8, Palette8 };
+std::vector<unsigned char> png_file(int width, int height, PngKind kind, const Pattern& pattern,
+                                    const std::function<unsigned char(int, int)>& alpha = nullptr);
+
+// Signature and IHDR only, announcing any size.
+std::vector<unsigned char> png_header_only(uint32_t width, uint32_t height);
+
+}  // namespace testpic
+
+#endif

@@ -1,0 +1,129 @@
+#include "test_pictures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testpic {
+namespace {
+
+void put16(std::vector<unsigned char>& out, uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+void put32(std::vector<unsigned char>& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    const auto base = std::filesystem::temp_directory_path();
+    for (int i = 0;; ++i) {
+      path = base / ("dravik-cli-test-" + std::to_string(std::rand()) + "-" + std::to_string(i));
+      if (std::filesystem::create_directory(path)) break;
+    }
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+Rgb distinct(int x, int y) {
+  return {static_cast<unsigned char>(x * 37 + 11), static_cast<unsigned char>(y * 53 + 7),
+          static_cast<unsigned char>((x + y) * 19 + 3)};
+}
+
+std::vector<unsigned char> bottom_up_bgr(int width, int height, const Pattern& pattern) {
+  std::vector<unsigned char> out;
+  for (int row = 0; row < height; ++row) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pattern(x, height - 1 - row);
+      out.insert(out.end(), {c.b, c.g, c.r});
+    }
+  }
+  return out;
+}
+
+std::vector<unsigned char> bmp_file(int width, int height, int bits, bool top_down, const Pattern& pattern) {
+  std::vector<Rgb> palette;
+  if (bits <= 8) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Rgb c = pattern(x, y);
+        bool known = false;
+        for (const Rgb& p : palette) known = known || p == c;
+        if (!known) palette.push_back(c);
+      }
+    }
+    if (palette.size() > (1u << bits)) throw std::logic_error("too many colours for the bit depth");
+  }
+  const uint32_t stride = (width * bits + 31) / 32 * 4;
+  const uint32_t pixel_offset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
+  std::vector<unsigned char> out;
+  out.push_back('B');
+  out.push_back('M');
+  put32(out, pixel_offset + stride * height);
+  put32(out, 0);
+  put32(out, pixel_offset);
+  put32(out, 40);
+  put32(out, width);
+  put32(out, static_cast<uint32_t>(top_down ? -height : height));
+  put16(out, 1);
+  put16(out, bits);
+  put32(out, 0);
+  put32(out, stride * height);
+  put32(out, 2835);
+  put32(out, 2835);
+  put32(out, static_cast<uint32_t>(palette.size()));
+  put32(out, 0);
+  for (const Rgb& p : palette) out.insert(out.end(), {p.b, p.g, p.r, 0});
+  for (int row = 0; row < height; ++row) {
+    const int y = top_down ? row : height - 1 - row;
+    std::vector<unsigned char> line(stride, 0xEE);  // padding filled on purpose
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pattern(x, y);
+      if (bits == 24 || bits == 32) {
+        unsigned char* p = &line[x * (bits / 8)];
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        if (bits == 32) p[3] = 0xFF;
+        continue;
+      }
+      unsigned index = 0;
+      while (!(palette[index] == c)) ++index;
+      const int bit = x * bits;
+      unsigned char& byte = line[bit / 8];
+      const int shift = 8 - bits - bit % 8;
+      byte = static_cast<unsigned char>((byte & ~(((1u << bits) - 1) << shift)) | (index << shift));
+    }
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  return out;
+}
+
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<unsigned char> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string temp_dir() {
+  static TempDir dir;
+  return dir.path.string();
+}
+
+}  // namespace testpic
