@@ -1,0 +1,149 @@
+// Resize at the writer's common sizes, at every CPU level, against OpenCV's
+// bilinear resize on one thread when it is installed. After the runs a table
+// gives each level's time over OpenCV's, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "operations.h"
+
+#ifdef BENCH_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+using tessaline::CpuLevel;
+
+struct Geometry {
+  const char* name;
+  int srcWidth;
+  int srcHeight;
+  int dstWidth;
+  int dstHeight;
+};
+
+const Geometry kGeometries[] = {
+    {"1920x1080_to_720x576", 1920, 1080, 720, 576},
+    {"640x480_to_1920x1080", 640, 480, 1920, 1080},
+    {"4000x3000_to_1920x1080", 4000, 3000, 1920, 1080},
+};
+
+std::vector<uint8_t> Picture(int width, int height) {
+  std::vector<uint8_t> bytes(3 * static_cast<size_t>(width) * height);
+  uint32_t state = 12345u;
+  for (uint8_t& b : bytes) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+void ResizeAtLevel(benchmark::State& state, Geometry g, CpuLevel level) {
+  const tessaline::Kernels kernels = tessaline::KernelsFor(level);
+  std::vector<uint8_t> src = Picture(g.srcWidth, g.srcHeight);
+  std::vector<uint8_t> dst(3 * static_cast<size_t>(g.dstWidth) * g.dstHeight);
+  const double xFactor = static_cast<double>(g.dstWidth) / g.srcWidth;
+  const double yFactor = static_cast<double>(g.dstHeight) / g.srcHeight;
+  for (auto _ : state) {
+    int status = tessaline::Resize(kernels, src.data(), {g.srcWidth, g.srcHeight},
+                                   3 * g.srcWidth, {0, 0, g.srcWidth, g.srcHeight}, dst.data(),
+                                   3 * g.dstWidth, {g.dstWidth, g.dstHeight}, xFactor, yFactor,
+                                   TESSALINE_LINEAR);
+    if (status != TESSALINE_OK) state.SkipWithError("resize refused its arguments");
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+#ifdef BENCH_HAVE_OPENCV
+void ResizeOpenCv(benchmark::State& state, Geometry g) {
+  cv::setNumThreads(1);
+  std::vector<uint8_t> bytes = Picture(g.srcWidth, g.srcHeight);
+  cv::Mat src(g.srcHeight, g.srcWidth, CV_8UC3, bytes.data());
+  cv::Mat dst(g.dstHeight, g.dstWidth, CV_8UC3);
+  for (auto _ : state) {
+    cv::resize(src, dst, cv::Size(g.dstWidth, g.dstHeight), 0, 0, cv::INTER_LINEAR);
+    benchmark::DoNotOptimize(dst.data);
+    benchmark::ClobberMemory();
+  }
+}
+#endif
+
+std::string LevelName(const Geometry& g, CpuLevel level) {
+  return std::string("Resize/") + g.name + "/" + tessaline::CpuLevelName(level);
+}
+
+std::string OpenCvName(const Geometry& g) { return std::string("OpenCV_resize/") + g.name; }
+
+// The console output, plus each benchmark's time: the median when repeated.
+class TimeKeeper : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && !HasMedian(run))) {
+        times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        if (median) medians_[run.run_name.str()] = true;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  bool Has(const std::string& name) const { return times_.count(name) != 0; }
+  double Time(const std::string& name) const { return times_.at(name); }
+
+ private:
+  bool HasMedian(const Run& run) const { return medians_.count(run.run_name.str()) != 0; }
+
+  std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
+};
+
+void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
+  std::printf("\nResize time over OpenCV cv::resize INTER_LINEAR (one thread), same run:\n");
+  for (const Geometry& g : kGeometries) {
+    if (!keeper.Has(OpenCvName(g))) {
+      std::printf("  %-24s OpenCV not measured\n", g.name);
+      continue;
+    }
+    std::printf("  %-24s", g.name);
+    for (int l = 0; l <= static_cast<int>(best); ++l) {
+      std::string name = LevelName(g, static_cast<CpuLevel>(l));
+      if (!keeper.Has(name)) continue;
+      std::printf("  %s %.2fx", tessaline::CpuLevelName(static_cast<CpuLevel>(l)),
+                  keeper.Time(name) / keeper.Time(OpenCvName(g)));
+    }
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CpuLevel best = tessaline::DetectedCpuLevel();
+  for (const Geometry& g : kGeometries) {
+#ifdef BENCH_HAVE_OPENCV
+    benchmark::RegisterBenchmark(OpenCvName(g).c_str(), ResizeOpenCv, g)
+        ->Unit(benchmark::kMillisecond);
+#endif
+    for (int l = 0; l <= static_cast<int>(best); ++l) {
+      CpuLevel level = static_cast<CpuLevel>(l);
+      benchmark::RegisterBenchmark(LevelName(g, level).c_str(), ResizeAtLevel, g, level)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TimeKeeper keeper;
+  benchmark::RunSpecifiedBenchmarks(&keeper);
+  PrintRatios(keeper, best);
+  benchmark::Shutdown();
+  return 0;
+}
