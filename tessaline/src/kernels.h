@@ -9,19 +9,40 @@
 
 namespace tessaline {
 
-// Horizontal resize taps for one destination column: the byte offset of the
+// Horizontal resize taps for one destination pixel: the byte offset of the
 // left source pixel and the weights of the left and right pixels (sum 2048).
+// A right weight of 0 means the right pixel is not read.
 struct ResizeTap {
   int32_t offset;
   int16_t left;
   int16_t right;
 };
 
+// The horizontal pass of one call. Besides the taps, the shuffle rows use
+// blocks of 8 destination samples (a sample is one byte of a pixel), each
+// block gathered from two 16-byte windows inside the source row.
+struct ResizeColumns {
+  int width;              // destination pixels
+  int sourceBytes;        // bytes of one source row
+  const ResizeTap* taps;  // width taps
+  int blockCount;         // the blocks cover samples [0, 8 x blockCount)
+  const int32_t* windows; // per block: byte offsets of windows A and B
+  // Per block and window, 16 bytes: for each sample the positions of its left
+  // and right byte in that window, or 0x80 when the other window has them.
+  const uint8_t* pairsA;
+  const uint8_t* pairsB;
+  const int16_t* weights; // per sample of the blocks: right weight x 16
+};
+
 // Fixed-point scales of the resize: weights of 11 bits; the horizontal pass
-// keeps 7 fraction bits per sample (value x 128) in 16 bits.
+// keeps 7 fraction bits per sample (value x 128) in 16 bits; the vertical
+// pass blends two such samples with the weight scaled to 15 bits, then rounds
+// away the 7 fraction bits.
 constexpr int kResizeWeightBits = 11;
 constexpr int kResizeWeightOne = 1 << kResizeWeightBits;
 constexpr int kResizeHorizontalShift = 4;
+constexpr int kResizeBlendBits = 15;
+constexpr int kResizeFractionBits = 7;
 
 struct Kernels {
   // width pixels of value[0..2].
@@ -36,9 +57,8 @@ struct Kernels {
   // row twice for an odd last row).
   void (*rgbToUVRow)(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
                      int width);
-  // 3 x width samples (value x 128) from source row src through taps.
-  void (*resizeHorizontalRow)(const uint8_t* src, const ResizeTap* taps, int16_t* dst,
-                              int width);
+  // 3 x columns.width samples (value x 128) from source row src.
+  void (*resizeHorizontalRow)(const uint8_t* src, const ResizeColumns& columns, int16_t* dst);
   // count bytes blended from two horizontal rows, bottom weight fy of 2048.
   void (*resizeVerticalRow)(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
                             int count);

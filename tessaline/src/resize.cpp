@@ -20,12 +20,11 @@ bool GoodFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
 // the same source rows.
 class RowCache {
  public:
-  RowCache(const Kernels& k, const uint8_t* firstRow, int step, int sourceWidth,
-           const ResizeTap* taps, int width, int16_t* storage)
-      : k_(k), firstRow_(firstRow), step_(step), sourceWidth_(sourceWidth), taps_(taps),
-        width_(width) {
+  RowCache(const Kernels& k, const uint8_t* firstRow, int step, const ResizeColumns& columns,
+           int16_t* storage)
+      : k_(k), firstRow_(firstRow), step_(step), columns_(columns) {
     slots_[0] = storage;
-    slots_[1] = storage + 3 * static_cast<ptrdiff_t>(width);
+    slots_[1] = storage + 3 * static_cast<ptrdiff_t>(columns.width);
   }
 
   // The row `row`, keeping the slot that holds `keep`.
@@ -34,28 +33,16 @@ class RowCache {
       if (held_[s] == row) return slots_[s];
     }
     int s = held_[0] == keep ? 1 : 0;
-    Fill(slots_[s], firstRow_ + static_cast<ptrdiff_t>(row) * step_);
+    k_.resizeHorizontalRow(firstRow_ + static_cast<ptrdiff_t>(row) * step_, columns_, slots_[s]);
     held_[s] = row;
     return slots_[s];
   }
 
  private:
-  void Fill(int16_t* out, const uint8_t* src) {
-    if (sourceWidth_ >= 2) {
-      k_.resizeHorizontalRow(src, taps_, out, width_);
-      return;
-    }
-    for (int x = 0; x < width_; ++x) {
-      for (int c = 0; c < 3; ++c) out[3 * x + c] = static_cast<int16_t>(src[c] << 7);
-    }
-  }
-
   const Kernels& k_;
   const uint8_t* firstRow_;
   int step_;
-  int sourceWidth_;
-  const ResizeTap* taps_;
-  int width_;
+  const ResizeColumns& columns_;
   int16_t* slots_[2];
   int held_[2] = {-1, -1};
 };
@@ -81,21 +68,17 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   }
 
   const int width = dstRoiSize.width;
-  uint64_t tapBytes = static_cast<uint64_t>(width) * sizeof(ResizeTap);
-  uint64_t rowBytes = 2 * 3 * static_cast<uint64_t>(width) * sizeof(int16_t);
-  if (tapBytes + rowBytes > SIZE_MAX) return TESSALINE_NO_MEMORY;
-  auto* taps = static_cast<ResizeTap*>(std::malloc(static_cast<size_t>(tapBytes)));
-  auto* rows = static_cast<int16_t*>(std::malloc(static_cast<size_t>(rowBytes)));
-  if (taps == nullptr || rows == nullptr) {
-    std::free(taps);
-    std::free(rows);
-    return TESSALINE_NO_MEMORY;
-  }
+  const uint64_t columnBytes = ResizeColumnsBytes(width);
+  const uint64_t rowBytes = 2 * 3 * static_cast<uint64_t>(width) * sizeof(int16_t);
+  if (columnBytes + rowBytes > SIZE_MAX) return TESSALINE_NO_MEMORY;
+  void* storage = std::malloc(static_cast<size_t>(columnBytes + rowBytes));
+  if (storage == nullptr) return TESSALINE_NO_MEMORY;
 
-  if (srcRoi.width >= 2) BuildResizeTaps(taps, width, xFactor, srcRoi.width);
+  ResizeColumns columns = BuildResizeColumns(storage, width, xFactor, srcRoi.width);
+  auto* rows = reinterpret_cast<int16_t*>(static_cast<uint8_t*>(storage) + columnBytes);
   const uint8_t* roiStart =
       src + static_cast<ptrdiff_t>(srcRoi.y) * srcStep + 3 * static_cast<ptrdiff_t>(srcRoi.x);
-  RowCache cache(k, roiStart, srcStep, srcRoi.width, taps, width, rows);
+  RowCache cache(k, roiStart, srcStep, columns, rows);
   for (int y = 0; y < dstRoiSize.height; ++y) {
     SamplePoint point = SamplePointFor(y, yFactor, srcRoi.height);
     const int16_t* top = cache.Get(point.first, point.first + 1);
@@ -103,8 +86,7 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
     k.resizeVerticalRow(top, bottom, dst + static_cast<ptrdiff_t>(y) * dstStep, point.weight,
                         3 * width);
   }
-  std::free(taps);
-  std::free(rows);
+  std::free(storage);
   return TESSALINE_OK;
 }
 

@@ -2,6 +2,8 @@
 #ifndef TESSALINE_RESIZE_TAPS_H
 #define TESSALINE_RESIZE_TAPS_H
 
+#include <cstdint>
+
 #include "kernels.h"
 
 namespace tessaline {
@@ -18,9 +20,13 @@ struct SamplePoint {
 // aligned: the source at (i + 0.5) / factor - 0.5, clamped to [0, count - 1].
 SamplePoint SamplePointFor(int i, double factor, int sourceCount);
 
-// Taps for width destination columns over a source row of sourceWidth >= 2
-// pixels. Both pixels of every tap lie inside the row.
-void BuildResizeTaps(ResizeTap* taps, int width, double factor, int sourceWidth);
+// Bytes of storage that the columns of width destination pixels take.
+uint64_t ResizeColumnsBytes(int width);
+
+// The columns of width destination pixels over a source row of sourceWidth
+// pixels, built in storage of ResizeColumnsBytes(width) bytes, 8-byte aligned.
+// Every byte that a tap or a block names lies inside the source row.
+ResizeColumns BuildResizeColumns(void* storage, int width, double factor, int sourceWidth);
 
 }  // namespace tessaline
 

@@ -3,6 +3,7 @@
 
 #include "colour.h"
 #include "kernels.h"
+#include "resize_rows.h"
 
 namespace tessaline {
 namespace {
@@ -53,25 +54,13 @@ void RgbToUVRowC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* 
   }
 }
 
-void ResizeHorizontalRowC(const uint8_t* src, const ResizeTap* taps, int16_t* dst, int width) {
-  constexpr int kRound = 1 << (kResizeHorizontalShift - 1);
-  for (int x = 0; x < width; ++x) {
-    const uint8_t* p = src + taps[x].offset;
-    for (int c = 0; c < 3; ++c) {
-      int sum = p[c] * taps[x].left + p[c + 3] * taps[x].right;
-      dst[3 * x + c] = static_cast<int16_t>((sum + kRound) >> kResizeHorizontalShift);
-    }
-  }
+void ResizeHorizontalRowC(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+  ResizeHorizontalSamples(src, columns, dst, 0, 3 * columns.width);
 }
 
 void ResizeVerticalRowC(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
                         int count) {
-  constexpr int kShift = kResizeWeightBits + 7;
-  constexpr int kRound = 1 << (kShift - 1);
-  const int ft = kResizeWeightOne - fy;
-  for (int i = 0; i < count; ++i) {
-    dst[i] = static_cast<uint8_t>((top[i] * ft + bottom[i] * fy + kRound) >> kShift);
-  }
+  for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The arithmetic of one resize sample, shared by the reference rows and the
+// tails of the SIMD rows, and the SIMD levels' resize rows.
+#ifndef TESSALINE_RESIZE_ROWS_H
+#define TESSALINE_RESIZE_ROWS_H
+
+#include <cstdint>
+
+#include "kernels.h"
+
+namespace tessaline {
+
+// Byte `channel` of a destination pixel through its tap, value x 128.
+inline int16_t ResizeHorizontalSample(const uint8_t* src, const ResizeTap& tap, int channel) {
+  constexpr int kRound = 1 << (kResizeHorizontalShift - 1);
+  const uint8_t* p = src + tap.offset + channel;
+  int sum = p[0] * tap.left + kRound;
+  if (tap.right != 0) sum += p[3] * tap.right;
+  return static_cast<int16_t>(sum >> kResizeHorizontalShift);
+}
+
+// Samples [first, end) of a horizontal row, one at a time.
+inline void ResizeHorizontalSamples(const uint8_t* src, const ResizeColumns& columns,
+                                    int16_t* dst, int first, int end) {
+  for (int s = first; s < end; ++s) {
+    dst[s] = ResizeHorizontalSample(src, columns.taps[s / 3], s % 3);
+  }
+}
+
+// A byte blended from two horizontal samples, the bottom one weighing fy of
+// 2048: the blend keeps value x 128, then rounds to a byte.
+inline uint8_t ResizeVerticalSample(int top, int bottom, int fy) {
+  constexpr int kBlendOne = 1 << kResizeBlendBits;
+  const int w = fy << (kResizeBlendBits - kResizeWeightBits);
+  int blend = (top * (kBlendOne - w) + bottom * w + kBlendOne / 2) >> kResizeBlendBits;
+  return static_cast<uint8_t>((blend + (1 << (kResizeFractionBits - 1))) >> kResizeFractionBits);
+}
+
+// Each level's resize rows, placed into a table that holds the lower levels'.
+void AddSse2ResizeRows(Kernels& kernels);
+void AddSsse3ResizeRows(Kernels& kernels);
+void AddAvx2ResizeRows(Kernels& kernels);
+
+}  // namespace tessaline
+
+#endif
