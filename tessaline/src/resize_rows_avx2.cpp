@@ -1,0 +1,99 @@
+// AVX2 resize rows: the SSSE3 arithmetic on two blocks, or 32 bytes, at once.
+#include <immintrin.h>
+
+#include "resize_rows.h"
+
+namespace tessaline {
+namespace {
+
+constexpr int kBlendShift = kResizeBlendBits - kResizeWeightBits;
+
+__m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+__m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// Samples x 128 from gathered pairs of left and right bytes and their weights.
+__m256i WeighPairs(__m256i pairs, __m256i weights) {
+  const __m256i rightMinusLeft = _mm256_set1_epi16(0x01FF);  // bytes -1, 1
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  __m256i difference = _mm256_slli_epi16(_mm256_maddubs_epi16(pairs, rightMinusLeft),
+                                         kResizeFractionBits);
+  __m256i left = _mm256_slli_epi16(_mm256_and_si256(pairs, lowBytes), kResizeFractionBits);
+  return _mm256_add_epi16(left, _mm256_mulhrs_epi16(difference, weights));
+}
+
+// Blocks k and k + 1, one per lane.
+__m256i HorizontalTwoBlocks(const uint8_t* src, const ResizeColumns& columns, int k) {
+  const int32_t* w = columns.windows + 2 * k;
+  __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(src + w[0])),
+                                      Load128(src + w[2]), 1);
+  __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(src + w[1])),
+                                      Load128(src + w[3]), 1);
+  __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(a, Load256(columns.pairsA + 16 * k)),
+                                  _mm256_shuffle_epi8(b, Load256(columns.pairsB + 16 * k)));
+  return WeighPairs(pairs, Load256(columns.weights + 8 * k));
+}
+
+// Block k alone, in the low lane.
+__m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, int k) {
+  __m128i a = Load128(src + columns.windows[2 * k]);
+  __m128i b = Load128(src + columns.windows[2 * k + 1]);
+  __m128i pairs = _mm_or_si128(_mm_shuffle_epi8(a, Load128(columns.pairsA + 16 * k)),
+                               _mm_shuffle_epi8(b, Load128(columns.pairsB + 16 * k)));
+  __m256i samples = WeighPairs(_mm256_castsi128_si256(pairs),
+                               _mm256_castsi128_si256(Load128(columns.weights + 8 * k)));
+  return _mm256_castsi256_si128(samples);
+}
+
+void ResizeHorizontalRowAvx2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+  int k = 0;
+  for (; k + 2 <= columns.blockCount; k += 2) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * k),
+                        HorizontalTwoBlocks(src, columns, k));
+  }
+  if (k < columns.blockCount) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), HorizontalBlock(src, columns, k));
+  }
+  ResizeHorizontalSamples(src, columns, dst, 8 * columns.blockCount, 3 * columns.width);
+}
+
+// Sixteen samples x 128 blended from two rows with the bottom weight x 16.
+__m256i Vertical16(const int16_t* top, const int16_t* bottom, __m256i weight) {
+  const __m256i round = _mm256_set1_epi16(1 << (kResizeFractionBits - 1));
+  __m256i t = Load256(top);
+  __m256i v = _mm256_add_epi16(t, _mm256_mulhrs_epi16(_mm256_sub_epi16(Load256(bottom), t),
+                                                      weight));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, round), kResizeFractionBits);
+}
+
+void ResizeVerticalRowAvx2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
+                           int count) {
+  const __m256i weight = _mm256_set1_epi16(static_cast<int16_t>(fy << kBlendShift));
+  int i = 0;
+  if (count >= 32) {
+    // The last 32 bytes are done again from count - 32 when count is no multiple.
+    for (;; i += 32) {
+      if (i > count - 32) i = count - 32;
+      __m256i bytes = _mm256_packus_epi16(Vertical16(top + i, bottom + i, weight),
+                                          Vertical16(top + i + 16, bottom + i + 16, weight));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                          _mm256_permute4x64_epi64(bytes, 0xD8));
+      if (i == count - 32) return;
+    }
+  }
+  if (count >= 16) {
+    __m256i v = Vertical16(top, bottom, weight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+    i = 16;
+  }
+  for (; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
+}
+
+}  // namespace
+
+void AddAvx2ResizeRows(Kernels& kernels) {
+  kernels.resizeHorizontalRow = ResizeHorizontalRowAvx2;
+  kernels.resizeVerticalRow = ResizeVerticalRowAvx2;
+}
+
+}  // namespace tessaline

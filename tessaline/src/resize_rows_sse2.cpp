@@ -1,0 +1,103 @@
+// SSE2 resize rows: pixel pairs through pmaddwd across, pmaddwd blends down.
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "resize_rows.h"
+
+namespace tessaline {
+namespace {
+
+constexpr int kBlendOne = 1 << kResizeBlendBits;
+
+// The left and right weights of a tap, repeated in every 32-bit lane.
+__m128i TapWeights(const ResizeTap& tap) {
+  int32_t pair;
+  std::memcpy(&pair, &tap.left, sizeof(pair));
+  return _mm_set1_epi32(pair);
+}
+
+void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+  const int samples = 3 * columns.width;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kResizeHorizontalShift - 1));
+  const __m128i firstThree = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+  const __m128i nextThree = _mm_setr_epi16(0, 0, 0, -1, -1, -1, 0, 0);
+  int x = 0;
+  // Two pixels a step while both 8-byte loads stay in the row and the
+  // 8-sample store in the destination.
+  for (; 3 * x + 8 <= samples; x += 2) {
+    const ResizeTap& a = columns.taps[x];
+    const ResizeTap& b = columns.taps[x + 1];
+    if (b.offset + 8 > columns.sourceBytes) break;
+    __m128i pixels = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + a.offset)),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + b.offset)));
+    // Each right pixel moved under its left one: words L0 R0 L1 R1 L2 R2.
+    __m128i right = _mm_srli_epi64(pixels, 24);
+    __m128i pairsA = _mm_unpacklo_epi16(_mm_unpacklo_epi8(pixels, zero),
+                                        _mm_unpacklo_epi8(right, zero));
+    __m128i pairsB = _mm_unpacklo_epi16(_mm_unpackhi_epi8(pixels, zero),
+                                        _mm_unpackhi_epi8(right, zero));
+    __m128i sumA = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsA, TapWeights(a)), round),
+                                  kResizeHorizontalShift);
+    __m128i sumB = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsB, TapWeights(b)), round),
+                                  kResizeHorizontalShift);
+    __m128i packed = _mm_packs_epi32(sumA, sumB);
+    __m128i out = _mm_or_si128(_mm_and_si128(packed, firstThree),
+                               _mm_and_si128(_mm_srli_si128(packed, 2), nextThree));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), out);
+  }
+  ResizeHorizontalSamples(src, columns, dst, 3 * x, samples);
+}
+
+// Eight bytes x 128 blended from two rows with weights (kBlendOne - w, w).
+__m128i Blend8(const int16_t* top, const int16_t* bottom, __m128i weights) {
+  const __m128i round = _mm_set1_epi32(kBlendOne / 2);
+  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+  __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(t, b), weights);
+  __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(t, b), weights);
+  lo = _mm_srai_epi32(_mm_add_epi32(lo, round), kResizeBlendBits);
+  hi = _mm_srai_epi32(_mm_add_epi32(hi, round), kResizeBlendBits);
+  return _mm_packs_epi32(lo, hi);
+}
+
+__m128i ToBytes(__m128i blend) {
+  const __m128i round = _mm_set1_epi16(1 << (kResizeFractionBits - 1));
+  return _mm_srli_epi16(_mm_add_epi16(blend, round), kResizeFractionBits);
+}
+
+void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
+                           int count) {
+  if (count < 16) {
+    for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
+    return;
+  }
+  const int w = fy << (kResizeBlendBits - kResizeWeightBits);
+  const __m128i weights = _mm_set1_epi32((kBlendOne - w) | (w << 16));
+  // The last 16 bytes are done again from count - 16 when count is no multiple.
+  for (int i = 0;; i += 16) {
+    if (i > count - 16) i = count - 16;
+    __m128i lo, hi;
+    if (w == 0) {
+      lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+      hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8));
+    } else {
+      lo = Blend8(top + i, bottom + i, weights);
+      hi = Blend8(top + i + 8, bottom + i + 8, weights);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_packus_epi16(ToBytes(lo), ToBytes(hi)));
+    if (i == count - 16) break;
+  }
+}
+
+}  // namespace
+
+void AddSse2ResizeRows(Kernels& kernels) {
+  kernels.resizeHorizontalRow = ResizeHorizontalRowSse2;
+  kernels.resizeVerticalRow = ResizeVerticalRowSse2;
+}
+
+}  // namespace tessaline

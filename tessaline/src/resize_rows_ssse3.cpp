@@ -1,0 +1,72 @@
+// SSSE3 resize rows: byte shuffles gather each block of samples, pmulhrsw
+// weighs them across and blends rows down.
+#include <tmmintrin.h>
+
+#include "resize_rows.h"
+
+namespace tessaline {
+namespace {
+
+constexpr int kBlendShift = kResizeBlendBits - kResizeWeightBits;
+
+// Eight samples x 128 of block k.
+__m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, int k) {
+  const __m128i rightMinusLeft = _mm_set1_epi16(0x01FF);  // bytes -1, 1
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + columns.windows[2 * k]));
+  __m128i b =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + columns.windows[2 * k + 1]));
+  __m128i pairs = _mm_or_si128(
+      _mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.pairsA + 16 * k))),
+      _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.pairsB + 16 * k))));
+  __m128i difference = _mm_slli_epi16(_mm_maddubs_epi16(pairs, rightMinusLeft),
+                                      kResizeFractionBits);
+  __m128i left = _mm_slli_epi16(_mm_and_si128(pairs, lowBytes), kResizeFractionBits);
+  __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.weights + 8 * k));
+  return _mm_add_epi16(left, _mm_mulhrs_epi16(difference, weights));
+}
+
+void ResizeHorizontalRowSsse3(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+  for (int k = 0; k < columns.blockCount; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), HorizontalBlock(src, columns, k));
+  }
+  ResizeHorizontalSamples(src, columns, dst, 8 * columns.blockCount, 3 * columns.width);
+}
+
+// Sixteen bytes blended from two rows with the bottom weight x 16.
+__m128i Vertical16(const int16_t* top, const int16_t* bottom, __m128i weight) {
+  const __m128i round = _mm_set1_epi16(1 << (kResizeFractionBits - 1));
+  __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+  __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 8));
+  __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+  __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 8));
+  __m128i v0 = _mm_add_epi16(t0, _mm_mulhrs_epi16(_mm_sub_epi16(b0, t0), weight));
+  __m128i v1 = _mm_add_epi16(t1, _mm_mulhrs_epi16(_mm_sub_epi16(b1, t1), weight));
+  v0 = _mm_srli_epi16(_mm_add_epi16(v0, round), kResizeFractionBits);
+  v1 = _mm_srli_epi16(_mm_add_epi16(v1, round), kResizeFractionBits);
+  return _mm_packus_epi16(v0, v1);
+}
+
+void ResizeVerticalRowSsse3(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
+                            int count) {
+  if (count < 16) {
+    for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
+    return;
+  }
+  const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(fy << kBlendShift));
+  // The last 16 bytes are done again from count - 16 when count is no multiple.
+  for (int i = 0;; i += 16) {
+    if (i > count - 16) i = count - 16;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top + i, bottom + i, weight));
+    if (i == count - 16) break;
+  }
+}
+
+}  // namespace
+
+void AddSsse3ResizeRows(Kernels& kernels) {
+  kernels.resizeHorizontalRow = ResizeHorizontalRowSsse3;
+  kernels.resizeVerticalRow = ResizeVerticalRowSsse3;
+}
+
+}  // namespace tessaline
