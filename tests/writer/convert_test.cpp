@@ -1,0 +1,94 @@
+// ImageToYUV: row order, channel order and plane positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Dravik.h"
+#include "frame_view.h"
+#include "support/temp_dir.h"
+#include "writer_test_util.h"
+
+namespace dravik::test {
+namespace {
+
+constexpr uint8_t kPoison = 0xa5;
+constexpr size_t kGuard = 64;
+
+struct ColourCase {
+  const char* name;
+  uint8_t b, g, r;
+  bool cbAboveCr;
+};
+
+const ColourCase kColours[] = {{"blue", 255, 0, 0, true}, {"red", 0, 0, 255, false}};
+
+// A frame buffer with poisoned guard bytes behind the frame.
+std::vector<uint8_t> Destination(int width, int height) {
+  return std::vector<uint8_t>(FrameBytes(width, height) + kGuard, kPoison);
+}
+
+void ExpectSolidFrame(const std::vector<uint8_t>& frame, int width, int height,
+                      const ColourCase& colour) {
+  const size_t luma = static_cast<size_t>(width) * height;
+  const YCbCr want = ExpectedYCbCr(colour.r, colour.g, colour.b);
+  for (size_t i = 0; i < luma; ++i) ASSERT_TRUE(Near(frame[i], want.y)) << "Y at " << i;
+  for (size_t i = 0; i < luma / 4; ++i) {
+    const int cb = frame[luma + i];
+    const int cr = frame[luma + luma / 4 + i];
+    ASSERT_TRUE(Near(cb, want.cb) && Near(cr, want.cr)) << "chroma at " << i;
+    ASSERT_EQ(cb > cr, colour.cbAboveCr) << "chroma at " << i;
+  }
+  for (size_t i = FrameBytes(width, height); i < frame.size(); ++i) ASSERT_EQ(frame[i], kPoison);
+}
+
+TEST(ImageToYuv, PlanesOfAFreshAndAnOpenedWriter) {
+  TempDir dir;
+  CDravik fresh;
+  CDravik opened;
+  ASSERT_EQ(opened.InitYUV(CreateOutputFile(dir.File("o")), 720, 480, 0, 0u, 0), 1);
+  struct {
+    CDravik* writer;
+    int width, height;
+  } writers[] = {{&fresh, 60, 30}, {&opened, 720, 480}};
+  for (const auto& w : writers) {
+    for (const ColourCase& colour : kColours) {
+      SCOPED_TRACE(testing::Message() << w.width << " x " << w.height << " " << colour.name);
+      auto picture = SolidPicture(w.width, w.height, colour.b, colour.g, colour.r);
+      auto frame = Destination(w.width, w.height);
+      ASSERT_EQ(w.writer->ImageToYUV(picture.data(), frame.data()), 1);
+      ExpectSolidFrame(frame, w.width, w.height, colour);
+    }
+  }
+  opened.CloseFile();
+}
+
+TEST(ImageToYuv, LastStoredRowBecomesTheTopRow) {
+  CDravik writer;
+  auto picture = SolidPicture(60, 30, 0, 0, 0);
+  std::fill(picture.end() - 60 * 3, picture.end(), 255);
+  auto frame = Destination(60, 30);
+  ASSERT_EQ(writer.ImageToYUV(picture.data(), frame.data()), 1);
+  FrameView view(frame.data(), 60, 30);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      ASSERT_TRUE(Near(view.Y(x, y), y == 0 ? 235 : 16)) << x << ", " << y;
+    }
+  }
+}
+
+TEST(ImageToYuv, LeavesTheSourceAsItWasAndRepeatsExactly) {
+  CDravik writer;
+  std::vector<uint8_t> picture(60 * 30 * 3);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7 + i / 180);
+  const std::vector<uint8_t> original = picture;
+  auto first = Destination(60, 30);
+  auto second = Destination(60, 30);
+  ASSERT_EQ(writer.ImageToYUV(picture.data(), first.data()), 1);
+  ASSERT_EQ(writer.ImageToYUV(picture.data(), second.data()), 1);
+  EXPECT_EQ(picture, original);
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace dravik::test

@@ -1,0 +1,113 @@
+// AppendFrame's repeat count and the cancel event.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Dravik.h"
+#include "frame_view.h"
+#include "signalling_pipe.h"
+#include "stream_parser.h"
+#include "support/debug_capture.h"
+#include "support/drives.h"
+#include "support/temp_dir.h"
+#include "writer_test_util.h"
+
+namespace dravik::test {
+namespace {
+
+constexpr char kCancelMessage[] = "In CDravik::AppendFrame: User cancelled the operation.";
+constexpr char kHeader64x32[] = "YUV4MPEG2 W64 H32 F30000:1001 Ip A0:0\n";
+
+std::vector<uint8_t> ConvertedFrame(const std::vector<uint8_t>& picture, int width, int height) {
+  TempDir dir;
+  CDravik writer;
+  EXPECT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), width, height, 0, 0u, 0), 1);
+  std::vector<uint8_t> frame(FrameBytes(width, height));
+  EXPECT_EQ(writer.ImageToYUV(picture.data(), frame.data()), 1);
+  writer.CloseFile();
+  return frame;
+}
+
+TEST(Repeat, WritesTheFrameAsOftenAsAsked) {
+  const auto picture = SolidPicture(64, 32, 0x20, 0x80, 0xe0);
+  const auto expected = ConvertedFrame(picture, 64, 32);
+  for (int framed : {1, 0}) {
+    for (int count : {3, 0, -1}) {
+      SCOPED_TRACE(testing::Message() << (framed ? "framed" : "raw") << ", count " << count);
+      TempDir dir;
+      CDravik writer(framed);
+      ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
+      EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, count, nullptr), 1);
+      // Converted also when no copy is written.
+      EXPECT_EQ(std::vector<uint8_t>(writer.m_pFrame, writer.m_pFrame + expected.size()),
+                expected);
+      writer.CloseFile();
+      ParsedStream stream =
+          ParseStream(ReadFileBytes(dir.File("o")), expected.size(), framed != 0, framed != 0);
+      EXPECT_TRUE(stream.complete);
+      EXPECT_EQ(stream.header, framed ? kHeader64x32 : "");
+      ASSERT_EQ(stream.frames.size(), static_cast<size_t>(count > 0 ? count : 0));
+      for (const auto& frame : stream.frames) EXPECT_EQ(frame, expected);
+    }
+  }
+}
+
+TEST(Cancel, AnEventAlreadySignalledStopsBeforeTheFirstCopy) {
+  const auto picture = SolidPicture(64, 32, 0, 0, 0);
+  for (BOOL manualReset : {TRUE, FALSE}) {
+    SCOPED_TRACE(manualReset ? "manual reset" : "auto reset");
+    TempDir dir;
+    CDravik writer;
+    HANDLE event = CreateEventA(nullptr, manualReset, TRUE, nullptr);
+    ASSERT_NE(event, nullptr);
+    ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
+    {
+      DebugCapture debug;
+      EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 5, event), 1);
+      EXPECT_EQ(debug.Messages(), std::vector<std::string>{kCancelMessage});
+    }
+    // A manual-reset event stays signalled; the poll reset an auto-reset one.
+    EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 2, event), 1);
+    writer.CloseFile();
+    CloseHandle(event);
+    ParsedStream stream = ParseStream(ReadFileBytes(dir.File("o")), FrameBytes(64, 32), true, true);
+    EXPECT_TRUE(stream.complete);
+    EXPECT_EQ(stream.frames.size(), manualReset ? 0u : 2u);
+  }
+}
+
+TEST(Cancel, ASignalWhileCopiesAreWrittenLeavesWholeCopiesInBothStreams) {
+  const int width = 720;
+  const int height = 480;
+  const size_t frameBytes = FrameBytes(width, height);
+  const size_t headerBytes = std::string("YUV4MPEG2 W720 H480 F30000:1001 Ip A0:0\n").size();
+  const auto picture = SolidPicture(width, height, 0x10, 0x90, 0x40);
+  for (BOOL manualReset : {TRUE, FALSE}) {
+    SCOPED_TRACE(manualReset ? "manual reset" : "auto reset");
+    DriveMap drives;
+    std::filesystem::create_directory(drives.Folder('P') / "1");
+    HANDLE event = CreateEventA(nullptr, manualReset, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    // Signalled half-way through the second copy.
+    SignallingPipe pipe(event, headerBytes + 6 + frameBytes + frameBytes / 2);
+    CDravik writer;
+    writer.m_bDebugCopy = 1;
+    ASSERT_EQ(writer.InitYUV(pipe.WriteHandle(), width, height, 0, 0u, 0), 1);
+    {
+      DebugCapture debug;
+      EXPECT_EQ(writer.AppendFrame(picture.data(), width, height, 5, event), 1);
+      EXPECT_EQ(debug.Messages(), std::vector<std::string>{kCancelMessage});
+    }
+    writer.CloseFile();
+    CloseHandle(event);
+    const auto output = pipe.Finish();
+    ParsedStream stream = ParseStream(output, frameBytes, true, true);
+    EXPECT_TRUE(stream.complete);
+    EXPECT_EQ(stream.frames.size(), 2u);
+    EXPECT_EQ(ReadFileBytes(drives.Folder('P') / "1" / "out_01.yuv"), output);
+  }
+}
+
+}  // namespace
+}  // namespace dravik::test
