@@ -1,0 +1,19 @@
+// The host's BMP reader on arbitrary bytes: it returns a picture whose pixel
+// buffer matches its size, or throws PictureError; nothing else.
+#include <cstdint>
+#include <cstdlib>
+
+#include "picture/bmp_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!cli::looks_like_bmp(data, size)) return 0;
+  try {
+    cli::Picture picture = cli::read_bmp(data, size);
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.bgr.size() != 3 * static_cast<size_t>(picture.width) * picture.height) {
+      std::abort();
+    }
+  } catch (const cli::PictureError&) {
+  }
+  return 0;
+}
