@@ -13,6 +13,14 @@ public:
   CancelNotice(const CancelNotice&) = delete;
   CancelNotice& operator=(const CancelNotice&) = delete;
 
+  // Whether seen() can ever be true on this platform.
+  static constexpr bool kAvailable =
+#ifdef _WIN32
+      false;
+#else
+      true;
+#endif
+
   void reset() { seen_ = false; }
   // The writer reported since reset() that it stopped before a copy.
   bool seen() const { return seen_; }

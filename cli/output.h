@@ -17,6 +17,8 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class OutputKind { File, Pipe, Device };
+
 class Output {
 public:
   // "-" is standard output. Throws OutputError, also for a terminal.
@@ -26,6 +28,7 @@ public:
   HANDLE handle() const { return handle_; }
   // "standard output" or the file name, for messages.
   const std::string& name() const { return name_; }
+  OutputKind kind() const { return kind_; }
   // Bytes written since opening, for outputs that keep a position (files);
   // none for pipes and devices. Valid until the writer closes the handle.
   std::optional<int64_t> bytes_written() const;
@@ -33,6 +36,7 @@ public:
 private:
   HANDLE handle_ = nullptr;
   std::string name_;
+  OutputKind kind_ = OutputKind::File;
 #ifndef _WIN32
   int fd_ = -1;
 #endif

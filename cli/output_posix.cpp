@@ -19,6 +19,14 @@ std::optional<int64_t> file_position(int fd) {
   return offset;
 }
 
+OutputKind kind_of(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return OutputKind::Device;
+  if (S_ISREG(info.st_mode)) return OutputKind::File;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return OutputKind::Pipe;
+  return OutputKind::Device;
+}
+
 }  // namespace
 
 Output Output::open(const std::string& name) {
@@ -40,6 +48,7 @@ Output Output::open(const std::string& name) {
     if (output.fd_ != STDOUT_FILENO) close(output.fd_);
     throw OutputError(output.name_ + ": " + reason);
   }
+  output.kind_ = kind_of(output.fd_);
   output.start_ = file_position(output.fd_);
   return output;
 }

@@ -21,6 +21,14 @@ std::optional<int64_t> file_position(HANDLE handle) {
   return position.QuadPart;
 }
 
+OutputKind kind_of(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: return OutputKind::File;
+    case FILE_TYPE_PIPE: return OutputKind::Pipe;
+    default: return OutputKind::Device;
+  }
+}
+
 }  // namespace
 
 Output Output::open(const std::string& name) {
@@ -41,6 +49,7 @@ Output Output::open(const std::string& name) {
     if (output.handle_ == INVALID_HANDLE_VALUE) throw OutputError(name + ": " + last_error_text());
     output.name_ = name;
   }
+  output.kind_ = kind_of(output.handle_);
   output.start_ = file_position(output.handle_);
   return output;
 }

@@ -16,8 +16,10 @@ namespace {
 
 void say(const std::string& text) { std::fprintf(stderr, "dravik: %s\n", text.c_str()); }
 
-std::string frames_text(int64_t frames) {
-  return std::to_string(frames) + (frames == 1 ? " whole frame" : " whole frames");
+std::string frames_text(const ShowWriter& writer) {
+  const int64_t frames = writer.frames_written();
+  return (writer.count_exact() ? "" : "at least ") + std::to_string(frames) +
+         (frames == 1 ? " whole frame" : " whole frames");
 }
 
 LoadRequest load_request(const Options& options) {
@@ -92,7 +94,7 @@ int run_show(const Options& options) {
       const std::string reason = last_error_text();
       writer.close();
       progress.finish();
-      say("cannot write to " + output->name() + ": " + reason + " (" + frames_text(writer.frames_written()) +
+      say("cannot write to " + output->name() + ": " + reason + " (" + frames_text(writer) +
           " written)");
       return kExitFailure;
     }
@@ -103,7 +105,7 @@ int run_show(const Options& options) {
   progress.finish();
 
   if (cancel.requested()) {
-    say("cancelled: " + frames_text(writer.frames_written()) + " written to " + output->name());
+    say("cancelled: " + frames_text(writer) + " written to " + output->name());
     return kExitCancelled;
   }
   if (pictures_read == 0) {

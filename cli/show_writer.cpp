@@ -24,11 +24,13 @@ ShowWriter::ShowWriter(const Options& options, const Output& output)
       output_(output),
       writer_(options.raw ? 0 : 1),
       record_bytes_(frame_bytes(options.frame) + (options.raw ? 0 : 6)) {
-  // Where the output keeps a position, a cancelled chunk is measured from it,
-  // so chunks can be long (one second, for the progress line). Elsewhere
-  // each copy is a chunk of its own, so the count of frames stays exact.
+  // A chunk is about a second of frames, so the progress line moves. A file
+  // tells from its position how many copies a stopped chunk wrote; into a
+  // pipe each copy is a chunk of its own, so the writer's cancel notice
+  // tells. Pipes feed encoders, slower than a conversion per frame.
   const int64_t second = std::max<int64_t>(1, options.rate.num / options.rate.den);
-  chunk_frames_ = output.bytes_written() ? second : 1;
+  const bool copy_by_copy = output.kind() == OutputKind::Pipe && CancelNotice::kAvailable;
+  chunk_frames_ = copy_by_copy ? 1 : second;
 }
 
 ShowWriter::~ShowWriter() { close(); }
@@ -83,12 +85,14 @@ AppendOutcome ShowWriter::write_copies(const unsigned char* pixels, Size size, i
     int64_t copies = asked;
     if (result == 0 || cancelled) {
       const std::optional<int64_t> after = output_.bytes_written();
+      const bool writer_stopped = result == 0 || !CancelNotice::kAvailable || cancel_notice_.seen();
       if (before && after) {
         copies = (*after - *before) / record_bytes_;
-      } else {
-        // A chunk of one copy: lost to a failed write, or not begun when the
-        // writer saw the cancel.
-        copies = result == 0 || cancel_notice_.seen() ? 0 : 1;
+      } else if (writer_stopped) {
+        // Copies before the stop are whole but not counted: only one-copy
+        // chunks are counted exactly.
+        copies = 0;
+        count_exact_ = asked == 1 && CancelNotice::kAvailable;
       }
     }
     written += copies;

@@ -37,6 +37,9 @@ public:
   void close();
 
   int64_t frames_written() const { return frames_written_; }
+  // False when a cancel or a failed write stopped a chunk whose copies the
+  // output cannot tell: frames_written() is then a lower bound.
+  bool count_exact() const { return count_exact_; }
 
 private:
   // Writes the chunks of one fitted picture.
@@ -49,6 +52,7 @@ private:
   CancelNotice cancel_notice_;
   bool open_ = false;
   int64_t frames_written_ = 0;
+  bool count_exact_ = true;
   int64_t record_bytes_;
   int64_t chunk_frames_;
 };

@@ -6,7 +6,6 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
 
 namespace testpic {
 namespace {
@@ -22,18 +21,6 @@ std::vector<unsigned char> exif_segment(int orientation) {
 void append(std::vector<unsigned char>& out, const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   out.insert(out.end(), bytes, bytes + size);
-}
-
-void put_be32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back((v >> shift) & 0xFF);
-}
-
-void png_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& body) {
-  put_be32(out, static_cast<uint32_t>(body.size()));
-  std::vector<unsigned char> typed(type, type + 4);
-  typed.insert(typed.end(), body.begin(), body.end());
-  append(out, typed.data(), typed.size());
-  put_be32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
 void png_write_to_vector(png_structp png, png_bytep data, png_size_t size) {
@@ -128,18 +115,6 @@ std::vector<unsigned char> png_file(int width, int height, PngKind kind, const P
   for (auto& row : rows) png_write_row(png, row.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-std::vector<unsigned char> png_header_only(uint32_t width, uint32_t height) {
-  std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<unsigned char> header;
-  put_be32(header, width);
-  put_be32(header, height);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  png_chunk(out, "IHDR", header);
-  png_chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  png_chunk(out, "IEND", {});
   return out;
 }
 

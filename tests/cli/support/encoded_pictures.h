@@ -17,9 +17,6 @@ enum class PngKind { Rgba8, Rgb16, Grey8, Palette8 };
 std::vector<unsigned char> png_file(int width, int height, PngKind kind, const Pattern& pattern,
                                     const std::function<unsigned char(int, int)>& alpha = nullptr);
 
-// Signature and IHDR only, announcing any size.
-std::vector<unsigned char> png_header_only(uint32_t width, uint32_t height);
-
 }  // namespace testpic
 
 #endif

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace testpic {
@@ -17,6 +16,27 @@ void put16(std::vector<unsigned char>& out, uint32_t v) {
 void put32(std::vector<unsigned char>& out, uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
+}
+
+void put_be32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back((v >> shift) & 0xFF);
+}
+
+uint32_t crc32_of(const std::vector<unsigned char>& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void png_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& body) {
+  put_be32(out, static_cast<uint32_t>(body.size()));
+  std::vector<unsigned char> typed(type, type + 4);
+  typed.insert(typed.end(), body.begin(), body.end());
+  out.insert(out.end(), typed.begin(), typed.end());
+  put_be32(out, crc32_of(typed));
 }
 
 struct TempDir {
@@ -110,6 +130,18 @@ std::vector<unsigned char> bmp_file(int width, int height, int bits, bool top_do
   return out;
 }
 
+std::vector<unsigned char> png_header_only(uint32_t width, uint32_t height) {
+  std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  put_be32(header, width);
+  put_be32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  png_chunk(out, "IHDR", header);
+  png_chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  png_chunk(out, "IEND", {});
+  return out;
+}
+
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -117,8 +149,13 @@ void write_file(const std::string& path, const std::vector<unsigned char>& bytes
 }
 
 std::vector<unsigned char> read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return {};
+  std::vector<unsigned char> bytes(static_cast<size_t>(file.tellg()));
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(file.gcount()));
+  return bytes;
 }
 
 std::string temp_dir() {

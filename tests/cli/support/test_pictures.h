@@ -27,6 +27,9 @@ std::vector<unsigned char> bottom_up_bgr(int width, int height, const Pattern& p
 // (pixel colours are looked up in it and must be there).
 std::vector<unsigned char> bmp_file(int width, int height, int bits, bool top_down, const Pattern& pattern);
 
+// A PNG signature and header announcing any size, with an empty image.
+std::vector<unsigned char> png_header_only(uint32_t width, uint32_t height);
+
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> read_file(const std::string& path);
 

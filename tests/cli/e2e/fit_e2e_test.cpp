@@ -1,0 +1,57 @@
+// Where pictures land in the frame, and in what colours.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "program.h"
+
+namespace e2e {
+namespace {
+
+const testpic::Rgb kWhite{255, 255, 255};
+const testpic::Rgb kBackground{0x10, 0x20, 0x30};
+
+struct Probe {
+  int x, y;
+  bool picture;  // true: white; false: the background
+};
+
+TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
+  const std::string wide = plain_bmp("wide.bmp", 320, 180, kWhite);  // 16:9
+  const std::string small = plain_bmp("small.bmp", 100, 50, kWhite);
+  struct Case {
+    std::vector<std::string> options;
+    std::string picture;
+    std::vector<Probe> probes;  // in a 720 x 576 frame
+  };
+  const Case cases[] = {
+      // 720 x 405: bars of 85 and 86 rows.
+      {{}, wide, {{360, 40, false}, {360, 83, false}, {360, 90, true}, {360, 488, true}, {360, 570, false}}},
+      // A 4:3 screen shows frame pixels wider than tall: 720 x 432.
+      {{"--aspect", "4:3"}, wide, {{360, 40, false}, {360, 78, true}, {360, 500, true}, {360, 510, false}}},
+      // A 16:9 screen: the picture fills the frame.
+      {{"--aspect", "16:9"}, wide, {{360, 1, true}, {2, 574, true}}},
+      // Small pictures grow to 720 x 360, or stay as they are when centred.
+      {{}, small, {{2, 288, true}, {717, 288, true}, {360, 100, false}}},
+      {{"--fit", "center"}, small, {{360, 288, true}, {300, 288, false}, {360, 255, false}}},
+      {{"--fit", "stretch"}, small, {{1, 1, true}, {718, 574, true}}},
+  };
+  for (const Case& c : cases) {
+    const std::string out = temp_path("fit.y4m");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--pal", "-d", "0.04", "--background", "#102030", "-o", out, c.picture});
+    const Finished finished = run(args);
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const Stream stream = framed_file(out);
+    ASSERT_EQ(stream.frames(), 1u);
+    for (const Probe& probe : c.probes) {
+      const YCbCr want = ycbcr_of(probe.picture ? kWhite : kBackground);
+      const YCbCr got = stream.at(0, probe.x, probe.y);
+      EXPECT_TRUE(near(got, want)) << c.picture << " " << (c.options.empty() ? "" : c.options[0]) << " at "
+                                   << probe.x << "," << probe.y << ": " << got.y << " " << got.cb << " "
+                                   << got.cr;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,29 @@
+// Pictures for the end-to-end tests, written to the test run's folder.
+#ifndef DRAVIK_TESTS_CLI_E2E_FIXTURES_H
+#define DRAVIK_TESTS_CLI_E2E_FIXTURES_H
+
+#include <string>
+#include <vector>
+
+#include "support/test_pictures.h"
+#include "y4m_stream.h"
+
+namespace e2e {
+
+// One colour all over.
+testpic::Pattern plain(testpic::Rgb colour);
+
+// Saves bytes under name in the run's folder; returns the path.
+std::string saved(const std::string& name, const std::vector<unsigned char>& bytes);
+
+// A 24-bit BMP of one colour.
+std::string plain_bmp(const std::string& name, int width, int height, testpic::Rgb colour);
+
+// The stream in a file the program wrote.
+Stream framed_file(const std::string& path);
+
+YCbCr ycbcr_of(testpic::Rgb colour);
+
+}  // namespace e2e
+
+#endif

@@ -1,0 +1,75 @@
+// The stream the program writes: header, frame count, framing.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "program.h"
+
+namespace e2e {
+namespace {
+
+const testpic::Rgb kWhite{255, 255, 255};
+
+TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
+  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
+  struct Case {
+    std::vector<std::string> options;
+    std::string header;
+    size_t frames;  // for two pictures of 1.5 s
+  };
+  const Case cases[] = {
+      {{"--pal"}, "YUV4MPEG2 W720 H576 F25000:1000 Ip A0:0", 75},
+      {{}, "YUV4MPEG2 W720 H480 F30000:1001 Ip A0:0", 90},  // round(3 x 29.97)
+      {{"--fps", "29.97"}, "YUV4MPEG2 W720 H480 F30000:1001 Ip A0:0", 90},
+      {{"--ntsc", "--interlaced", "bff"}, "YUV4MPEG2 W720 H480 F30000:1001 Ib A0:0", 90},
+      {{"--pal", "--interlaced", "tff", "--size", "352x288"}, "YUV4MPEG2 W352 H288 F25000:1000 It A0:0", 75},
+      {{"--fps", "24", "--size", "1280x720"}, "YUV4MPEG2 W1280 H720 F24000:1000 Ip A0:0", 72},
+      {{"--fps", "12.5", "--size", "318x240"}, "YUV4MPEG2 W320 H240 F12500:1000 Ip A0:0", 38},  // 37.5 rounds up
+  };
+  for (const Case& c : cases) {
+    const std::string out = temp_path("rates.y4m");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-d", "1.5", "-o", out, picture, picture});
+    const Finished finished = run(args);
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const Stream stream = framed_file(out);
+    EXPECT_EQ(stream.header(), c.header);
+    EXPECT_EQ(stream.frames(), c.frames) << c.header;
+    EXPECT_TRUE(stream.whole());
+  }
+}
+
+TEST(StreamE2E, DurationsComeFromPictureListAndDefault) {
+  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
+  const std::string list = temp_path("show.txt");
+  testpic::write_file(list, {'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', ' ', '2', '\n',
+                             'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', '\n'});
+  const std::string out = temp_path("durations.y4m");
+  // 0.2 s default, 1 s, then 2 s and 0.2 s from the list (relative to it).
+  const Finished finished = run({"--pal", "-d", "0.2", "-o", out, picture, picture + "@1", "--list", list});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_EQ(framed_file(out).frames(), 5u + 25u + 50u + 5u);
+}
+
+TEST(StreamE2E, RawWritesBareFramesToStandardOutput) {
+  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
+  const std::string out = temp_path("raw.yuv");
+  const Finished finished = run({"--raw", "--pal", "--size", "64x48", "-d", "0.2", picture}, StdoutTo::file(out));
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  const Stream stream = Stream::raw(testpic::read_file(out), 64, 48);
+  EXPECT_TRUE(stream.whole());
+  EXPECT_EQ(stream.frames(), 5u);
+  EXPECT_TRUE(near(stream.at(4, 10, 10), ycbcr_of(kWhite)));
+}
+
+TEST(StreamE2E, HelpAndVersion) {
+  const std::string out = temp_path("help.txt");
+  const Finished help = run({"--help"}, StdoutTo::file(out));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(read_text(out).find("Usage: dravik"), std::string::npos);
+  const Finished version = run({"--version"}, StdoutTo::file(out));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(read_text(out).rfind("dravik ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,37 @@
+#include "tools.h"
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+bool have_tool(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string shell(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  std::string out;
+  char block[4096];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) out.append(block, got);
+  if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
+  return out;
+}
+
+std::map<std::string, std::string> probe_stream(const std::string& path) {
+  std::istringstream lines(shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                 "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt "
+                                 "-of default=nw=1 '" + path + "'"));
+  std::map<std::string, std::string> fields;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return fields;
+}
+
+}  // namespace e2e

@@ -1,0 +1,21 @@
+// The media tools that check the stream from outside: ffprobe, ffmpeg and
+// mpeg2enc, when they are installed (Linux).
+#ifndef DRAVIK_TESTS_CLI_E2E_TOOLS_H
+#define DRAVIK_TESTS_CLI_E2E_TOOLS_H
+
+#include <map>
+#include <string>
+
+namespace e2e {
+
+bool have_tool(const std::string& name);
+
+// Runs a shell command; returns its standard output, or throws when it fails.
+std::string shell(const std::string& command);
+
+// ffprobe's key=value lines for the first video stream (frames counted).
+std::map<std::string, std::string> probe_stream(const std::string& path);
+
+}  // namespace e2e
+
+#endif

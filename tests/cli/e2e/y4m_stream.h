@@ -1,0 +1,46 @@
+// Reads back a stream the program wrote: header, frames, pixel colours.
+#ifndef DRAVIK_TESTS_CLI_E2E_Y4M_STREAM_H
+#define DRAVIK_TESTS_CLI_E2E_Y4M_STREAM_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct YCbCr {
+  int y, cb, cr;
+};
+
+// BT.601 studio range, the conversion the writer makes.
+YCbCr ycbcr_of(int red, int green, int blue);
+// Each component within tolerance.
+bool near(YCbCr a, YCbCr b, int tolerance = 3);
+
+class Stream {
+public:
+  // A framed stream (header line, then "FRAME\n" records); when raw, frames
+  // of the given size alone.
+  static Stream framed(const std::vector<unsigned char>& bytes);
+  static Stream raw(const std::vector<unsigned char>& bytes, int width, int height);
+
+  const std::string& header() const { return header_; }  // without the line feed
+  int width() const { return width_; }
+  int height() const { return height_; }
+  size_t frames() const { return frames_; }
+  // False when the bytes do not end at a frame's end, or a marker is wrong.
+  bool whole() const { return whole_; }
+  // The colour at (x, y) of a frame, y from the top.
+  YCbCr at(size_t frame, int x, int y) const;
+
+private:
+  std::vector<unsigned char> bytes_;
+  std::string header_;
+  int width_ = 0, height_ = 0;
+  size_t first_frame_ = 0, record_ = 0, marker_ = 0, frames_ = 0;
+  bool whole_ = false;
+};
+
+}  // namespace e2e
+
+#endif
