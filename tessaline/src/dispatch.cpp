@@ -1,11 +1,15 @@
 // The one place where row kernels are chosen for a CPU level.
 #include "kernels.h"
 #include "resize_rows.h"
+#include "simd_rows.h"
 
 namespace tessaline {
 
 Kernels KernelsFor(CpuLevel level) {
   Kernels kernels = ReferenceKernels();
+  if (level >= CpuLevel::kSse2) AddSse2Rows(kernels);
+  if (level >= CpuLevel::kSsse3) AddSsse3Rows(kernels);
+  if (level >= CpuLevel::kAvx2) AddAvx2Rows(kernels);
   if (level >= CpuLevel::kSse2) AddSse2ResizeRows(kernels);
   if (level >= CpuLevel::kSsse3) AddSsse3ResizeRows(kernels);
   if (level >= CpuLevel::kAvx2) AddAvx2ResizeRows(kernels);

@@ -1,0 +1,171 @@
+// SSE2 rows: set, red-blue swap and the colour conversion. Rows too short for
+// a vector, and the last pixels that no vector covers, go to the reference rows.
+#include <emmintrin.h>
+
+#include "colour.h"
+#include "simd_constants.h"
+#include "simd_rows.h"
+
+namespace tessaline {
+namespace {
+
+__m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+void SetRowSse2(const uint8_t value[3], uint8_t* dst, int width) {
+  const int bytes = 3 * width;
+  if (bytes < 16) return ReferenceKernels().setRow(value, dst, width);
+  // phase[k]: the pattern as seen from a byte at k modulo 3.
+  uint8_t pattern[18];
+  for (int i = 0; i < 18; ++i) pattern[i] = value[i % 3];
+  const __m128i phase[3] = {Load(pattern), Load(pattern + 1), Load(pattern + 2)};
+  int o = 0;
+  for (; o + 48 <= bytes; o += 48) {
+    Store(dst + o, phase[0]);
+    Store(dst + o + 16, phase[1]);
+    Store(dst + o + 32, phase[2]);
+  }
+  for (; o + 16 <= bytes; o += 16) Store(dst + o, phase[o % 3]);
+  if (o < bytes) Store(dst + bytes - 16, phase[(bytes - 16) % 3]);
+}
+
+__m128i Select(__m128i keep, __m128i ahead, __m128i behind, const uint8_t* aheadMask,
+               const uint8_t* behindMask) {
+  const __m128i a = Load(aheadMask);
+  const __m128i b = Load(behindMask);
+  const __m128i kept = _mm_andnot_si128(_mm_or_si128(a, b), keep);
+  return _mm_or_si128(kept, _mm_or_si128(_mm_and_si128(ahead, a), _mm_and_si128(behind, b)));
+}
+
+// 16 pixels a step: every byte 0 takes the byte two places on, every byte 2
+// the byte two places back; the neighbours come from the same 48 bytes.
+void SwapRedBlueRowSse2(uint8_t* row, int width) {
+  const int bytes = 3 * width;
+  int o = 0;
+  for (; o + 48 <= bytes; o += 48) {
+    uint8_t* p = row + o;
+    const __m128i v0 = Load(p), v1 = Load(p + 16), v2 = Load(p + 32);
+    const __m128i ahead0 = _mm_or_si128(_mm_srli_si128(v0, 2), _mm_slli_si128(v1, 14));
+    const __m128i ahead1 = _mm_or_si128(_mm_srli_si128(v1, 2), _mm_slli_si128(v2, 14));
+    const __m128i ahead2 = _mm_srli_si128(v2, 2);
+    const __m128i behind0 = _mm_slli_si128(v0, 2);
+    const __m128i behind1 = _mm_or_si128(_mm_slli_si128(v1, 2), _mm_srli_si128(v0, 14));
+    const __m128i behind2 = _mm_or_si128(_mm_slli_si128(v2, 2), _mm_srli_si128(v1, 14));
+    Store(p, Select(v0, ahead0, behind0, kSwapMasks.ahead, kSwapMasks.behind));
+    Store(p + 16, Select(v1, ahead1, behind1, kSwapMasks.ahead + 16, kSwapMasks.behind + 16));
+    Store(p + 32, Select(v2, ahead2, behind2, kSwapMasks.ahead + 32, kSwapMasks.behind + 32));
+  }
+  if (o < bytes) ReferenceKernels().swapRedBlueRow(row + o, (bytes - o) / 3);
+}
+
+// Four pixels starting kSkip bytes into v as 32-bit lanes: red, green, blue
+// and a byte of no use.
+template <int kSkip>
+__m128i FourPixels(__m128i v) {
+  const __m128i p01 = _mm_unpacklo_epi32(_mm_srli_si128(v, kSkip), _mm_srli_si128(v, kSkip + 3));
+  const __m128i p23 =
+      _mm_unpacklo_epi32(_mm_srli_si128(v, kSkip + 6), _mm_srli_si128(v, kSkip + 9));
+  return _mm_unpacklo_epi64(p01, p23);
+}
+
+// The four groups of four pixels in the 48 bytes at p, none read past them.
+struct SixteenPixels {
+  __m128i group[4];
+};
+
+SixteenPixels LoadSixteenPixels(const uint8_t* p) {
+  return {{FourPixels<0>(Load(p)), FourPixels<0>(Load(p + 12)), FourPixels<0>(Load(p + 24)),
+           FourPixels<4>(Load(p + 32))}};
+}
+
+// Words (red, blue) and (green, unused) of pixel lanes.
+__m128i RedBlue(__m128i pixels) { return _mm_and_si128(pixels, _mm_set1_epi32(0x00FF00FF)); }
+__m128i GreenUnused(__m128i pixels) { return _mm_srli_epi16(pixels, 8); }
+
+// (red x cr + blue x cb + green x cg + bias) >> shift per lane.
+__m128i Weigh(__m128i redBlue, __m128i green, int cr, int cg, int cb, int bias, int shift) {
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(redBlue, _mm_set1_epi32(WordPair(cr, cb))),
+                                    _mm_madd_epi16(green, _mm_set1_epi32(WordPair(cg, 0))));
+  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(bias)), shift);
+}
+
+__m128i Luma(__m128i pixels) {
+  return Weigh(RedBlue(pixels), GreenUnused(pixels), kYR, kYG, kYB, kYBias, kColourShift);
+}
+
+void LumaSixteen(const uint8_t* rgb, uint8_t* y) {
+  const SixteenPixels px = LoadSixteenPixels(rgb);
+  const __m128i low = _mm_packs_epi32(Luma(px.group[0]), Luma(px.group[1]));
+  const __m128i high = _mm_packs_epi32(Luma(px.group[2]), Luma(px.group[3]));
+  Store(y, _mm_packus_epi16(low, high));
+}
+
+// 16 pixels a step; the last step may overlap the one before it.
+void RgbToYRowSse2(const uint8_t* rgb, uint8_t* y, int width) {
+  if (width < 16) return ReferenceKernels().rgbToYRow(rgb, y, width);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) LumaSixteen(rgb + 3 * x, y + x);
+  if (x < width) LumaSixteen(rgb + 3 * (width - 16), y + width - 16);
+}
+
+// Sums of pixel pairs (0 + 1, 2 + 3 of a, then of b) of 32-bit lanes of words.
+__m128i PairSums(__m128i a, __m128i b) {
+  const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+  const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm_add_epi16(even, odd);
+}
+
+// Cb and Cr of the four 2 x 2 blocks of groups g and g + 1 of both rows.
+void ChromaFour(const SixteenPixels& top, const SixteenPixels& bottom, int g, __m128i* u,
+                __m128i* v) {
+  const __m128i rb0 = _mm_add_epi16(RedBlue(top.group[g]), RedBlue(bottom.group[g]));
+  const __m128i rb1 = _mm_add_epi16(RedBlue(top.group[g + 1]), RedBlue(bottom.group[g + 1]));
+  const __m128i gx0 = _mm_add_epi16(GreenUnused(top.group[g]), GreenUnused(bottom.group[g]));
+  const __m128i gx1 =
+      _mm_add_epi16(GreenUnused(top.group[g + 1]), GreenUnused(bottom.group[g + 1]));
+  const __m128i redBlue = PairSums(rb0, rb1);
+  const __m128i green = PairSums(gx0, gx1);
+  *u = Weigh(redBlue, green, kUR, kUG, kUB, kChromaBias, kChromaShift);
+  *v = Weigh(redBlue, green, kVR, kVG, kVB, kChromaBias, kChromaShift);
+}
+
+void ChromaEight(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v) {
+  const SixteenPixels top = LoadSixteenPixels(rgb0);
+  const SixteenPixels bottom = LoadSixteenPixels(rgb1);
+  __m128i u0, v0, u1, v1;
+  ChromaFour(top, bottom, 0, &u0, &v0);
+  ChromaFour(top, bottom, 2, &u1, &v1);
+  const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(u0, u1), _mm_packs_epi32(v0, v1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(u), uv);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(uv, 8));
+}
+
+// 16 pixels (8 blocks) a step over the paired columns, the last step may
+// overlap the one before it; an odd last column goes to the reference row.
+void RgbToUVRowSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
+                    int width) {
+  const int paired = width & ~1;
+  if (paired < 16) return ReferenceKernels().rgbToUVRow(rgb0, rgb1, u, v, width);
+  int x = 0;
+  for (; x + 16 <= paired; x += 16) ChromaEight(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
+  if (x < paired) {
+    x = paired - 16;
+    ChromaEight(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
+  }
+  if (paired < width) {
+    const int last = 3 * paired;
+    ReferenceKernels().rgbToUVRow(rgb0 + last, rgb1 + last, u + paired / 2, v + paired / 2, 1);
+  }
+}
+
+}  // namespace
+
+void AddSse2Rows(Kernels& kernels) {
+  kernels.setRow = SetRowSse2;
+  kernels.swapRedBlueRow = SwapRedBlueRowSse2;
+  kernels.rgbToYRow = RgbToYRowSse2;
+  kernels.rgbToUVRow = RgbToUVRowSse2;
+}
+
+}  // namespace tessaline
