@@ -1,0 +1,155 @@
+// Set, copy, mirror, swap and convert at every CPU level, on awkward
+// geometries inside guarded buffers: each level gives the expected bytes and
+// changes nothing outside its regions.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cpu_levels.h"
+#include "guarded_image.h"
+#include "guarded_planes.h"
+#include "operations.h"
+
+namespace tessaline {
+namespace {
+
+using test::GuardedImage;
+using test::GuardedPlanes;
+using test::LevelsOfThisCpu;
+
+struct Geometry {
+  int width;
+  int height;
+  int stepExtra;    // bytes between the end of a row and the start of the next
+  bool guardAfter;  // false: the region ends at its buffer's last byte
+};
+
+// Widths around the 16- and 32-byte vectors and their 5-, 16- and 32-pixel steps.
+const Geometry kGeometries[] = {
+    {1, 1, 0, false},  {1, 4, 2, true},    {2, 3, 0, true},    {3, 5, 7, false},
+    {5, 2, 1, true},   {6, 3, 0, false},   {10, 1, 0, false},  {11, 3, 4, true},
+    {15, 3, 0, false}, {16, 4, 13, true},  {17, 5, 0, false},  {21, 2, 0, false},
+    {31, 3, 2, true},  {32, 2, 0, false},  {33, 7, 5, false},  {47, 3, 0, true},
+    {48, 3, 1, false}, {63, 1, 0, false},  {64, 3, 3, true},   {65, 5, 0, false},
+    {97, 3, 11, false}, {129, 2, 0, false}, {1920, 3, 0, false}, {1921, 2, 5, true},
+};
+
+void PrintTo(const Geometry& g, std::ostream* out) {
+  *out << g.width << " x " << g.height << ", gap " << g.stepExtra
+       << (g.guardAfter ? "" : ", ends at the last byte");
+}
+
+std::string GeometryName(const testing::TestParamInfo<Geometry>& info) {
+  const Geometry& g = info.param;
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "_gap" +
+         std::to_string(g.stepExtra) + (g.guardAfter ? "" : "_at_end");
+}
+
+class EveryLevel : public testing::TestWithParam<Geometry> {
+ protected:
+  const Geometry& g() const { return GetParam(); }
+  TessalineSize roi() const { return {g().width, g().height}; }
+
+  // A pixel region of the geometry, filled from seed; extraGap widens its step.
+  GuardedImage Pixels(uint32_t seed, int extraGap = 0) const {
+    return GuardedImage(3 * g().width, g().height, 3 * g().width + g().stepExtra + extraGap,
+                        g().guardAfter, seed);
+  }
+};
+
+TEST_P(EveryLevel, SetFillsTheRegion) {
+  const uint8_t value[3] = {0x12, 0xA5, 0xFE};
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < g().width * g().height; ++i) expected.insert(expected.end(), value, value + 3);
+  for (CpuLevel level : LevelsOfThisCpu()) {
+    SCOPED_TRACE(CpuLevelName(level));
+    GuardedImage dst = Pixels(1);
+    ASSERT_EQ(Set(KernelsFor(level), value, dst.data(), dst.step(), roi()), TESSALINE_OK);
+    EXPECT_EQ(dst.Region(), expected);
+    EXPECT_TRUE(dst.OutsideUnchanged());
+  }
+}
+
+TEST_P(EveryLevel, CopyMovesRowsBetweenSteps) {
+  const GuardedImage src = Pixels(2);
+  GuardedImage dst = Pixels(3, 5);
+  ASSERT_EQ(Copy(src.data(), src.step(), dst.data(), dst.step(), roi()), TESSALINE_OK);
+  EXPECT_EQ(dst.Region(), src.Region());
+  EXPECT_TRUE(dst.OutsideUnchanged());
+}
+
+// Pixel (x, y) of the result of mirroring region, rows of 3 x width bytes.
+std::vector<uint8_t> Mirrored(const std::vector<uint8_t>& region, int width, int height, int axis) {
+  std::vector<uint8_t> out(region.size());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int fromX = axis == TESSALINE_AXIS_HORIZONTAL ? x : width - 1 - x;
+      int fromY = axis == TESSALINE_AXIS_VERTICAL ? y : height - 1 - y;
+      for (int c = 0; c < 3; ++c) {
+        out[3 * (y * width + x) + c] = region[3 * (fromY * width + fromX) + c];
+      }
+    }
+  }
+  return out;
+}
+
+TEST_P(EveryLevel, MirrorOnEachAxis) {
+  const GuardedImage src = Pixels(4);
+  for (int axis : {TESSALINE_AXIS_HORIZONTAL, TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
+    const std::vector<uint8_t> expected = Mirrored(src.Region(), g().width, g().height, axis);
+    for (CpuLevel level : LevelsOfThisCpu()) {
+      SCOPED_TRACE(std::string(CpuLevelName(level)) + " axis " + std::to_string(axis));
+      GuardedImage dst = Pixels(5, 3);
+      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), src.step(), dst.data(), dst.step(), roi(),
+                       axis),
+                TESSALINE_OK);
+      EXPECT_EQ(dst.Region(), expected);
+      EXPECT_TRUE(dst.OutsideUnchanged());
+    }
+  }
+  EXPECT_TRUE(src.Unchanged());
+}
+
+TEST_P(EveryLevel, SwapReordersInPlace) {
+  const int orders[][3] = {{2, 1, 0}, {1, 2, 0}, {2, 0, 1}, {0, 0, 0}, {2, 2, 1}, {0, 1, 2}};
+  for (const auto& order : orders) {
+    const std::vector<uint8_t> before = Pixels(6).Region();
+    std::vector<uint8_t> expected(before.size());
+    for (size_t p = 0; p < before.size(); p += 3) {
+      for (int c = 0; c < 3; ++c) expected[p + c] = before[p + order[c]];
+    }
+    for (CpuLevel level : LevelsOfThisCpu()) {
+      SCOPED_TRACE(std::string(CpuLevelName(level)) + " order " + std::to_string(order[0]) +
+                   std::to_string(order[1]) + std::to_string(order[2]));
+      GuardedImage image = Pixels(6);
+      ASSERT_EQ(SwapChannels(KernelsFor(level), image.data(), image.step(), roi(), order),
+                TESSALINE_OK);
+      EXPECT_EQ(image.Region(), expected);
+      EXPECT_TRUE(image.OutsideUnchanged());
+    }
+  }
+}
+
+TEST_P(EveryLevel, ConvertMatchesTheReference) {
+  const GuardedImage src = Pixels(10);
+  GuardedPlanes reference(g().width, g().height, g().stepExtra, g().guardAfter);
+  ASSERT_EQ(reference.Convert(ReferenceKernels(), src, roi()), TESSALINE_OK);
+  for (CpuLevel level : LevelsOfThisCpu()) {
+    SCOPED_TRACE(CpuLevelName(level));
+    GuardedPlanes planes(g().width, g().height, g().stepExtra, g().guardAfter);
+    ASSERT_EQ(planes.Convert(KernelsFor(level), src, roi()), TESSALINE_OK);
+    EXPECT_EQ(planes.y.Region(), reference.y.Region());
+    EXPECT_EQ(planes.u.Region(), reference.u.Region());
+    EXPECT_EQ(planes.v.Region(), reference.v.Region());
+    EXPECT_TRUE(planes.OutsideUnchanged());
+  }
+  EXPECT_TRUE(src.Unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, EveryLevel, testing::ValuesIn(kGeometries), GeometryName);
+
+}  // namespace
+}  // namespace tessaline
