@@ -60,8 +60,9 @@ struct Kernels {
   // 3 x columns.width samples (value x 128) from source row src.
   void (*resizeHorizontalRow)(const uint8_t* src, const ResizeColumns& columns, int16_t* dst);
   // count bytes blended from two horizontal rows, bottom weight fy of 2048.
+  // With stream set, the bytes may bypass the cache on their way to memory.
   void (*resizeVerticalRow)(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                            int count);
+                            int count, bool stream);
 };
 
 // The reference rows.

@@ -14,6 +14,10 @@ bool RectInside(TessalineRect rect, TessalineSize size) {
          static_cast<int64_t>(rect.y) + rect.height <= size.height;
 }
 
+// A destination this large would push the source out of the cache: its rows
+// are streamed to memory.
+constexpr int64_t kStreamingBytes = int64_t{4} << 20;
+
 bool GoodFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
 
 // Two horizontally resized source rows, reused while destination rows sample
@@ -79,12 +83,14 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   const uint8_t* roiStart =
       src + static_cast<ptrdiff_t>(srcRoi.y) * srcStep + 3 * static_cast<ptrdiff_t>(srcRoi.x);
   RowCache cache(k, roiStart, srcStep, columns, rows);
+  const bool stream = RegionExtent(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep) >=
+                      kStreamingBytes;
   for (int y = 0; y < dstRoiSize.height; ++y) {
     SamplePoint point = SamplePointFor(y, yFactor, srcRoi.height);
     const int16_t* top = cache.Get(point.first, point.first + 1);
     const int16_t* bottom = point.weight == 0 ? top : cache.Get(point.first + 1, point.first);
     k.resizeVerticalRow(top, bottom, dst + static_cast<ptrdiff_t>(y) * dstStep, point.weight,
-                        3 * width);
+                        3 * width, stream);
   }
   std::free(storage);
   return TESSALINE_OK;

@@ -65,28 +65,49 @@ __m256i Vertical16(const int16_t* top, const int16_t* bottom, __m256i weight) {
   return _mm256_srli_epi16(_mm256_add_epi16(v, round), kResizeFractionBits);
 }
 
+// Thirty-two bytes of a vertical row.
+__m256i Vertical32(const int16_t* top, const int16_t* bottom, __m256i weight) {
+  __m256i bytes = _mm256_packus_epi16(Vertical16(top, bottom, weight),
+                                      Vertical16(top + 16, bottom + 16, weight));
+  return _mm256_permute4x64_epi64(bytes, 0xD8);
+}
+
+void Store32(uint8_t* dst, __m256i bytes) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), bytes);
+}
+
 void ResizeVerticalRowAvx2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                           int count) {
+                           int count, bool stream) {
   const __m256i weight = _mm256_set1_epi16(static_cast<int16_t>(fy << kBlendShift));
-  int i = 0;
-  if (count >= 32) {
-    // The last 32 bytes are done again from count - 32 when count is no multiple.
-    for (;; i += 32) {
-      if (i > count - 32) i = count - 32;
-      __m256i bytes = _mm256_packus_epi16(Vertical16(top + i, bottom + i, weight),
-                                          Vertical16(top + i + 16, bottom + i + 16, weight));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                          _mm256_permute4x64_epi64(bytes, 0xD8));
-      if (i == count - 32) return;
+  if (count < 32) {
+    int i = 0;
+    if (count >= 16) {
+      __m256i v = Vertical16(top, bottom, weight);
+      __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
+      i = 16;
     }
+    for (; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
+    return;
   }
-  if (count >= 16) {
-    __m256i v = Vertical16(top, bottom, weight);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                     _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
-    i = 16;
+  int i = 0;
+  if (stream) {
+    // Streaming stores need 32-byte aligned addresses.
+    const int misalign = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 31);
+    if (misalign != 0) {
+      Store32(dst, Vertical32(top, bottom, weight));
+      i = 32 - misalign;
+    }
+    for (; i + 32 <= count; i += 32) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
+                          Vertical32(top + i, bottom + i, weight));
+    }
+    _mm_sfence();
+  } else {
+    for (; i + 32 <= count; i += 32) Store32(dst + i, Vertical32(top + i, bottom + i, weight));
   }
-  for (; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
+  // The last 32 bytes again when count is no multiple.
+  if (i < count) Store32(dst + count - 32, Vertical32(top + count - 32, bottom + count - 32, weight));
 }
 
 }  // namespace

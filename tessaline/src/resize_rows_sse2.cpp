@@ -68,28 +68,47 @@ __m128i ToBytes(__m128i blend) {
   return _mm_srli_epi16(_mm_add_epi16(blend, round), kResizeFractionBits);
 }
 
+// Sixteen bytes of a vertical row from sample i on.
+__m128i Vertical16(const int16_t* top, const int16_t* bottom, int w, __m128i weights, int i) {
+  if (w == 0) {
+    return _mm_packus_epi16(
+        ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i))),
+        ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8))));
+  }
+  return _mm_packus_epi16(ToBytes(Blend8(top + i, bottom + i, weights)),
+                          ToBytes(Blend8(top + i + 8, bottom + i + 8, weights)));
+}
+
 void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                           int count) {
+                           int count, bool stream) {
   if (count < 16) {
     for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
     return;
   }
   const int w = fy << (kResizeBlendBits - kResizeWeightBits);
   const __m128i weights = _mm_set1_epi32((kBlendOne - w) | (w << 16));
-  // The last 16 bytes are done again from count - 16 when count is no multiple.
-  for (int i = 0;; i += 16) {
-    if (i > count - 16) i = count - 16;
-    __m128i lo, hi;
-    if (w == 0) {
-      lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
-      hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8));
-    } else {
-      lo = Blend8(top + i, bottom + i, weights);
-      hi = Blend8(top + i + 8, bottom + i + 8, weights);
+  auto* out = reinterpret_cast<__m128i*>(dst);
+  int i = 0;
+  if (stream) {
+    // Streaming stores need 16-byte aligned addresses.
+    const int misalign = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 15);
+    if (misalign != 0) {
+      _mm_storeu_si128(out, Vertical16(top, bottom, w, weights, 0));
+      i = 16 - misalign;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_packus_epi16(ToBytes(lo), ToBytes(hi)));
-    if (i == count - 16) break;
+    for (; i + 16 <= count; i += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top, bottom, w, weights, i));
+    }
+    _mm_sfence();
+  } else {
+    for (; i + 16 <= count; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top, bottom, w, weights, i));
+    }
+  }
+  // The last 16 bytes again when count is no multiple.
+  if (i < count) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + count - 16),
+                     Vertical16(top, bottom, w, weights, count - 16));
   }
 }
 

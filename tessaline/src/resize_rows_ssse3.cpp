@@ -48,17 +48,33 @@ __m128i Vertical16(const int16_t* top, const int16_t* bottom, __m128i weight) {
 }
 
 void ResizeVerticalRowSsse3(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                            int count) {
+                            int count, bool stream) {
   if (count < 16) {
     for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
     return;
   }
   const __m128i weight = _mm_set1_epi16(static_cast<int16_t>(fy << kBlendShift));
-  // The last 16 bytes are done again from count - 16 when count is no multiple.
-  for (int i = 0;; i += 16) {
-    if (i > count - 16) i = count - 16;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top + i, bottom + i, weight));
-    if (i == count - 16) break;
+  int i = 0;
+  if (stream) {
+    // Streaming stores need 16-byte aligned addresses.
+    const int misalign = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 15);
+    if (misalign != 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), Vertical16(top, bottom, weight));
+      i = 16 - misalign;
+    }
+    for (; i + 16 <= count; i += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top + i, bottom + i, weight));
+    }
+    _mm_sfence();
+  } else {
+    for (; i + 16 <= count; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top + i, bottom + i, weight));
+    }
+  }
+  // The last 16 bytes again when count is no multiple.
+  if (i < count) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + count - 16),
+                     Vertical16(top + count - 16, bottom + count - 16, weight));
   }
 }
 

@@ -59,7 +59,7 @@ void ResizeHorizontalRowC(const uint8_t* src, const ResizeColumns& columns, int1
 }
 
 void ResizeVerticalRowC(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                        int count) {
+                        int count, bool /*stream*/) {
   for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
 }
 

@@ -92,8 +92,9 @@ TESSALINE_API int velmora_ippiCopy_8u_C3R(const uint8_t* src, int srcStep, uint8
    yFactor. Every destination pixel is written, each byte within 1 of the exact
    bilinear value. With factors dstRoiSize / srcRoi size the rectangle covers the
    destination exactly. srcRoi must lie inside srcSize; factors must be finite and
-   positive; interpolation must be TESSALINE_LINEAR. Allocates a row cache of a
-   few destination rows for the call. */
+   positive; interpolation must be TESSALINE_LINEAR. Allocates, for the call, a
+   row cache and column tables in proportion to dstRoiSize.width. A destination
+   of several megabytes is written past the cache, as it would not stay there. */
 TESSALINE_API int velmora_ippiResize_8u_C3R(const uint8_t* src, TessalineSize srcSize,
                                             int srcStep, TessalineRect srcRoi, uint8_t* dst,
                                             int dstStep, TessalineSize dstRoiSize,

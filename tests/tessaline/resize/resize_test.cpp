@@ -116,6 +116,14 @@ int RunResize(const Kernels& k, const GuardedImage& src, const ResizeCase& c,
                 XFactor(c), YFactor(c), TESSALINE_LINEAR);
 }
 
+// The index of the first byte where two destinations differ, or -1.
+long FirstDifference(const GuardedImage& a, const GuardedImage& b) {
+  std::vector<uint8_t> x = a.Region();
+  std::vector<uint8_t> y = b.Region();
+  auto at = std::mismatch(x.begin(), x.end(), y.begin());
+  return at.first == x.end() ? -1 : static_cast<long>(at.first - x.begin());
+}
+
 std::vector<CpuLevel> SimdLevels() {
   std::vector<CpuLevel> levels;
   for (int l = 1; l <= static_cast<int>(DetectedCpuLevel()); ++l) {
@@ -164,7 +172,7 @@ TEST_P(ResizeCaseTest, EverySimdLevelMatchesReference) {
       GuardedImage dst = MakeDestination(c, 7);
       Kernels k = KernelsFor(level);
       ASSERT_EQ(RunResize(k, src, c, dst), TESSALINE_OK);
-      EXPECT_EQ(dst.Region(), expected.Region());
+      EXPECT_EQ(FirstDifference(dst, expected), -1);
       EXPECT_TRUE(dst.OutsideUnchanged());
       EXPECT_EQ(src.Region(), sourceBytes);
     }
@@ -175,12 +183,14 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ResizeCaseTest, ::testing::ValuesIn(kCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Rows long enough for every SIMD path's main loop and tail, at the factors
-// the writer meets, on random content.
+// the writer meets, and a destination of several megabytes with rows at odd
+// addresses, which rows write past the cache.
 TEST(ResizeLongRows, EverySimdLevelMatchesReference) {
   const ResizeCase cases[] = {
       {"hd_to_pal", {1920, 9}, Whole(1920, 9), {720, 5}, 0, 0, 0, 0, false},
       {"vga_to_hd", {640, 4}, Whole(640, 4), {1920, 9}, 0, 0, 0, 0, false},
       {"large_to_hd", {4000, 8}, Whole(4000, 8), {1920, 3}, 0, 0, 0, 0, false},
+      {"large_destination", {700, 6}, Whole(700, 6), {1400, 1100}, 0, 0, 0, 5, false},
   };
   for (const ResizeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +201,7 @@ TEST(ResizeLongRows, EverySimdLevelMatchesReference) {
       SCOPED_TRACE(CpuLevelName(level));
       GuardedImage dst = MakeDestination(c, 10);
       ASSERT_EQ(RunResize(KernelsFor(level), src, c, dst), TESSALINE_OK);
-      EXPECT_EQ(dst.Region(), expected.Region());
+      EXPECT_EQ(FirstDifference(dst, expected), -1);
       EXPECT_TRUE(dst.OutsideUnchanged());
     }
   }
