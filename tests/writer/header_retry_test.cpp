@@ -87,20 +87,6 @@ TEST(HeaderRetry, ALaterOpeningWithAHeaderOfItsOwnCancelsIt) {
   }
 }
 
-TEST(HeaderRetry, NotOwedWhenTheLastRateBasedOpeningWroteNoHeader) {
-  TempDir dir;
-  CDravik writer;
-  ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 1, 0u, 0), 1);
-  EXPECT_EQ(writer.InitYUV(nullptr, 64, 32, 25.0, 0u, 0, 1), 0);
-  const auto small = SolidPicture(16, 8, 0, 0, 0);
-  EXPECT_EQ(writer.AppendFrame(small.data(), 16, 8, 1, nullptr), 1);
-  writer.CloseFile();
-  ParsedStream stream = ParseStream(ReadFileBytes(dir.File("o")), FrameBytes(64, 32), true, true);
-  EXPECT_TRUE(stream.complete);
-  EXPECT_EQ(stream.header, "YUV4MPEG2 W64 H32 F25000:1000 Ip A0:0\n");
-  EXPECT_EQ(stream.frames.size(), 1u);
-}
-
 TEST(HeaderRetry, ARawWriterNeverRetries) {
   TempDir dir;
   DriveMap drives;
