@@ -10,6 +10,7 @@
 #include "file_bytes.h"
 #include "orientation.h"
 #ifdef _WIN32
+#  include "announced_size.h"
 #  include "wic_reader.h"
 #else
 #  include "jpeg_reader.h"
@@ -28,7 +29,9 @@ bool looks_like_png(const std::vector<unsigned char>& bytes) {
   return bytes.size() >= 8 && std::equal(signature, signature + 8, bytes.begin());
 }
 
+#ifndef _WIN32
 Size swapped(Size size) { return {size.height, size.width}; }
+#endif
 
 Picture decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
   if (looks_like_bmp(bytes.data(), bytes.size())) return read_bmp(bytes.data(), bytes.size());
@@ -36,7 +39,12 @@ Picture decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
   if (!jpeg && !looks_like_png(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
   const int orientation = jpeg ? jpeg_exif_orientation(bytes.data(), bytes.size()) : 1;
 #ifdef _WIN32
-  Picture picture = read_with_wic(bytes.data(), bytes.size(), request.background);
+  // The decoders of some WIC versions allocate the whole picture as soon as
+  // they open it: refuse an impossible size first, with its own message.
+  const auto announced = jpeg ? jpeg_announced_size(bytes.data(), bytes.size())
+                              : png_announced_size(bytes.data(), bytes.size());
+  if (announced) checked_picture_bytes(announced->width, announced->height);
+  Picture picture = read_with_wic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);
 #else
   Picture picture;
   if (jpeg) {

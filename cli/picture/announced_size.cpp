@@ -1,0 +1,41 @@
+#include "announced_size.h"
+
+#include <cstring>
+
+#include "byte_reader.h"
+
+namespace cli {
+
+std::optional<AnnouncedSize> png_announced_size(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size, true);
+  uint32_t width = 0, height = 0;
+  if (!in.has(12, 4) || std::memcmp(data + 12, "IHDR", 4) != 0 || !in.u32(16, width) || !in.u32(20, height)) {
+    return std::nullopt;
+  }
+  return AnnouncedSize{width, height};
+}
+
+std::optional<AnnouncedSize> jpeg_announced_size(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size, true);
+  uint64_t offset = 2;
+  while (in.has(offset, 4) && data[offset] == 0xFF) {
+    const unsigned marker = data[offset + 1];
+    if (marker == 0xFF) {  // a fill byte
+      ++offset;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
+    uint32_t length = 0, height = 0, width = 0;
+    in.u16(offset + 2, length);
+    // Frame headers: C0 to CF, except DHT (C4), JPG (C8) and DAC (CC).
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (!in.u16(offset + 5, height) || !in.u16(offset + 7, width)) return std::nullopt;
+      return AnnouncedSize{width, height};
+    }
+    if (length < 2) return std::nullopt;
+    offset += 2 + length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+// The size a JPEG or PNG file announces, read before any decoder sees it.
+#ifndef DRAVIK_CLI_PICTURE_ANNOUNCED_SIZE_H
+#define DRAVIK_CLI_PICTURE_ANNOUNCED_SIZE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace cli {
+
+struct AnnouncedSize {
+  uint32_t width;
+  uint32_t height;
+};
+
+// From the PNG header chunk; none when it is not there.
+std::optional<AnnouncedSize> png_announced_size(const unsigned char* data, size_t size);
+
+// From the first JPEG frame header; none when there is none.
+std::optional<AnnouncedSize> jpeg_announced_size(const unsigned char* data, size_t size);
+
+}  // namespace cli
+
+#endif

@@ -1,0 +1,107 @@
+#include "wic_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <wincodec.h>
+
+namespace cli {
+namespace {
+
+// Owns one COM interface pointer.
+template <class T>
+class Com {
+public:
+  Com() = default;
+  ~Com() {
+    if (pointer_) pointer_->Release();
+  }
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  T** out() { return &pointer_; }
+  T* get() const { return pointer_; }
+  T* operator->() const { return pointer_; }
+
+private:
+  T* pointer_ = nullptr;
+};
+
+constexpr UINT kBandRows = 64;
+
+void check(HRESULT result, const char* kind, const char* step) {
+  if (SUCCEEDED(result)) return;
+  char text[120];
+  std::snprintf(text, sizeof text, "corrupt %s: %s failed (error 0x%08lX)", kind, step,
+                static_cast<unsigned long>(result));
+  throw PictureError(text);
+}
+
+IWICImagingFactory& factory() {
+  static IWICImagingFactory* instance = [] {
+    const HRESULT started = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(started) && started != RPC_E_CHANGED_MODE) throw PictureError("cannot start COM");
+    IWICImagingFactory* made = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&made)))) {
+      throw PictureError("the Windows Imaging Component is not available");
+    }
+    return made;
+  }();
+  return *instance;
+}
+
+// Blends one 8-bit channel onto the background.
+unsigned char over(unsigned value, unsigned alpha, unsigned background) {
+  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
+
+Picture read_with_wic(const unsigned char* data, size_t size, const char* kind, unsigned background) {
+  if (size > MAXDWORD) throw PictureError("the file is too large");
+  IWICImagingFactory& wic = factory();
+  Com<IWICStream> stream;
+  check(wic.CreateStream(stream.out()), kind, "opening the stream");
+  check(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)), kind, "reading");
+  Com<IWICBitmapDecoder> decoder;
+  check(wic.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()), kind,
+        "decoding");
+  Com<IWICBitmapFrameDecode> frame;
+  check(decoder->GetFrame(0, frame.out()), kind, "decoding the first frame");
+  UINT width = 0, height = 0;
+  check(frame->GetSize(&width, &height), kind, "reading the size");
+  Picture picture = allocate_picture(width, height);
+
+  // Straight to 24-bit BGR is refused for pictures with alpha (under Wine at
+  // least): go through 32-bit BGRA and blend here.
+  Com<IWICFormatConverter> converter;
+  check(wic.CreateFormatConverter(converter.out()), kind, "converting");
+  check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                              WICBitmapPaletteTypeCustom),
+        kind, "converting to 32-bit BGRA");
+
+  const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF, red = background & 0xFF;
+  const UINT stride = width * 4;
+  std::vector<BYTE> band(size_t{stride} * std::min(kBandRows, height));
+  for (UINT top = 0; top < height; top += kBandRows) {
+    const UINT rows = std::min(kBandRows, height - top);
+    const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(rows)};
+    check(converter->CopyPixels(&rect, stride, stride * rows, band.data()), kind, "decoding the pixels");
+    for (UINT row = 0; row < rows; ++row) {
+      const BYTE* in = band.data() + size_t{row} * stride;
+      // Row top + row from the top is row height - 1 - (top + row) from the bottom.
+      unsigned char* out = picture.bgr.data() + (size_t{height} - 1 - top - row) * width * 3;
+      for (UINT x = 0; x < width; ++x, in += 4, out += 3) {
+        out[0] = over(in[0], in[3], blue);
+        out[1] = over(in[1], in[3], green);
+        out[2] = over(in[2], in[3], red);
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace cli
