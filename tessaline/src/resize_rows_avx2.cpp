@@ -1,6 +1,8 @@
 // AVX2 resize rows: the SSSE3 arithmetic on two blocks, or 32 bytes, at once.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "resize_rows.h"
 
 namespace tessaline {
@@ -22,7 +24,7 @@ __m256i WeighPairs(__m256i pairs, __m256i weights) {
 }
 
 // Blocks k and k + 1, one per lane.
-__m256i HorizontalTwoBlocks(const uint8_t* src, const ResizeColumns& columns, int k) {
+__m256i HorizontalTwoBlocks(const uint8_t* src, const ResizeColumns& columns, ptrdiff_t k) {
   const int32_t* w = columns.windows + 2 * k;
   __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(src + w[0])),
                                       Load128(src + w[2]), 1);
@@ -34,7 +36,7 @@ __m256i HorizontalTwoBlocks(const uint8_t* src, const ResizeColumns& columns, in
 }
 
 // Block k alone, in the low lane.
-__m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, int k) {
+__m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdiff_t k) {
   __m128i a = Load128(src + columns.windows[2 * k]);
   __m128i b = Load128(src + columns.windows[2 * k + 1]);
   __m128i pairs = _mm_or_si128(_mm_shuffle_epi8(a, Load128(columns.pairsA + 16 * k)),
@@ -45,8 +47,8 @@ __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, int k)
 }
 
 void ResizeHorizontalRowAvx2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
-  int k = 0;
-  for (; k + 2 <= columns.blockCount; k += 2) {
+  ptrdiff_t k = 0;
+  for (; k <= columns.blockCount - 2; k += 2) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * k),
                         HorizontalTwoBlocks(src, columns, k));
   }
@@ -98,16 +100,18 @@ void ResizeVerticalRowAvx2(const int16_t* top, const int16_t* bottom, uint8_t* d
       Store32(dst, Vertical32(top, bottom, weight));
       i = 32 - misalign;
     }
-    for (; i + 32 <= count; i += 32) {
+    for (; i <= count - 32; i += 32) {
       _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
                           Vertical32(top + i, bottom + i, weight));
     }
     _mm_sfence();
   } else {
-    for (; i + 32 <= count; i += 32) Store32(dst + i, Vertical32(top + i, bottom + i, weight));
+    for (; i <= count - 32; i += 32) Store32(dst + i, Vertical32(top + i, bottom + i, weight));
   }
   // The last 32 bytes again when count is no multiple.
-  if (i < count) Store32(dst + count - 32, Vertical32(top + count - 32, bottom + count - 32, weight));
+  if (i < count) {
+    Store32(dst + count - 32, Vertical32(top + count - 32, bottom + count - 32, weight));
+  }
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, i
   int x = 0;
   // Two pixels a step while both 8-byte loads stay in the row and the
   // 8-sample store in the destination.
-  for (; 3 * x + 8 <= samples; x += 2) {
+  for (; 3 * x <= samples - 8; x += 2) {
     const ResizeTap& a = columns.taps[x];
     const ResizeTap& b = columns.taps[x + 1];
-    if (b.offset + 8 > columns.sourceBytes) break;
+    if (b.offset > columns.sourceBytes - 8) break;
     __m128i pixels = _mm_unpacklo_epi64(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + a.offset)),
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + b.offset)));
@@ -96,12 +96,12 @@ void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* d
       _mm_storeu_si128(out, Vertical16(top, bottom, w, weights, 0));
       i = 16 - misalign;
     }
-    for (; i + 16 <= count; i += 16) {
+    for (; i <= count - 16; i += 16) {
       _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top, bottom, w, weights, i));
     }
     _mm_sfence();
   } else {
-    for (; i + 16 <= count; i += 16) {
+    for (; i <= count - 16; i += 16) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top, bottom, w, weights, i));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace tessaline {
 namespace {
@@ -32,11 +33,11 @@ ColumnArrays Carve(void* storage, int width) {
 }
 
 // Fills block k when two windows hold every byte its samples read.
-bool BuildBlock(const ColumnArrays& a, int k, int sourceBytes) {
+bool BuildBlock(const ColumnArrays& a, ptrdiff_t k, int sourceBytes) {
   int window[2] = {-1, -1};
   uint8_t* pairs[2] = {a.pairsA + kWindowBytes * k, a.pairsB + kWindowBytes * k};
   for (int i = 0; i < kBlockSamples; ++i) {
-    const int s = kBlockSamples * k + i;
+    const ptrdiff_t s = kBlockSamples * k + i;
     const ResizeTap& tap = a.taps[s / 3];
     const int left = tap.offset + s % 3;
     const int right = tap.right != 0 ? left + 3 : left;
