@@ -11,6 +11,9 @@ namespace {
 
 std::atomic<DebugCapture*> active{nullptr};
 
+constexpr std::size_t kReservedText = 64 * 1024;
+constexpr std::size_t kReservedMessages = 1024;
+
 #ifdef _WIN32
 // DBG_PRINTEXCEPTION_C: ExceptionInformation[0] is the length including the
 // terminating zero, [1] the text.
@@ -37,6 +40,8 @@ void OnDebugText(const char* text, void* context) {
 }  // namespace
 
 DebugCapture::DebugCapture() {
+  text_.reserve(kReservedText);
+  ends_.reserve(kReservedMessages);
   DebugCapture* none = nullptr;
   if (!active.compare_exchange_strong(none, this)) {
     throw std::logic_error("only one DebugCapture may be alive");
@@ -59,12 +64,19 @@ DebugCapture::~DebugCapture() {
 
 void DebugCapture::Add(const char* text, std::size_t length) {
   std::lock_guard<std::mutex> lock(mutex_);
-  messages_.emplace_back(text, length);
+  text_.insert(text_.end(), text, text + length);
+  ends_.push_back(text_.size());
 }
 
 std::vector<std::string> DebugCapture::Messages() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return messages_;
+  std::vector<std::string> messages;
+  std::size_t begin = 0;
+  for (std::size_t end : ends_) {
+    messages.emplace_back(text_.data() + begin, end - begin);
+    begin = end;
+  }
+  return messages;
 }
 
 std::string DebugCapture::Text() const {

@@ -23,12 +23,15 @@ class DebugCapture {
   // All messages joined without separators.
   std::string Text() const;
 
-  // Called by the platform hook.
+  // Called by the platform hook. Allocates nothing while the reserve lasts,
+  // so it works while AllocFailure makes malloc fail (on Windows it runs on
+  // the thread that sent the text, inside OutputDebugStringA).
   void Add(const char* text, std::size_t length);
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> messages_;
+  std::vector<char> text_;          // every message, one after the other
+  std::vector<std::size_t> ends_;   // where each message ends in text_
 #ifdef _WIN32
   void* handler_ = nullptr;
 #endif

@@ -15,7 +15,7 @@ namespace dravik::test {
 // fill. On Linux the map is this process's own (DRAVIK_DOSDEVICES). Under
 // Wine the drive links belong to the shared prefix (made by the emulator
 // script), so a map holds a lock that keeps other test programs' maps waiting;
-// without a map both drives are missing there.
+// a test that needs a missing drive removes it from its own map.
 class DriveMap {
  public:
   DriveMap();

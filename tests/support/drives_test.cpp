@@ -37,24 +37,34 @@ TEST(DriveMap, DrivesStartEmptyAndLeadToTheirFolders) {
   }
 }
 
+// Files in a folder of the drive, as the writer names them: for a file at the
+// root of a missing drive Wine reports ERROR_FILE_NOT_FOUND, Windows
+// ERROR_PATH_NOT_FOUND.
 TEST(DriveMap, RemovedDriveIsMissingUntilItsFolderReturns) {
   DriveMap map;
   map.Remove('P');
+  std::filesystem::create_directory(map.Folder('D') / "1");
   DWORD error = 0;
-  EXPECT_FALSE(WriteThrough("P:\\out.yuv", "x", &error));
+  EXPECT_FALSE(WriteThrough("P:\\1\\out.yuv", "x", &error));
   EXPECT_EQ(ERROR_PATH_NOT_FOUND, error);
-  EXPECT_TRUE(WriteThrough("D:\\out.yuv", "x", &error)) << error;
+  EXPECT_TRUE(WriteThrough("D:\\1\\out.yuv", "x", &error)) << error;
 
-  std::filesystem::create_directory(map.Folder('P'));
-  EXPECT_TRUE(WriteThrough("P:\\out.yuv", "x", &error)) << error;
+  std::filesystem::create_directories(map.Folder('P') / "1");
+  EXPECT_TRUE(WriteThrough("P:\\1\\out.yuv", "x", &error)) << error;
 }
 
+#ifndef _WIN32
+// Under Wine the drives belong to every test program at once: another
+// program's map may be alive, so there a test removes drives from its own map.
 TEST(DriveMap, DrivesAreMissingWithoutAMap) {
   { DriveMap map; }
-  DWORD error = 0;
-  EXPECT_FALSE(WriteThrough("P:\\out.yuv", "x", &error));
-  EXPECT_EQ(ERROR_PATH_NOT_FOUND, error);
+  for (const char* path : {"P:\\1\\out.yuv", "D:\\1\\out.yuv"}) {
+    DWORD error = 0;
+    EXPECT_FALSE(WriteThrough(path, "x", &error)) << path;
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, error) << path;
+  }
 }
+#endif
 
 }  // namespace
 }  // namespace dravik::test
