@@ -46,10 +46,12 @@ TEST(Reopening, SameSizeKeepsBuffersAndTheirContents) {
   unsigned char* flipped = writer.m_pFlipped;
   std::memset(canvas, 0x5a, 16);
   writer.CloseFile();
-  HANDLE first = nullptr;
+  // Handles and paths are made outside the counted scopes: on Windows the
+  // static C++ runtime's allocations are counted too.
+  HANDLE first = CreateOutputFile(dir.File("b"));
+  HANDLE second = CreateOutputFile(dir.File("c"));
   {
     AllocFailure counter(1000);
-    first = CreateOutputFile(dir.File("b"));
     ASSERT_EQ(writer.InitYUV(first, 718, 480, 0, 0u, 0), 1);
     EXPECT_EQ(counter.Calls(), 1u);  // the frame buffer that CloseFile released
   }
@@ -59,7 +61,6 @@ TEST(Reopening, SameSizeKeepsBuffersAndTheirContents) {
   EXPECT_EQ(canvas[15], 0x5a);
   {
     AllocFailure counter(1000);
-    HANDLE second = CreateOutputFile(dir.File("c"));
     ASSERT_EQ(writer.InitYUV(second, 720, 480, 0, 0u, 0), 1);
     EXPECT_EQ(counter.Calls(), 0u);
     EXPECT_EQ(writer.m_pCanvas, canvas);
@@ -73,9 +74,12 @@ TEST(Reopening, SameSizeKeepsBuffersAndTheirContents) {
 TEST(Reopening, AnotherSizeReplacesAllThreeBuffers) {
   TempDir dir;
   CDravik writer;
-  AllocFailure counter(1000);
-  ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("a")), 720, 576, 1, 0u, 0), 1);
-  EXPECT_EQ(counter.Calls(), 3u);
+  HANDLE file = CreateOutputFile(dir.File("a"));
+  {
+    AllocFailure counter(1000);
+    ASSERT_EQ(writer.InitYUV(file, 720, 576, 1, 0u, 0), 1);
+    EXPECT_EQ(counter.Calls(), 3u);
+  }
   EXPECT_EQ(writer.m_nLumaSize, 720u * 576u);
   writer.CloseFile();
 }

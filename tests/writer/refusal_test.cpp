@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Dravik.h"
 #include "support/alloc_fail.h"
@@ -129,9 +131,10 @@ TEST(Allocation, FailedFrameBufferFailsTheOpening) {
   EXPECT_EQ(writer.m_hOutput, file);
   auto picture = SolidPicture(60, 30, 0, 0, 0);
   EXPECT_EQ(writer.AppendFrame(picture.data(), 60, 30, 1, nullptr), 0);
+  const std::string created = dir.File("p");
   {
     AllocFailure fail(1);
-    EXPECT_EQ(writer.CreateYUVFile(dir.File("p").c_str(), 720, 480), 0);
+    EXPECT_EQ(writer.CreateYUVFile(created.c_str(), 720, 480), 0);
   }
   EXPECT_EQ(debug.Messages().back(), "\nError while malloc.");
   EXPECT_NE(writer.m_hOutput, file);
@@ -145,10 +148,11 @@ TEST(Allocation, FailedCanvasOrWorkingBufferIsReportedAndTheOpeningGoesOn) {
     TempDir dir;
     CDravik writer;
     DebugCapture debug;
+    HANDLE file = CreateOutputFile(dir.File("o"));
     int result;
     {
       AllocFailure fail(failing);
-      result = writer.InitYUV(CreateOutputFile(dir.File("o")), 720, 480, 1, 0u, 0);
+      result = writer.InitYUV(file, 720, 480, 1, 0u, 0);
     }
     EXPECT_EQ(result, 1);
     EXPECT_EQ(debug.Messages(), std::vector<std::string>{"\nError while malloc."});

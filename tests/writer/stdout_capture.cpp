@@ -12,13 +12,16 @@
 #  define open _open
 #else
 #  include <unistd.h>
+#  define O_BINARY 0
 #endif
 
 namespace dravik::test {
 
 StdoutCapture::StdoutCapture() {
   std::fflush(stdout);
-  const int file = open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Binary, so the bytes are those printed ("\n" stays "\n" on Windows).
+  const int file =
+      open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
   if (file < 0) throw std::runtime_error("cannot create the capture file");
   saved_ = dup(1);
   dup2(file, 1);

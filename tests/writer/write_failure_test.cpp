@@ -109,9 +109,10 @@ TEST(Refusal, AppendFrameWithoutBuffersOrWithBadArgumentsWritesNothing) {
 TEST(Refusal, AppendFrameWithoutACanvasTakesOnlyPicturesOfTheFrameSize) {
   TempDir dir;
   CDravik writer(0);
+  HANDLE output = CreateOutputFile(dir.File("o"));
   {
     AllocFailure fail(2);  // the canvas of the new size
-    ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
+    ASSERT_EQ(writer.InitYUV(output, 64, 32, 0, 0u, 0), 1);
   }
   ASSERT_EQ(writer.m_pCanvas, nullptr);
   const auto small = SolidPicture(32, 16, 0, 0, 0);
