@@ -9,7 +9,8 @@ namespace dravik::imaging {
 
 // A picture size whose 3-byte pixels fit in an int of bytes.
 inline bool PictureSizeFits(long long width, long long height) {
-  return width > 0 && height > 0 && 3 * width * height <= INT32_MAX;
+  return width > 0 && height > 0 && width <= INT32_MAX / 3 && height <= INT32_MAX &&
+         3 * width * height <= INT32_MAX;
 }
 
 struct Picture {
