@@ -47,13 +47,15 @@ __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdif
 }
 
 void ResizeHorizontalRowAvx2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+  // A local copy, which the stores cannot change, keeps the tables in registers.
+  const ResizeColumns local = columns;
   ptrdiff_t k = 0;
-  for (; k <= columns.blockCount - 2; k += 2) {
+  for (; k <= local.blockCount - 2; k += 2) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * k),
-                        HorizontalTwoBlocks(src, columns, k));
+                        HorizontalTwoBlocks(src, local, k));
   }
-  if (k < columns.blockCount) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), HorizontalBlock(src, columns, k));
+  if (k < local.blockCount) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), HorizontalBlock(src, local, k));
   }
   ResizeHorizontalSamples(src, columns, dst, 8 * columns.blockCount, 3 * columns.width);
 }

@@ -1,8 +1,6 @@
 // SSE2 resize rows: pixel pairs through pmaddwd across, pmaddwd blends down.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "resize_rows.h"
 
 namespace tessaline {
@@ -10,43 +8,43 @@ namespace {
 
 constexpr int kBlendOne = 1 << kResizeBlendBits;
 
-// The left and right weights of a tap, repeated in every 32-bit lane.
-__m128i TapWeights(const ResizeTap& tap) {
-  int32_t pair;
-  std::memcpy(&pair, &tap.left, sizeof(pair));
-  return _mm_set1_epi32(pair);
+// Three samples x 128 (and one more in lane 3) of each of two pixels, from
+// their left pixels' 8 bytes at the bottom and the top of `pixels`.
+__m128i HorizontalPair(__m128i pixels, __m128i taps) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kResizeHorizontalShift - 1));
+  // Each right pixel moved under its left one, then byte pairs L0 R0 L1 R1 L2 R2.
+  __m128i right = _mm_srli_epi64(pixels, 24);
+  __m128i pairsA = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pixels, right), zero);
+  __m128i pairsB = _mm_unpacklo_epi8(_mm_unpackhi_epi8(pixels, right), zero);
+  // The left and right weights of each tap, in every 32-bit lane.
+  __m128i weightsA = _mm_shuffle_epi32(taps, 0x55);
+  __m128i weightsB = _mm_shuffle_epi32(taps, 0xFF);
+  __m128i sumA = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsA, weightsA), round),
+                                kResizeHorizontalShift);
+  __m128i sumB = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsB, weightsB), round),
+                                kResizeHorizontalShift);
+  return _mm_packs_epi32(sumA, sumB);
 }
 
 void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+  static_assert(sizeof(ResizeTap) == 8, "two taps fill 16 bytes");
   const int samples = 3 * columns.width;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi32(1 << (kResizeHorizontalShift - 1));
-  const __m128i firstThree = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
-  const __m128i nextThree = _mm_setr_epi16(0, 0, 0, -1, -1, -1, 0, 0);
+  const int lastLoad = columns.sourceBytes - 8;
+  const ResizeTap* const taps = columns.taps;
   int x = 0;
-  // Two pixels a step while both 8-byte loads stay in the row and the
-  // 8-sample store in the destination.
+  // Two pixels a step while both 8-byte loads stay in the row and the two
+  // 4-sample stores in the destination; each store's fourth sample is junk
+  // that the next store covers.
   for (; 3 * x <= samples - 8; x += 2) {
-    const ResizeTap& a = columns.taps[x];
-    const ResizeTap& b = columns.taps[x + 1];
-    if (b.offset > columns.sourceBytes - 8) break;
+    if (taps[x + 1].offset > lastLoad) break;
     __m128i pixels = _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + a.offset)),
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + b.offset)));
-    // Each right pixel moved under its left one: words L0 R0 L1 R1 L2 R2.
-    __m128i right = _mm_srli_epi64(pixels, 24);
-    __m128i pairsA = _mm_unpacklo_epi16(_mm_unpacklo_epi8(pixels, zero),
-                                        _mm_unpacklo_epi8(right, zero));
-    __m128i pairsB = _mm_unpacklo_epi16(_mm_unpackhi_epi8(pixels, zero),
-                                        _mm_unpackhi_epi8(right, zero));
-    __m128i sumA = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsA, TapWeights(a)), round),
-                                  kResizeHorizontalShift);
-    __m128i sumB = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsB, TapWeights(b)), round),
-                                  kResizeHorizontalShift);
-    __m128i packed = _mm_packs_epi32(sumA, sumB);
-    __m128i out = _mm_or_si128(_mm_and_si128(packed, firstThree),
-                               _mm_and_si128(_mm_srli_si128(packed, 2), nextThree));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), out);
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].offset)),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].offset)));
+    __m128i out =
+        HorizontalPair(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps + x)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * x), out);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * x + 3), _mm_unpackhi_epi64(out, out));
   }
   ResizeHorizontalSamples(src, columns, dst, 3 * x, samples);
 }

@@ -29,8 +29,10 @@ __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdif
 }
 
 void ResizeHorizontalRowSsse3(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
-  for (ptrdiff_t k = 0; k < columns.blockCount; ++k) {
-    Store(dst + 8 * k, HorizontalBlock(src, columns, k));
+  // A local copy, which the stores cannot change, keeps the tables in registers.
+  const ResizeColumns local = columns;
+  for (ptrdiff_t k = 0; k < local.blockCount; ++k) {
+    Store(dst + 8 * k, HorizontalBlock(src, local, k));
   }
   ResizeHorizontalSamples(src, columns, dst, 8 * columns.blockCount, 3 * columns.width);
 }
