@@ -60,7 +60,12 @@ TEST(ImageToYuv, PlanesOfAFreshAndAnOpenedWriter) {
       ExpectSolidFrame(frame, w.width, w.height, colour);
     }
   }
+  // The working buffer outlives CloseFile: a destination of the host's own still works.
   opened.CloseFile();
+  auto picture = SolidPicture(720, 480, 255, 0, 0);
+  auto frame = Destination(720, 480);
+  ASSERT_EQ(opened.ImageToYUV(picture.data(), frame.data()), 1);
+  ExpectSolidFrame(frame, 720, 480, kColours[0]);
 }
 
 TEST(ImageToYuv, LastStoredRowBecomesTheTopRow) {

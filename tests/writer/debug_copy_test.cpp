@@ -192,5 +192,25 @@ TEST(DebugCopy, ANewCopyClosesTheEarlierOne) {
   EXPECT_EQ(ReadFileBytes(folder / "out_02.yuv").size(), kHeaderBytes + 2 * record);
 }
 
+TEST(DebugCopy, CreateYuvFileKeepsTheCopyOfTheEarlierOpening) {
+  TempDir dir;
+  DriveMap drives;
+  const auto folder = CopyFolder(drives, 'P');
+  CDravik writer;
+  writer.m_bDebugCopy = 1;
+  HANDLE first = CreateOutputFile(dir.File("first"));
+  ASSERT_EQ(writer.InitYUV(first, 64, 32, 0, 0u, 0), 1);
+  ASSERT_EQ(writer.CreateYUVFile(dir.File("created").c_str(), 64, 32), 1);
+  const auto picture = SolidPicture(64, 32, 0, 0, 0);
+  EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 2, nullptr), 1);
+  writer.CloseFile();
+  CloseHandle(first);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out_02.yuv"));
+  ParsedStream copy = ParseStream(ReadFileBytes(folder / "out_01.yuv"), FrameBytes(64, 32), true, true);
+  ParsedStream created = ParseStream(ReadFileBytes(dir.File("created")), FrameBytes(64, 32), true, true);
+  EXPECT_EQ(copy.frames.size(), 2u);
+  EXPECT_EQ(copy.frames, created.frames);
+}
+
 }  // namespace
 }  // namespace dravik::test

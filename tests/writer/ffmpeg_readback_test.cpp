@@ -51,7 +51,7 @@ std::vector<uint8_t> PictureOf(const Still& still, int width, int height) {
   return pixels;
 }
 
-enum class Opening { kProgressiveNtsc, kInterlacedPal, kRawPal };
+enum class Opening { kProgressiveNtsc, kInterlacedPal, kRawPal, kCreatedFile };
 
 struct ReadbackCase {
   const char* name;
@@ -65,26 +65,54 @@ const ReadbackCase kCases[] = {
     {"framed 720 x 576 interlaced", Opening::kInterlacedPal, 720, 576, "-f yuv4mpegpipe"},
     {"raw 720 x 576", Opening::kRawPal, 720, 576,
      "-f rawvideo -pix_fmt yuv420p -video_size 720x576 -framerate 25"},
+    // A width that is not a multiple of 4, as CreateYUVFile keeps it.
+    {"file 718 x 480", Opening::kCreatedFile, 718, 480, "-f yuv4mpegpipe"},
 };
 
-// Writes every still into an ffmpeg that decodes the stream to rgb24 frames in `decoded`.
-bool WriteThroughFfmpeg(const ReadbackCase& c, const std::string& decoded) {
-  const std::string command = std::string("ffmpeg -nostdin -v error -y ") + c.input +
-                              " -i - -f rawvideo -pix_fmt rgb24 '" + decoded + "'";
-  FILE* ffmpeg = popen(command.c_str(), "w");
-  if (ffmpeg == nullptr) return false;
-  HANDLE output = DravikHandleFromFd(dup(fileno(ffmpeg)));
-  CDravik writer(c.opening == Opening::kRawPal ? 0 : 1);
-  const int opened = c.opening == Opening::kProgressiveNtsc
-                         ? writer.InitYUV(output, c.width, c.height, 0, kBackground, 0)
-                         : writer.InitYUV(output, c.width, c.height, 1, kBackground, 1, 0);
-  bool written = opened == 1;
+int Open(CDravik& writer, const ReadbackCase& c, HANDLE output, const std::string& path) {
+  switch (c.opening) {
+    case Opening::kProgressiveNtsc:
+      return writer.InitYUV(output, c.width, c.height, 0, kBackground, 0);
+    case Opening::kInterlacedPal:
+    case Opening::kRawPal:
+      return writer.InitYUV(output, c.width, c.height, 1, kBackground, 1, 0);
+    case Opening::kCreatedFile:
+      // A refused InitYUV still sets the background.
+      writer.InitYUV(nullptr, c.width, c.height, 0, kBackground, 0);
+      return writer.CreateYUVFile(path.c_str(), c.width, c.height);
+  }
+  return 0;
+}
+
+bool WriteStills(CDravik& writer, const ReadbackCase& c) {
+  bool written = true;
   for (const Still& still : kStills) {
     const int width = still.centred ? c.width / 2 : c.width;
     const int height = still.centred ? c.height / 2 : c.height;
     const auto picture = PictureOf(still, width, height);
     written = written && writer.AppendFrame(picture.data(), width, height, still.repeat, nullptr) == 1;
   }
+  return written;
+}
+
+// Writes every still into an ffmpeg that decodes the stream to rgb24 frames
+// in `decoded`: through a pipe, or from the file that CreateYUVFile made.
+bool WriteThroughFfmpeg(const ReadbackCase& c, const TempDir& dir, const std::string& decoded) {
+  const bool byPath = c.opening == Opening::kCreatedFile;
+  const std::string stream = dir.File("stream.y4m");
+  const std::string command = std::string("ffmpeg -nostdin -v error -y ") + c.input + " -i " +
+                              (byPath ? "'" + stream + "'" : std::string("-")) +
+                              " -f rawvideo -pix_fmt rgb24 '" + decoded + "'";
+  CDravik writer(c.opening == Opening::kRawPal ? 0 : 1);
+  if (byPath) {
+    bool written = Open(writer, c, nullptr, stream) == 1 && WriteStills(writer, c);
+    writer.CloseFile();
+    return written && std::system(command.c_str()) == 0;
+  }
+  FILE* ffmpeg = popen(command.c_str(), "w");
+  if (ffmpeg == nullptr) return false;
+  bool written = Open(writer, c, DravikHandleFromFd(dup(fileno(ffmpeg))), stream) == 1 &&
+                 WriteStills(writer, c);
   writer.CloseFile();
   return pclose(ffmpeg) == 0 && written;
 }
@@ -95,7 +123,7 @@ TEST(FfmpegReadback, DecodedFramesMatchThePictures) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string decoded = dir.File("decoded.rgb");
-    ASSERT_TRUE(WriteThroughFfmpeg(c, decoded));
+    ASSERT_TRUE(WriteThroughFfmpeg(c, dir, decoded));
     const auto rgb = ReadFileBytes(decoded);
     const size_t frameBytes = static_cast<size_t>(c.width) * c.height * 3;
     size_t expectedFrames = 0;
