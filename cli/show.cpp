@@ -8,6 +8,7 @@
 #include "output.h"
 #include "error_text.h"
 #include "picture/load_picture.h"
+#include "picture_queue.h"
 #include "progress.h"
 #include "show_writer.h"
 
@@ -22,13 +23,17 @@ std::string frames_text(const ShowWriter& writer) {
          (frames == 1 ? " whole frame" : " whole frames");
 }
 
-LoadRequest load_request(const Options& options) {
+// Reads picture index and fits it into the frame; runs on the queue's threads.
+FittedPicture prepare_picture(const Options& options, size_t index,
+                              const std::function<void(uint64_t)>& make_room) {
   LoadRequest request;
   request.background = options.background;
   request.wanted = [&options](Size upright) {
     return needed_size(upright, options.frame, options.fit, options.pixel_aspect);
   };
-  return request;
+  request.make_room = make_room;
+  return fit_picture(load_picture(options.pictures[index].path, request), options.frame, options.fit,
+                     options.pixel_aspect);
 }
 
 }  // namespace
@@ -61,8 +66,13 @@ int run_show(const Options& options) {
   }
 
   Progress progress(!options.quiet);
-  const LoadRequest request = load_request(options);
   const int pictures = static_cast<int>(options.pictures.size());
+  PictureQueue queue(
+      options.pictures.size(),
+      [&options](size_t index, const std::function<void(uint64_t)>& make_room) {
+        return prepare_picture(options, index, make_room);
+      },
+      picture_workers());
   int pictures_read = 0;
   for (int i = 0; i < pictures; ++i) {
     if (cancel.requested()) break;
@@ -72,7 +82,7 @@ int run_show(const Options& options) {
     progress.update(state);
     AppendOutcome outcome;
     try {
-      const Picture picture = load_picture(path, request);
+      const FittedPicture picture = queue.take();
       ++pictures_read;
       const int64_t before = writer.frames_written();
       outcome = writer.append(picture, frames, cancel.event(), [&](int64_t written) {

@@ -1,16 +1,10 @@
 #include "show_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 namespace cli {
 namespace {
-
-struct FreeBuffer {
-  void operator()(unsigned char* buffer) const { std::free(buffer); }
-};
 
 int64_t frame_bytes(Size frame) {
   const int64_t luma = int64_t{frame.width} * frame.height;
@@ -52,35 +46,15 @@ bool ShowWriter::open() {
   return opened == 1;
 }
 
-AppendOutcome ShowWriter::append(const Picture& picture, int64_t frames, HANDLE cancel,
+AppendOutcome ShowWriter::append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                                  const std::function<void(int64_t)>& after_chunk) {
-  const FitPlan plan = plan_fit({picture.width, picture.height}, options_.frame, options_.fit,
-                                options_.pixel_aspect);
-  if (!plan.resample) {
-    return write_copies(picture.bgr.data(), {picture.width, picture.height}, frames, cancel, after_chunk);
-  }
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = picture.width;
-  header.biHeight = picture.height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  unsigned char* resampled = nullptr;
-  ResampleBitmap(picture.bgr.data(), header, &resampled, plan.target.width, plan.target.height);
-  std::unique_ptr<unsigned char, FreeBuffer> owned(resampled);
-  if (!resampled) throw PictureError("not enough memory to scale the picture");
-  const Size size{(plan.target.width + 3) / 4 * 4, plan.target.height};
-  return write_copies(resampled, size, frames, cancel, after_chunk);
-}
-
-AppendOutcome ShowWriter::write_copies(const unsigned char* pixels, Size size, int64_t frames, HANDLE cancel,
-                                       const std::function<void(int64_t)>& after_chunk) {
   int64_t written = 0;
   while (written < frames) {
     const int64_t asked = std::min(chunk_frames_, frames - written);
     const std::optional<int64_t> before = output_.bytes_written();
     cancel_notice_.reset();
-    const int result = writer_.AppendFrame(pixels, size.width, size.height, static_cast<int>(asked), cancel);
+    const int result = writer_.AppendFrame(picture.pixels(), picture.size.width, picture.size.height,
+                                           static_cast<int>(asked), cancel);
     const bool cancelled = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
     int64_t copies = asked;
     if (result == 0 || cancelled) {

@@ -1,5 +1,5 @@
 // The writer as the program drives it: the opening the options choose,
-// pictures fitted and appended a chunk of frames at a time, frames counted.
+// pictures appended a chunk of frames at a time, frames counted.
 #ifndef DRAVIK_CLI_SHOW_WRITER_H
 #define DRAVIK_CLI_SHOW_WRITER_H
 
@@ -10,7 +10,7 @@
 #include "cancel_notice.h"
 #include "options.h"
 #include "output.h"
-#include "picture/picture.h"
+#include "fitted_picture.h"
 
 namespace cli {
 
@@ -27,10 +27,9 @@ public:
   // False when the writer refuses or the header cannot be written.
   bool open();
 
-  // Writes frames copies of the picture, fitted into the frame, polling the
-  // cancel event before each copy. after_chunk is told the frames written
-  // so far in this call.
-  AppendOutcome append(const Picture& picture, int64_t frames, HANDLE cancel,
+  // Writes frames copies of the picture, polling the cancel event before
+  // each copy. after_chunk is told the frames written so far in this call.
+  AppendOutcome append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                        const std::function<void(int64_t)>& after_chunk);
 
   // Closes the stream and its handle; once.
@@ -42,10 +41,6 @@ public:
   bool count_exact() const { return count_exact_; }
 
 private:
-  // Writes the chunks of one fitted picture.
-  AppendOutcome write_copies(const unsigned char* pixels, Size size, int64_t frames, HANDLE cancel,
-                             const std::function<void(int64_t)>& after_chunk);
-
   const Options& options_;
   const Output& output_;
   CDravik writer_;

@@ -38,4 +38,18 @@ std::optional<AnnouncedSize> jpeg_announced_size(const unsigned char* data, size
   return std::nullopt;
 }
 
+std::optional<AnnouncedSize> bmp_announced_size(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size);
+  uint32_t header_size = 0, width = 0, height = 0;
+  if (!in.u32(14, header_size)) return std::nullopt;
+  if (header_size == 12) {
+    if (!in.u16(18, width) || !in.u16(20, height)) return std::nullopt;
+    return AnnouncedSize{width, height};
+  }
+  if (!in.u32(18, width) || !in.u32(22, height)) return std::nullopt;
+  const int64_t signed_width = static_cast<int32_t>(width), signed_height = static_cast<int32_t>(height);
+  return AnnouncedSize{static_cast<uint32_t>(signed_width < 0 ? -signed_width : signed_width),
+                       static_cast<uint32_t>(signed_height < 0 ? -signed_height : signed_height)};
+}
+
 }  // namespace cli

@@ -19,6 +19,9 @@ std::optional<AnnouncedSize> png_announced_size(const unsigned char* data, size_
 // From the first JPEG frame header; none when there is none.
 std::optional<AnnouncedSize> jpeg_announced_size(const unsigned char* data, size_t size);
 
+// From the bitmap header (top-down heights made positive).
+std::optional<AnnouncedSize> bmp_announced_size(const unsigned char* data, size_t size);
+
 }  // namespace cli
 
 #endif

@@ -19,10 +19,16 @@ struct FileCloser {
 
 }  // namespace
 
-std::vector<unsigned char> read_file_bytes(const std::string& path) {
+std::vector<unsigned char> read_file_bytes(const std::string& path,
+                                           const std::function<void(uint64_t bytes)>& make_room) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) throw PictureError(std::strerror(errno));
   std::vector<unsigned char> bytes;
+  if (make_room && std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) make_room(static_cast<uint64_t>(size));
+    std::rewind(file.get());
+  }
   unsigned char block[1 << 16];
   for (;;) {
     const size_t got = std::fread(block, 1, sizeof block, file.get());

@@ -2,13 +2,17 @@
 #ifndef DRAVIK_CLI_PICTURE_FILE_BYTES_H
 #define DRAVIK_CLI_PICTURE_FILE_BYTES_H
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-// Throws PictureError (unreadable, or larger than 1 GiB).
-std::vector<unsigned char> read_file_bytes(const std::string& path);
+// Throws PictureError (unreadable, or larger than 1 GiB). make_room, when
+// given, is told the file's size before it is read.
+std::vector<unsigned char> read_file_bytes(const std::string& path,
+                                           const std::function<void(uint64_t bytes)>& make_room = nullptr);
 
 }  // namespace cli
 

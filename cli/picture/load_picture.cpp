@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "announced_size.h"
 #include "bmp_reader.h"
 #include "exif_orientation.h"
 #include "file_bytes.h"
 #include "orientation.h"
 #ifdef _WIN32
-#  include "announced_size.h"
 #  include "wic_reader.h"
 #else
 #  include "jpeg_reader.h"
@@ -33,17 +33,26 @@ bool looks_like_png(const std::vector<unsigned char>& bytes) {
 Size swapped(Size size) { return {size.height, size.width}; }
 #endif
 
+// Refuses an impossible size before any decoder allocates for it (some WIC
+// versions do as soon as they open a file), and gives the caller a chance
+// to make room.
+void prepare_for(const std::optional<AnnouncedSize>& announced, const LoadRequest& request) {
+  if (!announced) return;
+  const size_t bytes = checked_picture_bytes(announced->width, announced->height);
+  if (request.make_room) request.make_room(bytes);
+}
+
 Picture decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
-  if (looks_like_bmp(bytes.data(), bytes.size())) return read_bmp(bytes.data(), bytes.size());
+  if (looks_like_bmp(bytes.data(), bytes.size())) {
+    prepare_for(bmp_announced_size(bytes.data(), bytes.size()), request);
+    return read_bmp(bytes.data(), bytes.size());
+  }
   const bool jpeg = looks_like_jpeg(bytes);
   if (!jpeg && !looks_like_png(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
+  prepare_for(jpeg ? jpeg_announced_size(bytes.data(), bytes.size()) : png_announced_size(bytes.data(), bytes.size()),
+              request);
   const int orientation = jpeg ? jpeg_exif_orientation(bytes.data(), bytes.size()) : 1;
 #ifdef _WIN32
-  // The decoders of some WIC versions allocate the whole picture as soon as
-  // they open it: refuse an impossible size first, with its own message.
-  const auto announced = jpeg ? jpeg_announced_size(bytes.data(), bytes.size())
-                              : png_announced_size(bytes.data(), bytes.size());
-  if (announced) checked_picture_bytes(announced->width, announced->height);
   Picture picture = read_with_wic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);
 #else
   Picture picture;
@@ -66,7 +75,7 @@ Picture decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
 
 Picture load_picture(const std::string& path, const LoadRequest& request) {
   try {
-    return decode(read_file_bytes(path), request);
+    return decode(read_file_bytes(path, request.make_room), request);
   } catch (const std::bad_alloc&) {
     throw PictureError("not enough memory");
   }

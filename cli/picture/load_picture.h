@@ -2,6 +2,7 @@
 #ifndef DRAVIK_CLI_PICTURE_LOAD_PICTURE_H
 #define DRAVIK_CLI_PICTURE_LOAD_PICTURE_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,10 @@ struct LoadRequest {
   unsigned background = 0;  // 0x00BBGGRR, behind transparent pixels
   // Given the upright size, the smallest size worth decoding (may be null).
   std::function<Size(Size upright)> wanted;
+  // Told the bytes about to be taken, before the file is read (its size)
+  // and before it is decoded (its pixels as the file announces them); may
+  // wait for memory to be free (may be null).
+  std::function<void(uint64_t bytes)> make_room;
 };
 
 // BMP, JPEG or PNG, told apart by their first bytes; EXIF orientation

@@ -39,18 +39,41 @@ void check(HRESULT result, const char* kind, const char* step) {
   throw PictureError(text);
 }
 
-IWICImagingFactory& factory() {
-  static IWICImagingFactory* instance = [] {
-    const HRESULT started = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(started) && started != RPC_E_CHANGED_MODE) throw PictureError("cannot start COM");
-    IWICImagingFactory* made = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&made)))) {
-      throw PictureError("the Windows Imaging Component is not available");
+// COM on the calling thread, for the life of the object.
+class ComSession {
+public:
+  ComSession() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+  ~ComSession() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  // Also usable when the thread had joined COM in another mode.
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+private:
+  HRESULT result_;
+};
+
+// COM and a factory for each thread that reads pictures; the factory is
+// released before COM ends.
+class ThreadImaging {
+public:
+  ThreadImaging() {
+    if (session_.usable()) {
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                       reinterpret_cast<void**>(factory_.out()));
     }
-    return made;
-  }();
-  return *instance;
+  }
+  IWICImagingFactory* factory() const { return factory_.get(); }
+
+private:
+  ComSession session_;
+  Com<IWICImagingFactory> factory_;
+};
+
+IWICImagingFactory& factory() {
+  thread_local ThreadImaging imaging;
+  if (!imaging.factory()) throw PictureError("the Windows Imaging Component is not available");
+  return *imaging.factory();
 }
 
 // Blends one 8-bit channel onto the background.

@@ -31,5 +31,17 @@ TEST(AnnouncedSize, JpegFrameHeaderAfterOtherSegments) {
   EXPECT_FALSE(jpeg_announced_size(scan_first.data(), scan_first.size()));
 }
 
+TEST(AnnouncedSize, BitmapHeaderOfEitherRowOrder) {
+  for (bool top_down : {false, true}) {
+    const auto bmp = testpic::bmp_file(5, 3, 24, top_down, testpic::distinct);
+    const auto size = bmp_announced_size(bmp.data(), bmp.size());
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 5u);
+    EXPECT_EQ(size->height, 3u);
+  }
+  const auto bmp = testpic::bmp_file(5, 3, 24, false, testpic::distinct);
+  for (size_t cut = 0; cut < 26; ++cut) EXPECT_FALSE(bmp_announced_size(bmp.data(), cut)) << cut;
+}
+
 }  // namespace
 }  // namespace cli

@@ -43,7 +43,8 @@ Rgb quadrants(int x, int y) {  // 64 x 32: red left half, blue right half, green
 
 TEST(LoadPicture, PngKindsComeOutExactWithAlphaOnTheBackground) {
   auto alpha = [](int x, int) -> unsigned char { return x == 0 ? 0 : x == 1 ? 128 : 255; };
-  const LoadRequest request{0x302010, nullptr};  // #102030
+  LoadRequest request;
+  request.background = 0x302010;  // #102030
   for (auto kind : {testpic::PngKind::Rgba8, testpic::PngKind::Rgb16, testpic::PngKind::Palette8}) {
     const Picture picture =
         load_picture(saved("kind.png", testpic::png_file(4, 3, kind, testpic::distinct, alpha)), request);
