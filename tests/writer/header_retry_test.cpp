@@ -28,12 +28,17 @@ void OpenIntoADeadPipe(CDravik& writer, TestPipe& pipe) {
 
 TEST(HeaderRetry, WritesTheFailedHeaderBeforeTheFramesAndKeepsTheBackground) {
   TempDir dir;
+  DriveMap drives;
+  const auto copies = drives.Folder('D') / "1";
+  std::filesystem::create_directory(copies);
   TestPipe pipe;
   CDravik writer;
+  writer.m_bDebugCopy = 1;
   OpenIntoADeadPipe(writer, pipe);
   const auto small = SolidPicture(16, 8, 255, 255, 255);
   // Still dead: the retry fails, and so does the call.
   EXPECT_EQ(writer.AppendFrame(small.data(), 16, 8, 1, nullptr), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(copies));
   // The host's output recovers.
   CloseHandle(writer.m_hOutput);
   writer.m_hOutput = CreateOutputFile(dir.File("o"));
@@ -49,6 +54,9 @@ TEST(HeaderRetry, WritesTheFailedHeaderBeforeTheFramesAndKeepsTheBackground) {
     EXPECT_TRUE(NearColour(view.At(0, 0), ExpectedYCbCr(255, 0, 0))) << view.At(0, 0);
     EXPECT_TRUE(NearColour(view.At(32, 16), ExpectedYCbCr(255, 255, 255))) << view.At(32, 16);
   }
+  // The retry that wrote the header started the one copy.
+  EXPECT_EQ(ReadFileBytes(copies / "out_01.yuv"), ReadFileBytes(dir.File("o")));
+  EXPECT_FALSE(std::filesystem::exists(copies / "out_02.yuv"));
 }
 
 TEST(HeaderRetry, ALaterOpeningWithAHeaderOfItsOwnCancelsIt) {
