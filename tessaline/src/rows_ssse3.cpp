@@ -1,5 +1,5 @@
-// SSSE3 rows: mirror and the colour conversion, with byte shuffles in place of
-// the SSE2 shifts. Short rows and uncovered last pixels go to the reference rows.
+// SSSE3 rows: mirror, red-blue swap and the colour conversion, with byte
+// shuffles in place of the SSE2 shifts. Short rows and uncovered last pixels go to the reference rows.
 #include <tmmintrin.h>
 
 #include "colour.h"
@@ -23,6 +23,27 @@ void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width) {
     Store(dst + 3 * x, _mm_shuffle_epi8(Load(src + 3 * (width - 5 - x) - 1), reverse));
   }
   ReferenceKernels().mirrorRow(src, dst + 3 * x, width - x);
+}
+
+// Five pixels a step in place: the 16 bytes at a step hold five whole pixels
+// and the first byte of the next, which the shuffle keeps. Each step's bytes
+// are loaded before the step before it is stored, so every load sees bytes
+// not yet written. The last one to five pixels go to the reference row.
+void SwapRedBlueRowSsse3(uint8_t* row, int width) {
+  const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  const int bytes = 3 * width;
+  int o = 0;
+  if (bytes >= 16) {
+    __m128i v = Load(row);
+    for (; o + 31 <= bytes; o += 15) {
+      const __m128i next = Load(row + o + 15);
+      Store(row + o, _mm_shuffle_epi8(v, swap));
+      v = next;
+    }
+    Store(row + o, _mm_shuffle_epi8(v, swap));
+    o += 15;
+  }
+  ReferenceKernels().swapRedBlueRow(row + o, (bytes - o) / 3);
 }
 
 // Shuffles of four pixels starting kSkip bytes into a vector.
@@ -122,6 +143,7 @@ void RgbToUVRowSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8
 
 void AddSsse3Rows(Kernels& kernels) {
   kernels.mirrorRow = MirrorRowSsse3;
+  kernels.swapRedBlueRow = SwapRedBlueRowSsse3;
   kernels.rgbToYRow = RgbToYRowSsse3;
   kernels.rgbToUVRow = RgbToUVRowSsse3;
 }
