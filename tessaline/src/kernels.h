@@ -57,8 +57,10 @@ struct Kernels {
   // row twice for an odd last row).
   void (*rgbToUVRow)(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
                      int width);
-  // 3 x columns.width samples (value x 128) from source row src.
-  void (*resizeHorizontalRow)(const uint8_t* src, const ResizeColumns& columns, int16_t* dst);
+  // 3 x columns.width samples (value x 128) from source row src. upcoming is
+  // the source row read next, or null: rows may fetch it into the cache ahead.
+  void (*resizeHorizontalRow)(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
+                              const uint8_t* upcoming);
   // count bytes blended from two horizontal rows, bottom weight fy of 2048.
   // With stream set, the bytes may bypass the cache on their way to memory.
   void (*resizeVerticalRow)(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,

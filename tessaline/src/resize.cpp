@@ -31,18 +31,21 @@ class RowCache {
     slots_[1] = storage + 3 * static_cast<ptrdiff_t>(columns.width);
   }
 
-  // The row `row`, keeping the slot that holds `keep`.
-  const int16_t* Get(int row, int keep) {
+  // The row `row`, keeping the slot that holds `keep`; `upcoming` is the row
+  // that will be asked for after it, or -1.
+  const int16_t* Get(int row, int keep, int upcoming) {
     for (int s = 0; s < 2; ++s) {
       if (held_[s] == row) return slots_[s];
     }
     int s = held_[0] == keep ? 1 : 0;
-    k_.resizeHorizontalRow(firstRow_ + static_cast<ptrdiff_t>(row) * step_, columns_, slots_[s]);
+    k_.resizeHorizontalRow(Row(row), columns_, slots_[s], upcoming < 0 ? nullptr : Row(upcoming));
     held_[s] = row;
     return slots_[s];
   }
 
  private:
+  const uint8_t* Row(int row) const { return firstRow_ + static_cast<ptrdiff_t>(row) * step_; }
+
   const Kernels& k_;
   const uint8_t* firstRow_;
   int step_;
@@ -50,6 +53,32 @@ class RowCache {
   int16_t* slots_[2];
   int held_[2] = {-1, -1};
 };
+
+// The first source row of `next` that comes after `row`, or -1.
+int RowAfter(int row, SamplePoint next) {
+  if (next.first > row) return next.first;
+  if (next.weight != 0 && next.first + 1 > row) return next.first + 1;
+  return -1;
+}
+
+// The destination rows, each blended from its two source rows.
+void ResizeRows(const Kernels& k, RowCache& cache, uint8_t* dst, int dstStep,
+                TessalineSize dstRoiSize, double yFactor, int sourceRows, bool stream) {
+  const int count = 3 * dstRoiSize.width;
+  SamplePoint point = SamplePointFor(0, yFactor, sourceRows);
+  for (int y = 0; y < dstRoiSize.height; ++y) {
+    const SamplePoint next = y + 1 < dstRoiSize.height ? SamplePointFor(y + 1, yFactor, sourceRows)
+                                                       : SamplePoint{-1, 0};
+    const int second = point.first + 1;
+    const int16_t* top =
+        cache.Get(point.first, second, point.weight != 0 ? second : RowAfter(point.first, next));
+    const int16_t* bottom =
+        point.weight == 0 ? top : cache.Get(second, point.first, RowAfter(second, next));
+    k.resizeVerticalRow(top, bottom, dst + static_cast<ptrdiff_t>(y) * dstStep, point.weight,
+                        count, stream);
+    point = next;
+  }
+}
 
 }  // namespace
 
@@ -85,13 +114,7 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   RowCache cache(k, roiStart, srcStep, columns, rows);
   const bool stream = RegionExtent(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep) >=
                       kStreamingBytes;
-  for (int y = 0; y < dstRoiSize.height; ++y) {
-    SamplePoint point = SamplePointFor(y, yFactor, srcRoi.height);
-    const int16_t* top = cache.Get(point.first, point.first + 1);
-    const int16_t* bottom = point.weight == 0 ? top : cache.Get(point.first + 1, point.first);
-    k.resizeVerticalRow(top, bottom, dst + static_cast<ptrdiff_t>(y) * dstStep, point.weight,
-                        3 * width, stream);
-  }
+  ResizeRows(k, cache, dst, dstStep, dstRoiSize, yFactor, srcRoi.height, stream);
   std::free(storage);
   return TESSALINE_OK;
 }

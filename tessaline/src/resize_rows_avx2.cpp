@@ -46,11 +46,16 @@ __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdif
   return _mm256_castsi256_si128(samples);
 }
 
-void ResizeHorizontalRowAvx2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+void ResizeHorizontalRowAvx2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
+                             const uint8_t* upcoming) {
   // A local copy, which the stores cannot change, keeps the tables in registers.
   const ResizeColumns local = columns;
   ptrdiff_t k = 0;
   for (; k <= local.blockCount - 2; k += 2) {
+    // Each step fetches the upcoming row's bytes at the same place.
+    if (upcoming != nullptr) {
+      _mm_prefetch(reinterpret_cast<const char*>(upcoming + local.windows[2 * k]), _MM_HINT_T0);
+    }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * k),
                         HorizontalTwoBlocks(src, local, k));
   }

@@ -27,7 +27,8 @@ __m128i HorizontalPair(__m128i pixels, __m128i taps) {
   return _mm_packs_epi32(sumA, sumB);
 }
 
-void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
+                             const uint8_t* upcoming) {
   static_assert(sizeof(ResizeTap) == 8, "two taps fill 16 bytes");
   const int samples = 3 * columns.width;
   const int lastLoad = columns.sourceBytes - 8;
@@ -38,6 +39,10 @@ void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, i
   // that the next store covers.
   for (; 3 * x <= samples - 8; x += 2) {
     if (taps[x + 1].offset > lastLoad) break;
+    // Every fourth step fetches the upcoming row's bytes at the same place.
+    if (upcoming != nullptr && (x & 7) == 0) {
+      _mm_prefetch(reinterpret_cast<const char*>(upcoming + taps[x].offset), _MM_HINT_T0);
+    }
     __m128i pixels = _mm_unpacklo_epi64(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].offset)),
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].offset)));

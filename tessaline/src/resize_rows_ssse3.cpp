@@ -28,10 +28,15 @@ __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdif
   return _mm_add_epi16(left, _mm_mulhrs_epi16(difference, Load(columns.weights + 8 * k)));
 }
 
-void ResizeHorizontalRowSsse3(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+void ResizeHorizontalRowSsse3(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
+                              const uint8_t* upcoming) {
   // A local copy, which the stores cannot change, keeps the tables in registers.
   const ResizeColumns local = columns;
   for (ptrdiff_t k = 0; k < local.blockCount; ++k) {
+    // Every second block fetches the upcoming row's bytes at the same place.
+    if (upcoming != nullptr && (k & 1) == 0) {
+      _mm_prefetch(reinterpret_cast<const char*>(upcoming + local.windows[2 * k]), _MM_HINT_T0);
+    }
     Store(dst + 8 * k, HorizontalBlock(src, local, k));
   }
   ResizeHorizontalSamples(src, columns, dst, 8 * columns.blockCount, 3 * columns.width);

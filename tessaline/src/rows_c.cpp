@@ -54,7 +54,8 @@ void RgbToUVRowC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* 
   }
 }
 
-void ResizeHorizontalRowC(const uint8_t* src, const ResizeColumns& columns, int16_t* dst) {
+void ResizeHorizontalRowC(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
+                          const uint8_t* /*upcoming*/) {
   for (int x = 0; x < columns.width; ++x) {
     for (int c = 0; c < 3; ++c) dst[3 * x + c] = ResizeHorizontalSample(src, columns.taps[x], c);
   }
