@@ -13,6 +13,7 @@ if [ ! -x "$dravik" ]; then
     echo "no program at $dravik: build it first (cmake --build --preset linux-bench)" >&2
     exit 1
 fi
+dravik=$(cd "$(dirname "$dravik")" && pwd)/$(basename "$dravik")
 if ! command -v ffmpeg >/dev/null 2>&1; then
     echo "ffmpeg is needed to make the photos (and for the comparison)" >&2
     exit 1
