@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -52,7 +53,21 @@ bool AllocFailure::Fired() const { return fired.load(); }
 
 }  // namespace dravik::test
 
-extern "C" void* __wrap_malloc(std::size_t size) {
+#ifdef _WIN32
+// The static C++ runtime's operator new would reach the wrapped malloc. On
+// Linux the shared runtime's does not, so here too C++ allocations (strings,
+// gtest's own) are never counted or failed: only plain malloc calls are.
+void* operator new(std::size_t size) {
+  for (;;) {
+    if (void* block = __real_malloc(size == 0 ? 1 : size)) return block;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+#endif
+
+extern "C" __attribute__((visibility("default"))) void* __wrap_malloc(std::size_t size) {
   using namespace dravik::test;
   if (!armed.load(std::memory_order_acquire) || armedThread.load() != CurrentThread()) {
     return __real_malloc(size);
