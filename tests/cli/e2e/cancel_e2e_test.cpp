@@ -21,7 +21,9 @@ size_t cancelled_count(const std::string& errors) {
   return std::strtoul(errors.c_str() + at + 11, nullptr, 10);
 }
 
-const std::vector<std::string> kLongShow = {"--pal", "--size", "352x288", "-d", "100000"};
+// 3250 frames, about 500 MB: long enough to be interrupted, and bounded should
+// the interrupt miss.
+const std::vector<std::string> kLongShow = {"--pal", "--size", "352x288", "-d", "130"};
 
 TEST(CancelE2E, CtrlCEndsAFileAfterAWholeFrame) {
   const std::string picture = plain_bmp("cancel.bmp", 64, 48, kWhite);
