@@ -1,7 +1,7 @@
 // Makes malloc fail on purpose. Only in programs set up with
 // dravik_wrap_malloc(), which routes every malloc call of the program's own
-// objects and static libraries (the writer in dravik_static, and on Windows
-// the static C++ runtime's operator new too) through here.
+// objects and static libraries (the writer in dravik_static) through here.
+// C++ allocations (operator new) are left alone in both builds.
 #ifndef DRAVIK_TESTS_SUPPORT_ALLOC_FAIL_H
 #define DRAVIK_TESTS_SUPPORT_ALLOC_FAIL_H
 
