@@ -13,12 +13,23 @@ else()
 endif()
 include(GoogleTest)
 
-# A test that outlives this is stuck (a pipe never closed, Wine wedged).
+# A test that outlives this is stuck (a pipe never closed, Wine wedged); a
+# whole test program gets longer.
 set(DRAVIK_TEST_TIMEOUT 60)
+set(DRAVIK_SUITE_TIMEOUT 300)
+# Listing the tests under Wine may first create the prefix (seconds, longer
+# on a busy machine).
+set(DRAVIK_DISCOVERY_TIMEOUT 120)
 
-# dravik_add_gtest(NAME SOURCES ... LIBRARIES ...)
+# The levels TESSALINE_CPU caps the shared primitive library to.
+set(DRAVIK_CPU_LEVELS c sse2 ssse3 avx2)
+
+# dravik_add_gtest(NAME SOURCES ... LIBRARIES ... [AT_EVERY_CPU_LEVEL])
+# Every test case becomes a ctest entry. AT_EVERY_CPU_LEVEL adds one entry per
+# CPU level, NAME.cpu_<level>, that runs the whole program with TESSALINE_CPU
+# set to that level.
 function(dravik_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "AT_EVERY_CPU_LEVEL" "" "SOURCES;LIBRARIES" ${ARGN})
   # The support library calls into the Dravik library linked beside it: with
   # a static one that only resolves when support comes first on the link line.
   if(dravik_test_support IN_LIST ARG_LIBRARIES)
@@ -27,9 +38,20 @@ function(dravik_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+  # Test names without parameter dumps: those may hold pointers.
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
+    DISCOVERY_TIMEOUT ${DRAVIK_DISCOVERY_TIMEOUT}
     PROPERTIES TIMEOUT ${DRAVIK_TEST_TIMEOUT})
+  if(ARG_AT_EVERY_CPU_LEVEL)
+    foreach(level IN LISTS DRAVIK_CPU_LEVELS)
+      add_test(NAME ${name}.cpu_${level} COMMAND ${name})
+      set_tests_properties(${name}.cpu_${level} PROPERTIES
+        ENVIRONMENT TESSALINE_CPU=${level}
+        TIMEOUT ${DRAVIK_SUITE_TIMEOUT}
+        LABELS every_cpu_level)
+    endforeach()
+  endif()
 endfunction()
 
 # dravik_wrap_malloc(TARGET): every malloc call in the target's own objects and
