@@ -209,7 +209,8 @@ std::string ImageToYuvName() {
   return std::string("ImageToYUV_") + tessaline::CpuLevelName(tessaline::CappedCpuLevel());
 }
 
-// The console output, plus each benchmark's time: the median when repeated.
+// The console output, plus each benchmark's CPU time (one thread, so preemption by
+// other processes is left out): the median when repeated.
 class TimeKeeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -218,10 +219,10 @@ class TimeKeeper : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.str();
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median) {
-        times_[name] = run.GetAdjustedRealTime();
+        times_[name] = run.GetAdjustedCPUTime();
         medians_[name] = true;
       } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
-        times_[name] = run.GetAdjustedRealTime();
+        times_[name] = run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
