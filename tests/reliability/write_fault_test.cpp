@@ -176,7 +176,8 @@ TEST(WriteFault, SignalsThatInterruptABlockedWriteLoseNothing) {
   close(ends[0]);
   sigaction(SIGUSR1, &previous, nullptr);
 
-  EXPECT_EQ(interruptions, 5);
+  // Signals sent while one is still pending arrive as one.
+  EXPECT_GE(interruptions, 1);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(appended, 1);
   EXPECT_EQ(received, reference);
