@@ -26,10 +26,15 @@ __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
 void SetRowAvx2(const uint8_t value[3], uint8_t* dst, int width) {
   const int bytes = 3 * width;
   if (bytes < 32) return ReferenceKernels().setRow(value, dst, width);
-  // phase[k]: the pattern as seen from a byte at k modulo 3.
-  uint8_t pattern[34];
-  for (int i = 0; i < 34; ++i) pattern[i] = value[i % 3];
-  const __m256i phase[3] = {Load32(pattern), Load32(pattern + 1), Load32(pattern + 2)};
+  // phase[k]: the 32 bytes of the pattern that start at a byte k modulo 3.
+  const PatternWords p = RepeatedPattern(value);
+  const auto vector = [](uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3) {
+    return _mm256_set_epi64x(static_cast<int64_t>(w3), static_cast<int64_t>(w2),
+                             static_cast<int64_t>(w1), static_cast<int64_t>(w0));
+  };
+  const __m256i phase[3] = {vector(p.word[0], p.word[1], p.word[2], p.word[0]),
+                            vector(p.word[2], p.word[0], p.word[1], p.word[2]),
+                            vector(p.word[1], p.word[2], p.word[0], p.word[1])};
   int o = 0;
   for (; o + 96 <= bytes; o += 96) {
     Store32(dst + o, phase[0]);

@@ -15,10 +15,13 @@ void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(
 void SetRowSse2(const uint8_t value[3], uint8_t* dst, int width) {
   const int bytes = 3 * width;
   if (bytes < 16) return ReferenceKernels().setRow(value, dst, width);
-  // phase[k]: the pattern as seen from a byte at k modulo 3.
-  uint8_t pattern[18];
-  for (int i = 0; i < 18; ++i) pattern[i] = value[i % 3];
-  const __m128i phase[3] = {Load(pattern), Load(pattern + 1), Load(pattern + 2)};
+  // phase[k]: the 16 bytes of the pattern that start at a byte k modulo 3.
+  const PatternWords p = RepeatedPattern(value);
+  const auto vector = [](uint64_t low, uint64_t high) {
+    return _mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low));
+  };
+  const __m128i phase[3] = {vector(p.word[0], p.word[1]), vector(p.word[2], p.word[0]),
+                            vector(p.word[1], p.word[2])};
   int o = 0;
   for (; o + 48 <= bytes; o += 48) {
     Store(dst + o, phase[0]);

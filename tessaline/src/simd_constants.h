@@ -1,5 +1,6 @@
-// Constants shared by the SIMD rows. Only data lives here, so every row file
-// may include it whatever instruction set it is compiled for.
+// Constants and scalar helpers shared by the SIMD rows. The helpers have
+// internal linkage, so each row file keeps the copy built for its own
+// instruction set.
 #ifndef TESSALINE_SIMD_CONSTANTS_H
 #define TESSALINE_SIMD_CONSTANTS_H
 
@@ -31,6 +32,24 @@ constexpr SwapMasks MakeSwapMasks() {
 }
 
 constexpr SwapMasks kSwapMasks = MakeSwapMasks();
+
+namespace {
+
+// A 3-byte value repeated, as the 64-bit words of bytes 0..7, 8..15 and
+// 16..23 of the repetition (byte i is value[i % 3]); bytes 24..31 repeat
+// the first word.
+struct PatternWords {
+  uint64_t word[3];
+};
+
+inline PatternWords RepeatedPattern(const uint8_t value[3]) {
+  const uint64_t v = value[0] | (value[1] << 8) | (static_cast<uint64_t>(value[2]) << 16);
+  return {{v | (v << 24) | (v << 48),                   // a b c a b c a b
+           (v >> 16) | (v << 8) | (v << 32) | (v << 56),  // c a b c a b c a
+           (v >> 8) | (v << 16) | (v << 40)}};           // b c a b c a b c
+}
+
+}  // namespace
 
 }  // namespace tessaline
 
