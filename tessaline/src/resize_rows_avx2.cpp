@@ -101,15 +101,18 @@ void ResizeVerticalRowAvx2(const int16_t* top, const int16_t* bottom, uint8_t* d
   }
   int i = 0;
   if (stream) {
-    // Streaming stores need 32-byte aligned addresses.
-    const int misalign = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 31);
+    // Streaming stores need 16-byte aligned addresses; two 16-byte ones
+    // combine better than one of 32 bytes on CPUs that split it anyway.
+    const int misalign = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 15);
     if (misalign != 0) {
       Store32(dst, Vertical32(top, bottom, weight));
-      i = 32 - misalign;
+      i = 16 - misalign;
     }
     for (; i <= count - 32; i += 32) {
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
-                          Vertical32(top + i, bottom + i, weight));
+      __m256i bytes = Vertical32(top + i, bottom + i, weight);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(bytes));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16),
+                       _mm256_extracti128_si256(bytes, 1));
     }
     _mm_sfence();
   } else {
