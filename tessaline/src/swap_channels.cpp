@@ -27,7 +27,10 @@ int SwapChannels(const Kernels& k, uint8_t* srcDst, int srcDstStep, TessalineSiz
   bool redBlue = dstOrder[0] == 2 && dstOrder[1] == 1 && dstOrder[2] == 0;
   bool identity = dstOrder[0] == 0 && dstOrder[1] == 1 && dstOrder[2] == 2;
   if (identity) return TESSALINE_OK;
-  for (int y = 0; y < roi.height; ++y) {
+  // Bottom row first: a region just written top to bottom, as by the flip
+  // before it in a frame conversion, still holds its last rows in cache, and
+  // the conversion after it starts on the rows this leaves in cache.
+  for (int y = roi.height - 1; y >= 0; --y) {
     uint8_t* row = srcDst + static_cast<ptrdiff_t>(y) * srcDstStep;
     if (redBlue) {
       k.swapRedBlueRow(row, roi.width);
