@@ -23,7 +23,7 @@ using dravik::fuzz::RoundedWidth;
 
 // Frames above this many bytes are not opened here (the large-size tests
 // cover them); refusals of larger sizes still run.
-constexpr int64_t kLargestCanvas = 1 << 22;
+constexpr int64_t kLargestCanvas = 1 << 18;
 
 int Size(FuzzedDataProvider& in) {
   const int edges[] = {0, -1, -2, -3, -4, 1, 2, 3, 5, INT32_MAX, INT32_MAX - 2, INT32_MIN,

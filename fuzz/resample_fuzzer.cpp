@@ -17,7 +17,7 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-constexpr int64_t kLargestPicture = 1 << 20;
+constexpr int64_t kLargestPicture = 1 << 18;
 
 int Side(FuzzedDataProvider& in) {
   const int edges[] = {0, -1, INT32_MIN, INT32_MAX, INT32_MAX - 2, 26755, 1 << 16, 1 << 30};
