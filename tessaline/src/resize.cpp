@@ -8,15 +8,15 @@
 namespace tessaline {
 namespace {
 
+// A destination this large would push the source out of the cache: its rows
+// are streamed to memory.
+constexpr int64_t kStreamingBytes = int64_t{4} << 20;
+
 bool RectInside(TessalineRect rect, TessalineSize size) {
   return rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
          static_cast<int64_t>(rect.x) + rect.width <= size.width &&
          static_cast<int64_t>(rect.y) + rect.height <= size.height;
 }
-
-// A destination this large would push the source out of the cache: its rows
-// are streamed to memory.
-constexpr int64_t kStreamingBytes = int64_t{4} << 20;
 
 bool GoodFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
 
