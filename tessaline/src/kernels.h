@@ -51,12 +51,11 @@ struct Kernels {
   void (*mirrorRow)(const uint8_t* src, uint8_t* dst, int width);
   // width pixels in place, bytes 0 and 2 exchanged.
   void (*swapRedBlueRow)(uint8_t* row, int width);
-  // width Y samples from width red, green, blue pixels.
-  void (*rgbToYRow)(const uint8_t* rgb, uint8_t* y, int width);
-  // (width + 1) / 2 Cb and Cr samples from two rows of width pixels (the same
-  // row twice for an odd last row).
-  void (*rgbToUVRow)(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
-                     int width);
+  // Two rows of width red, green, blue pixels to their width Y samples each
+  // and the (width + 1) / 2 Cb and Cr samples of their 2 x 2 blocks. For an
+  // odd last row both pixel rows are that row, and both Y rows the same row.
+  void (*rgbToYuvRows)(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                       uint8_t* u, uint8_t* v, int width);
   // 3 x columns.width samples (value x 128) from source row src. upcoming is
   // the source row read next, or null: rows may fetch it into the cache ahead.
   void (*resizeHorizontalRow)(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,

@@ -16,20 +16,15 @@ int RgbToYCbCr420(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* co
   }
   if (status != TESSALINE_OK) return status;
 
-  // Two rows at a time, Y then chroma, so the chroma reads rows still in cache.
   for (int cy = 0; cy < chromaHeight; ++cy) {
     const int y = 2 * cy;
     const uint8_t* top = src + static_cast<ptrdiff_t>(y) * srcStep;
     uint8_t* luma = dst[0] + static_cast<ptrdiff_t>(y) * dstStep[0];
-    k.rgbToYRow(top, luma, roi.width);
     // An odd last row pairs with itself.
-    const uint8_t* bottom = top;
-    if (y + 1 < roi.height) {
-      bottom = top + srcStep;
-      k.rgbToYRow(bottom, luma + dstStep[0], roi.width);
-    }
-    k.rgbToUVRow(top, bottom, dst[1] + static_cast<ptrdiff_t>(cy) * dstStep[1],
-                 dst[2] + static_cast<ptrdiff_t>(cy) * dstStep[2], roi.width);
+    const bool pair = y + 1 < roi.height;
+    k.rgbToYuvRows(top, pair ? top + srcStep : top, luma, pair ? luma + dstStep[0] : luma,
+                   dst[1] + static_cast<ptrdiff_t>(cy) * dstStep[1],
+                   dst[2] + static_cast<ptrdiff_t>(cy) * dstStep[2], roi.width);
   }
   return TESSALINE_OK;
 }

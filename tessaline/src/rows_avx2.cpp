@@ -99,13 +99,6 @@ struct FourPixelShuffles {
     return Lanes(_mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1,
                                -1, kSkip + 11, -1, -1, -1));
   }
-  // Byte pairs of pixels 0 and 1, then 2 and 3: red, green, red, green, then
-  // blue, 0, blue, 0, for adding up as words.
-  static __m256i Pairs() {
-    return Lanes(_mm_setr_epi8(kSkip, kSkip + 3, kSkip + 1, kSkip + 4, kSkip + 6, kSkip + 9,
-                               kSkip + 7, kSkip + 10, kSkip + 2, kSkip + 5, -1, -1, kSkip + 8,
-                               kSkip + 11, -1, -1));
-  }
 };
 
 // Group g (0..3) of a 32-pixel step: pixels 4g..4g+3 in lane 0 and
@@ -127,76 +120,85 @@ __m256i Weigh(__m256i pairs, __m256i single, int c0, int c1, int c2, int bias, i
   return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(bias)), shift);
 }
 
+// Words (red, green) and (blue, 0) of group g's pixels, per lane.
+struct FourPixels {
+  __m256i redGreen;
+  __m256i blue;
+};
+
 template <int kGroup>
-__m256i LumaGroup(const uint8_t* p) {
+FourPixels LoadFour(const uint8_t* p) {
   using S = GroupShuffles<kGroup>;
   const __m256i v = LoadGroup<kGroup>(p);
-  return Weigh(_mm256_shuffle_epi8(v, S::RedGreen()), _mm256_shuffle_epi8(v, S::Blue()), kYR,
-               kYG, kYB, kYBias, kColourShift);
+  return {_mm256_shuffle_epi8(v, S::RedGreen()), _mm256_shuffle_epi8(v, S::Blue())};
 }
 
-void LumaThirtyTwo(const uint8_t* rgb, uint8_t* y) {
-  // Lane 0 packs pixels 0..15 and lane 1 pixels 16..31, so the bytes land in order.
-  const __m256i low = _mm256_packs_epi32(LumaGroup<0>(rgb), LumaGroup<1>(rgb));
-  const __m256i high = _mm256_packs_epi32(LumaGroup<2>(rgb), LumaGroup<3>(rgb));
-  Store32(y, _mm256_packus_epi16(low, high));
+__m256i Luma(const FourPixels& px) {
+  return Weigh(px.redGreen, px.blue, kYR, kYG, kYB, kYBias, kColourShift);
 }
 
-// 32 pixels a step; the last step may overlap the one before it.
-void RgbToYRowAvx2(const uint8_t* rgb, uint8_t* y, int width) {
-  if (width < 32) return ReferenceKernels().rgbToYRow(rgb, y, width);
-  int x = 0;
-  for (; x + 32 <= width; x += 32) LumaThirtyTwo(rgb + 3 * x, y + x);
-  if (x < width) LumaThirtyTwo(rgb + 3 * (width - 32), y + width - 32);
+// Per lane, sums of pixel pairs (0 + 1, 2 + 3 of a, then of b) of 32-bit
+// lanes of words.
+__m256i PairSums(__m256i a, __m256i b) {
+  const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+  const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm256_add_epi16(even, odd);
 }
 
-// Words of the blocks of group g of both rows: per lane (red, green) sums of
-// two blocks, then their (blue, 0) sums.
-template <int kGroup>
-__m256i BlockSums(const uint8_t* top, const uint8_t* bottom) {
-  const __m256i pairs = GroupShuffles<kGroup>::Pairs();
-  const __m256i ones = _mm256_set1_epi8(1);
-  return _mm256_add_epi16(
-      _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadGroup<kGroup>(top), pairs), ones),
-      _mm256_maddubs_epi16(_mm256_shuffle_epi8(LoadGroup<kGroup>(bottom), pairs), ones));
+// Y of groups a and b of both rows as words, and the Cb and Cr of their 2 x 2
+// blocks as 32-bit lanes, per lane.
+struct EightPixels {
+  __m256i luma0, luma1, cb, cr;
+};
+
+EightPixels YuvEight(const FourPixels& topA, const FourPixels& topB, const FourPixels& bottomA,
+                     const FourPixels& bottomB) {
+  const __m256i redGreen = PairSums(_mm256_add_epi16(topA.redGreen, bottomA.redGreen),
+                                    _mm256_add_epi16(topB.redGreen, bottomB.redGreen));
+  const __m256i blue = PairSums(_mm256_add_epi16(topA.blue, bottomA.blue),
+                                _mm256_add_epi16(topB.blue, bottomB.blue));
+  return {_mm256_packs_epi32(Luma(topA), Luma(topB)),
+          _mm256_packs_epi32(Luma(bottomA), Luma(bottomB)),
+          Weigh(redGreen, blue, kUR, kUG, kUB, kChromaBias, kChromaShift),
+          Weigh(redGreen, blue, kVR, kVG, kVB, kChromaBias, kChromaShift)};
 }
 
-void ChromaOfBlocks(__m256i blocksA, __m256i blocksB, __m256i* u, __m256i* v) {
-  const __m256i redGreen = _mm256_unpacklo_epi64(blocksA, blocksB);
-  const __m256i blue = _mm256_unpackhi_epi64(blocksA, blocksB);
-  *u = Weigh(redGreen, blue, kUR, kUG, kUB, kChromaBias, kChromaShift);
-  *v = Weigh(redGreen, blue, kVR, kVG, kVB, kChromaBias, kChromaShift);
-}
-
-void ChromaSixteen(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v) {
-  __m256i u0, v0, u1, v1;
-  ChromaOfBlocks(BlockSums<0>(rgb0, rgb1), BlockSums<1>(rgb0, rgb1), &u0, &v0);
-  ChromaOfBlocks(BlockSums<2>(rgb0, rgb1), BlockSums<3>(rgb0, rgb1), &u1, &v1);
+// 32 pixels of both rows: their Y samples and the Cb and Cr of their 16
+// blocks. Lane 0 works on pixels 0..15 and lane 1 on 16..31, so packing puts
+// the bytes in order.
+void YuvThirtyTwo(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                  uint8_t* u, uint8_t* v) {
+  const EightPixels left = YuvEight(LoadFour<0>(rgb0), LoadFour<1>(rgb0), LoadFour<0>(rgb1),
+                                    LoadFour<1>(rgb1));
+  const EightPixels right = YuvEight(LoadFour<2>(rgb0), LoadFour<3>(rgb0), LoadFour<2>(rgb1),
+                                     LoadFour<3>(rgb1));
+  Store32(y0, _mm256_packus_epi16(left.luma0, right.luma0));
+  Store32(y1, _mm256_packus_epi16(left.luma1, right.luma1));
   // Lane 0: Cb 0..7 then Cr 0..7; lane 1: Cb 8..15 then Cr 8..15.
-  const __m256i uv =
-      _mm256_packus_epi16(_mm256_packs_epi32(u0, u1), _mm256_packs_epi32(v0, v1));
+  const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(left.cb, right.cb),
+                                         _mm256_packs_epi32(left.cr, right.cr));
   const __m256i ordered = _mm256_permute4x64_epi64(uv, _MM_SHUFFLE(3, 1, 2, 0));
   Store16(u, _mm256_castsi256_si128(ordered));
   Store16(v, _mm256_extracti128_si256(ordered, 1));
 }
 
-// 32 pixels (16 blocks) a step over the paired columns, the last step may
-// overlap the one before it; an odd last column goes to the reference row.
-void RgbToUVRowAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
-                    int width) {
+// 32 pixels of both rows a step over the paired columns, the last step may
+// overlap the one before it; an odd last column goes to the reference rows.
+void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                      uint8_t* u, uint8_t* v, int width) {
   const int paired = width & ~1;
-  if (paired < 32) return ReferenceKernels().rgbToUVRow(rgb0, rgb1, u, v, width);
+  if (paired < 32) return ReferenceKernels().rgbToYuvRows(rgb0, rgb1, y0, y1, u, v, width);
+  const auto step = [&](int x) {
+    YuvThirtyTwo(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+  };
   int x = 0;
-  for (; x + 32 <= paired; x += 32) {
-    ChromaSixteen(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
-  }
-  if (x < paired) {
-    x = paired - 32;
-    ChromaSixteen(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
-  }
+  for (; x + 32 <= paired; x += 32) step(x);
+  if (x < paired) step(paired - 32);
   if (paired < width) {
     const int last = 3 * paired;
-    ReferenceKernels().rgbToUVRow(rgb0 + last, rgb1 + last, u + paired / 2, v + paired / 2, 1);
+    ReferenceKernels().rgbToYuvRows(rgb0 + last, rgb1 + last, y0 + paired, y1 + paired,
+                                    u + paired / 2, v + paired / 2, 1);
   }
 }
 
@@ -205,8 +207,7 @@ void RgbToUVRowAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_
 void AddAvx2Rows(Kernels& kernels) {
   kernels.setRow = SetRowAvx2;
   kernels.swapRedBlueRow = SwapRedBlueRowAvx2;
-  kernels.rgbToYRow = RgbToYRowAvx2;
-  kernels.rgbToUVRow = RgbToUVRowAvx2;
+  kernels.rgbToYuvRows = RgbToYuvRowsAvx2;
 }
 
 }  // namespace tessaline

@@ -54,6 +54,13 @@ void RgbToUVRowC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* 
   }
 }
 
+void RgbToYuvRowsC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                   uint8_t* v, int width) {
+  RgbToYRowC(rgb0, y0, width);
+  RgbToYRowC(rgb1, y1, width);
+  RgbToUVRowC(rgb0, rgb1, u, v, width);
+}
+
 void ResizeHorizontalRowC(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
                           const uint8_t* /*upcoming*/) {
   for (int x = 0; x < columns.width; ++x) {
@@ -69,9 +76,8 @@ void ResizeVerticalRowC(const int16_t* top, const int16_t* bottom, uint8_t* dst,
 }  // namespace
 
 const Kernels& ReferenceKernels() {
-  static const Kernels kernels = {SetRowC,    MirrorRowC,           SwapRedBlueRowC,
-                                  RgbToYRowC, RgbToUVRowC,          ResizeHorizontalRowC,
-                                  ResizeVerticalRowC};
+  static const Kernels kernels = {SetRowC,       MirrorRowC,           SwapRedBlueRowC,
+                                  RgbToYuvRowsC, ResizeHorizontalRowC, ResizeVerticalRowC};
   return kernels;
 }
 

@@ -96,19 +96,10 @@ __m128i Luma(__m128i pixels) {
   return Weigh(RedBlue(pixels), GreenUnused(pixels), kYR, kYG, kYB, kYBias, kColourShift);
 }
 
-void LumaSixteen(const uint8_t* rgb, uint8_t* y) {
-  const SixteenPixels px = LoadSixteenPixels(rgb);
+void LumaSixteen(const SixteenPixels& px, uint8_t* y) {
   const __m128i low = _mm_packs_epi32(Luma(px.group[0]), Luma(px.group[1]));
   const __m128i high = _mm_packs_epi32(Luma(px.group[2]), Luma(px.group[3]));
   Store(y, _mm_packus_epi16(low, high));
-}
-
-// 16 pixels a step; the last step may overlap the one before it.
-void RgbToYRowSse2(const uint8_t* rgb, uint8_t* y, int width) {
-  if (width < 16) return ReferenceKernels().rgbToYRow(rgb, y, width);
-  int x = 0;
-  for (; x + 16 <= width; x += 16) LumaSixteen(rgb + 3 * x, y + x);
-  if (x < width) LumaSixteen(rgb + 3 * (width - 16), y + width - 16);
 }
 
 // Sums of pixel pairs (0 + 1, 2 + 3 of a, then of b) of 32-bit lanes of words.
@@ -133,9 +124,7 @@ void ChromaFour(const SixteenPixels& top, const SixteenPixels& bottom, int g, __
   *v = Weigh(redBlue, green, kVR, kVG, kVB, kChromaBias, kChromaShift);
 }
 
-void ChromaEight(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v) {
-  const SixteenPixels top = LoadSixteenPixels(rgb0);
-  const SixteenPixels bottom = LoadSixteenPixels(rgb1);
+void ChromaEight(const SixteenPixels& top, const SixteenPixels& bottom, uint8_t* u, uint8_t* v) {
   __m128i u0, v0, u1, v1;
   ChromaFour(top, bottom, 0, &u0, &v0);
   ChromaFour(top, bottom, 2, &u1, &v1);
@@ -144,21 +133,26 @@ void ChromaEight(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* 
   _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(uv, 8));
 }
 
-// 16 pixels (8 blocks) a step over the paired columns, the last step may
-// overlap the one before it; an odd last column goes to the reference row.
-void RgbToUVRowSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
-                    int width) {
+// 16 pixels of both rows a step over the paired columns, the last step may
+// overlap the one before it; an odd last column goes to the reference rows.
+void RgbToYuvRowsSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                      uint8_t* u, uint8_t* v, int width) {
   const int paired = width & ~1;
-  if (paired < 16) return ReferenceKernels().rgbToUVRow(rgb0, rgb1, u, v, width);
+  if (paired < 16) return ReferenceKernels().rgbToYuvRows(rgb0, rgb1, y0, y1, u, v, width);
+  const auto step = [&](int x) {
+    const SixteenPixels top = LoadSixteenPixels(rgb0 + 3 * x);
+    const SixteenPixels bottom = LoadSixteenPixels(rgb1 + 3 * x);
+    LumaSixteen(top, y0 + x);
+    LumaSixteen(bottom, y1 + x);
+    ChromaEight(top, bottom, u + x / 2, v + x / 2);
+  };
   int x = 0;
-  for (; x + 16 <= paired; x += 16) ChromaEight(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
-  if (x < paired) {
-    x = paired - 16;
-    ChromaEight(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
-  }
+  for (; x + 16 <= paired; x += 16) step(x);
+  if (x < paired) step(paired - 16);
   if (paired < width) {
     const int last = 3 * paired;
-    ReferenceKernels().rgbToUVRow(rgb0 + last, rgb1 + last, u + paired / 2, v + paired / 2, 1);
+    ReferenceKernels().rgbToYuvRows(rgb0 + last, rgb1 + last, y0 + paired, y1 + paired,
+                                    u + paired / 2, v + paired / 2, 1);
   }
 }
 
@@ -167,8 +161,7 @@ void RgbToUVRowSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_
 void AddSse2Rows(Kernels& kernels) {
   kernels.setRow = SetRowSse2;
   kernels.swapRedBlueRow = SwapRedBlueRowSse2;
-  kernels.rgbToYRow = RgbToYRowSse2;
-  kernels.rgbToUVRow = RgbToUVRowSse2;
+  kernels.rgbToYuvRows = RgbToYuvRowsSse2;
 }
 
 }  // namespace tessaline

@@ -59,12 +59,6 @@ struct FourPixelShuffles {
     return _mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1, -1,
                          kSkip + 11, -1, -1, -1);
   }
-  // Byte pairs of pixels 0 and 1, then 2 and 3: red, green, red, green, then
-  // blue, 0, blue, 0, for adding up as words.
-  static __m128i Pairs() {
-    return _mm_setr_epi8(kSkip, kSkip + 3, kSkip + 1, kSkip + 4, kSkip + 6, kSkip + 9, kSkip + 7,
-                         kSkip + 10, kSkip + 2, kSkip + 5, -1, -1, kSkip + 8, kSkip + 11, -1, -1);
-  }
 };
 
 // (first pair x (c0, c1) + second pair x (c2, 0) + bias) >> shift per lane.
@@ -74,68 +68,82 @@ __m128i Weigh(__m128i pairs, __m128i single, int c0, int c1, int c2, int bias, i
   return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(bias)), shift);
 }
 
+// Words (red, green) and (blue, 0) of the four pixels starting kSkip bytes
+// into the 16 bytes at p.
+struct FourPixels {
+  __m128i redGreen;
+  __m128i blue;
+};
+
 template <int kSkip>
-__m128i LumaFour(const uint8_t* p) {
+FourPixels LoadFour(const uint8_t* p) {
   using S = FourPixelShuffles<kSkip>;
   const __m128i v = Load(p);
-  return Weigh(_mm_shuffle_epi8(v, S::RedGreen()), _mm_shuffle_epi8(v, S::Blue()), kYR, kYG,
-               kYB, kYBias, kColourShift);
+  return {_mm_shuffle_epi8(v, S::RedGreen()), _mm_shuffle_epi8(v, S::Blue())};
 }
 
-// The 48 bytes at rgb to 16 Y samples; the last group is read from 16 bytes
-// that end with the last pixel.
-void LumaSixteen(const uint8_t* rgb, uint8_t* y) {
-  const __m128i low = _mm_packs_epi32(LumaFour<0>(rgb), LumaFour<0>(rgb + 12));
-  const __m128i high = _mm_packs_epi32(LumaFour<0>(rgb + 24), LumaFour<4>(rgb + 32));
-  Store(y, _mm_packus_epi16(low, high));
+__m128i Luma(const FourPixels& px) {
+  return Weigh(px.redGreen, px.blue, kYR, kYG, kYB, kYBias, kColourShift);
 }
 
-void RgbToYRowSsse3(const uint8_t* rgb, uint8_t* y, int width) {
-  if (width < 16) return ReferenceKernels().rgbToYRow(rgb, y, width);
-  int x = 0;
-  for (; x + 16 <= width; x += 16) LumaSixteen(rgb + 3 * x, y + x);
-  if (x < width) LumaSixteen(rgb + 3 * (width - 16), y + width - 16);
+// Sums of pixel pairs (0 + 1, 2 + 3 of a, then of b) of 32-bit lanes of words.
+__m128i PairSums(__m128i a, __m128i b) {
+  const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+  const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm_add_epi16(even, odd);
 }
 
-// Words of two blocks of four pixels at p of both rows: (red, green) sums of
-// block 0 and 1, then (blue, 0) sums of block 0 and 1.
-template <int kSkip>
-__m128i BlockSums(const uint8_t* top, const uint8_t* bottom) {
-  const __m128i pairs = FourPixelShuffles<kSkip>::Pairs();
-  const __m128i ones = _mm_set1_epi8(1);
-  return _mm_add_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(Load(top), pairs), ones),
-                       _mm_maddubs_epi16(_mm_shuffle_epi8(Load(bottom), pairs), ones));
+// Y of groups a and b (eight pixels) of both rows as words, and the Cb and
+// Cr of their four 2 x 2 blocks as 32-bit lanes.
+struct EightPixels {
+  __m128i luma0, luma1, cb, cr;
+};
+
+EightPixels YuvEight(const FourPixels& topA, const FourPixels& topB, const FourPixels& bottomA,
+                     const FourPixels& bottomB) {
+  const __m128i redGreen = PairSums(_mm_add_epi16(topA.redGreen, bottomA.redGreen),
+                                    _mm_add_epi16(topB.redGreen, bottomB.redGreen));
+  const __m128i blue =
+      PairSums(_mm_add_epi16(topA.blue, bottomA.blue), _mm_add_epi16(topB.blue, bottomB.blue));
+  return {_mm_packs_epi32(Luma(topA), Luma(topB)), _mm_packs_epi32(Luma(bottomA), Luma(bottomB)),
+          Weigh(redGreen, blue, kUR, kUG, kUB, kChromaBias, kChromaShift),
+          Weigh(redGreen, blue, kVR, kVG, kVB, kChromaBias, kChromaShift)};
 }
 
-void ChromaFour(__m128i blocks01, __m128i blocks23, __m128i* u, __m128i* v) {
-  const __m128i redGreen = _mm_unpacklo_epi64(blocks01, blocks23);
-  const __m128i blue = _mm_unpackhi_epi64(blocks01, blocks23);
-  *u = Weigh(redGreen, blue, kUR, kUG, kUB, kChromaBias, kChromaShift);
-  *v = Weigh(redGreen, blue, kVR, kVG, kVB, kChromaBias, kChromaShift);
-}
-
-void ChromaEight(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v) {
-  __m128i u0, v0, u1, v1;
-  ChromaFour(BlockSums<0>(rgb0, rgb1), BlockSums<0>(rgb0 + 12, rgb1 + 12), &u0, &v0);
-  ChromaFour(BlockSums<0>(rgb0 + 24, rgb1 + 24), BlockSums<4>(rgb0 + 32, rgb1 + 32), &u1, &v1);
-  const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(u0, u1), _mm_packs_epi32(v0, v1));
+// 16 pixels of both rows: their Y samples and the Cb and Cr of their 8
+// blocks. The last group of a row is read from the 16 bytes that end with
+// its last pixel, so nothing past the 48 bytes is read.
+void YuvSixteen(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                uint8_t* v) {
+  const EightPixels left = YuvEight(LoadFour<0>(rgb0), LoadFour<0>(rgb0 + 12), LoadFour<0>(rgb1),
+                                    LoadFour<0>(rgb1 + 12));
+  const EightPixels right = YuvEight(LoadFour<0>(rgb0 + 24), LoadFour<4>(rgb0 + 32),
+                                     LoadFour<0>(rgb1 + 24), LoadFour<4>(rgb1 + 32));
+  Store(y0, _mm_packus_epi16(left.luma0, right.luma0));
+  Store(y1, _mm_packus_epi16(left.luma1, right.luma1));
+  const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(left.cb, right.cb),
+                                      _mm_packs_epi32(left.cr, right.cr));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(u), uv);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(uv, 8));
 }
 
-void RgbToUVRowSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* v,
-                     int width) {
+// 16 pixels of both rows a step over the paired columns, the last step may
+// overlap the one before it; an odd last column goes to the reference rows.
+void RgbToYuvRowsSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
+                       uint8_t* u, uint8_t* v, int width) {
   const int paired = width & ~1;
-  if (paired < 16) return ReferenceKernels().rgbToUVRow(rgb0, rgb1, u, v, width);
+  if (paired < 16) return ReferenceKernels().rgbToYuvRows(rgb0, rgb1, y0, y1, u, v, width);
+  const auto step = [&](int x) {
+    YuvSixteen(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+  };
   int x = 0;
-  for (; x + 16 <= paired; x += 16) ChromaEight(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
-  if (x < paired) {
-    x = paired - 16;
-    ChromaEight(rgb0 + 3 * x, rgb1 + 3 * x, u + x / 2, v + x / 2);
-  }
+  for (; x + 16 <= paired; x += 16) step(x);
+  if (x < paired) step(paired - 16);
   if (paired < width) {
     const int last = 3 * paired;
-    ReferenceKernels().rgbToUVRow(rgb0 + last, rgb1 + last, u + paired / 2, v + paired / 2, 1);
+    ReferenceKernels().rgbToYuvRows(rgb0 + last, rgb1 + last, y0 + paired, y1 + paired,
+                                    u + paired / 2, v + paired / 2, 1);
   }
 }
 
@@ -144,8 +152,7 @@ void RgbToUVRowSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8
 void AddSsse3Rows(Kernels& kernels) {
   kernels.mirrorRow = MirrorRowSsse3;
   kernels.swapRedBlueRow = SwapRedBlueRowSsse3;
-  kernels.rgbToYRow = RgbToYRowSsse3;
-  kernels.rgbToUVRow = RgbToUVRowSsse3;
+  kernels.rgbToYuvRows = RgbToYuvRowsSsse3;
 }
 
 }  // namespace tessaline
