@@ -34,7 +34,8 @@ public:
   // end); closing the pipe makes the program's next write fail.
   std::string read_stdout(size_t count);
   void close_stdout();
-  // Ctrl-C, as a terminal sends it.
+  // Ctrl-C, as a terminal sends it (Linux: Wine gives no way to send a
+  // console event between its processes).
   void interrupt();
   Finished wait();
 

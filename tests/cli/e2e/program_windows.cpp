@@ -73,7 +73,7 @@ Running::Running(const std::vector<std::string>& args, const StdoutTo& out) : im
   startup.hStdInput = in;
   startup.hStdOutput = stdout_write;
   startup.hStdError = err;
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &impl_->process);
   CloseHandle(in);
   CloseHandle(err);
@@ -109,7 +109,6 @@ void Running::close_stdout() {
   impl_->stdout_read = nullptr;
 }
 
-void Running::interrupt() { GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, impl_->process.dwProcessId); }
 
 Finished Running::wait() {
   WaitForSingleObject(impl_->process.hProcess, INFINITE);
