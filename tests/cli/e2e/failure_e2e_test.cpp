@@ -127,16 +127,50 @@ TEST(FailureE2E, UnusableCommandLinesCreateNoOutput) {
 }
 
 #ifndef _WIN32
-TEST(FailureE2E, RefusesToWriteVideoToATerminal) {
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
+// The controlling side of a new pseudo-terminal; the program gets its other side.
+struct Terminal {
+  int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  std::string path() const { return ptsname(controller); }
+  bool ready() { return controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0; }
+  ~Terminal() { close(controller); }
+  // What the program wrote to it so far.
+  std::string output() {
+    std::string text;
+    fcntl(controller, F_SETFL, O_NONBLOCK);
+    char block[4096];
+    ssize_t got;
+    while ((got = read(controller, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(got));
+    return text;
+  }
+};
+
+TEST(TerminalE2E, RefusesToWriteVideoToATerminal) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ready());
   const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  const Finished finished = run({good}, StdoutTo::file(ptsname(terminal)));
-  close(terminal);
+  const Finished finished = run({good}, StdoutTo::file(terminal.path()));
   EXPECT_EQ(finished.status, 1);
   EXPECT_TRUE(mentions(finished.errors, "standard output is a terminal")) << finished.errors;
+}
+
+TEST(TerminalE2E, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
+  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
+  for (bool quiet : {false, true}) {
+    Terminal terminal;
+    ASSERT_TRUE(terminal.ready());
+    std::vector<std::string> args = {"--pal", "-d", "2", "-o", temp_path("progress.y4m"), good, good};
+    if (quiet) args.insert(args.begin(), "-q");
+    Running running(args, {}, terminal.path());
+    EXPECT_EQ(running.wait().status, 0);
+    const std::string shown = terminal.output();
+    if (quiet) {
+      EXPECT_EQ(shown, "");
+    } else {
+      EXPECT_TRUE(mentions(shown, "2/2 pictures  100/100 frames")) << shown;
+    }
+  }
+  // Standard error collected in a file, not a terminal: no progress line.
+  EXPECT_EQ(run({"--pal", "-d", "2", "-o", temp_path("progress.y4m"), good}).errors, "");
 }
 #endif
 

@@ -10,7 +10,7 @@ namespace e2e {
 struct Finished {
   bool exited = false;  // false: ended by a signal
   int status = -1;      // exit status when exited
-  std::string errors;   // all it wrote to standard error
+  std::string errors;   // all it wrote to standard error, when collected
 };
 
 // Where the program's standard output goes.
@@ -24,8 +24,9 @@ struct StdoutTo {
 
 class Running {
 public:
-  // Starts dravik with args; standard input is empty.
-  Running(const std::vector<std::string>& args, const StdoutTo& out);
+  // Starts dravik with args; standard input is empty. Standard error goes
+  // to errors_to when given (a terminal, say), else it is collected.
+  Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errors_to = {});
   ~Running();
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;

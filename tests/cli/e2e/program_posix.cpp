@@ -16,11 +16,14 @@ struct Running::Impl {
   pid_t pid = -1;
   int stdout_read = -1;
   std::string errors_path;
+  bool errors_collected = true;
 };
 
-Running::Running(const std::vector<std::string>& args, const StdoutTo& out) : impl_(new Impl) {
+Running::Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errors_to)
+    : impl_(new Impl) {
   static int runs = 0;
-  impl_->errors_path = temp_path("stderr-" + std::to_string(++runs) + ".txt");
+  impl_->errors_path = errors_to.empty() ? temp_path("stderr-" + std::to_string(++runs) + ".txt") : errors_to;
+  impl_->errors_collected = errors_to.empty();
   int pipe_fds[2] = {-1, -1};
   if (out.kind == StdoutTo::Pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv_text = {DRAVIK_PROGRAM};
@@ -40,7 +43,7 @@ Running::Running(const std::vector<std::string>& args, const StdoutTo& out) : im
       const char* path = out.kind == StdoutTo::File ? out.path.c_str() : "/dev/null";
       stdout_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    const int err = open(impl_->errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(impl_->errors_path.c_str(), O_WRONLY | O_CREAT | (impl_->errors_collected ? O_TRUNC : 0), 0644);
     dup2(in, 0);
     dup2(stdout_fd, 1);
     dup2(err, 2);
@@ -91,7 +94,7 @@ Finished Running::wait() {
   Finished finished;
   finished.exited = WIFEXITED(status);
   finished.status = finished.exited ? WEXITSTATUS(status) : -1;
-  finished.errors = read_text(impl_->errors_path);
+  if (impl_->errors_collected) finished.errors = read_text(impl_->errors_path);
   return finished;
 }
 

@@ -49,16 +49,19 @@ struct Running::Impl {
   PROCESS_INFORMATION process{};
   HANDLE stdout_read = nullptr;
   std::string errors_path;
+  bool errors_collected = true;
 };
 
-Running::Running(const std::vector<std::string>& args, const StdoutTo& out) : impl_(new Impl) {
+Running::Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errors_to)
+    : impl_(new Impl) {
   static int runs = 0;
-  impl_->errors_path = temp_path("stderr-" + std::to_string(++runs) + ".txt");
+  impl_->errors_path = errors_to.empty() ? temp_path("stderr-" + std::to_string(++runs) + ".txt") : errors_to;
+  impl_->errors_collected = errors_to.empty();
   std::string command = quoted(program_path());
   for (const std::string& arg : args) command += " " + quoted(arg);
 
   HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE err = inheritable_file(impl_->errors_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = inheritable_file(impl_->errors_path, GENERIC_WRITE, impl_->errors_collected ? CREATE_ALWAYS : OPEN_EXISTING);
   HANDLE stdout_write = nullptr;
   if (out.kind == StdoutTo::Pipe) {
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
@@ -120,7 +123,7 @@ Finished Running::wait() {
   Finished finished;
   finished.exited = true;
   finished.status = static_cast<int>(code);
-  finished.errors = read_text(impl_->errors_path);
+  if (impl_->errors_collected) finished.errors = read_text(impl_->errors_path);
   return finished;
 }
 

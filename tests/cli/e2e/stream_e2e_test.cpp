@@ -50,15 +50,24 @@ TEST(StreamE2E, DurationsComeFromPictureListAndDefault) {
   EXPECT_EQ(framed_file(out).frames(), 5u + 25u + 50u + 5u);
 }
 
-TEST(StreamE2E, RawWritesBareFramesToStandardOutput) {
+TEST(StreamE2E, StandardOutputTakesFramedAndRawStreamsByteForByte) {
+  // Exact sizes: a text-mode standard output would turn each line feed into two bytes.
   const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
-  const std::string out = temp_path("raw.yuv");
-  const Finished finished = run({"--raw", "--pal", "--size", "64x48", "-d", "0.2", picture}, StdoutTo::file(out));
-  ASSERT_EQ(finished.status, 0) << finished.errors;
-  const Stream stream = Stream::raw(testpic::read_file(out), 64, 48);
-  EXPECT_TRUE(stream.whole());
-  EXPECT_EQ(stream.frames(), 5u);
-  EXPECT_TRUE(near(stream.at(4, 10, 10), ycbcr_of(kWhite)));
+  const std::string out = temp_path("stdout.y4m");
+  const size_t frame = 64 * 48 * 3 / 2;
+  const std::string header = "YUV4MPEG2 W64 H48 F25000:1000 Ip A0:0\n";
+  for (bool raw : {false, true}) {
+    std::vector<std::string> args = {"--pal", "--size", "64x48", "-d", "0.2", picture};
+    if (raw) args.insert(args.begin(), "--raw");
+    const Finished finished = run(args, StdoutTo::file(out));
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const std::vector<unsigned char> bytes = testpic::read_file(out);
+    EXPECT_EQ(bytes.size(), raw ? 5 * frame : header.size() + 5 * (6 + frame)) << "raw " << raw;
+    const Stream stream = raw ? Stream::raw(bytes, 64, 48) : Stream::framed(bytes);
+    EXPECT_TRUE(stream.whole());
+    EXPECT_EQ(stream.frames(), 5u);
+    EXPECT_TRUE(near(stream.at(4, 10, 10), ycbcr_of(kWhite)));
+  }
 }
 
 TEST(StreamE2E, HelpAndVersion) {
