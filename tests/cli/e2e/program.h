@@ -53,7 +53,7 @@ std::string temp_path(const std::string& name);
 
 std::string read_text(const std::string& path);
 bool file_exists(const std::string& path);
-size_t file_size(const std::string& path);  // 0 when missing
+size_t file_size(const std::string& path);  // 0 when missing (Linux, for the cancel tests)
 
 }  // namespace e2e
 

@@ -145,10 +145,4 @@ std::string read_text(const std::string& path) {
 
 bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-size_t file_size(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return static_cast<size_t>(data.nFileSizeLow);
-}
-
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #include "tools.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
