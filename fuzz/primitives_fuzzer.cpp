@@ -2,7 +2,8 @@
 // sizes, steps, factors, axes and orders, against buffers of exactly the
 // region's extent: AddressSanitizer sees any byte read or written past them,
 // and the checks below see a refused call that touched something, a gap byte
-// between rows that changed, or a result that breaks the operation's promise.
+// between rows that changed, a result that breaks the operation's promise, or
+// a CPU level whose bytes differ from the reference rows'.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 namespace {
 
 using tessaline::Kernels;
+using Bytes = std::vector<uint8_t>;
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -61,13 +63,14 @@ struct Image {
   std::vector<uint8_t> bytes, before;
 };
 
-void FuzzSet(const Kernels& k, FuzzedDataProvider& in) {
+void FuzzSet(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int width = Dimension(in, 80), height = Dimension(in, 40);
   int step = StepFor(in, 3 * width);
   uint8_t value[3];
   for (auto& v : value) v = in.ConsumeIntegral<uint8_t>();
   Image dst(in, 3 * width, height, step);
   int status = tessaline::Set(k, value, dst.data(), step, TessalineSize{width, height});
+  out = dst.bytes;
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
   Require(dst.GapsUnchanged());
   for (int y = 0; y < height; ++y) {
@@ -75,24 +78,26 @@ void FuzzSet(const Kernels& k, FuzzedDataProvider& in) {
   }
 }
 
-void FuzzCopy(FuzzedDataProvider& in) {
+void FuzzCopy(FuzzedDataProvider& in, Bytes& out) {
   int width = Dimension(in, 80), height = Dimension(in, 40);
   Image src(in, 3 * width, height, StepFor(in, 3 * width));
   Image dst(in, 3 * width, height, StepFor(in, 3 * width));
   int status = tessaline::Copy(src.data(), src.step, dst.data(), dst.step, TessalineSize{width, height});
+  out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
   Require(dst.GapsUnchanged());
   for (int y = 0; y < height; ++y) Require(std::memcmp(dst.row(y), src.row(y), 3 * width) == 0);
 }
 
-void FuzzMirror(const Kernels& k, FuzzedDataProvider& in) {
+void FuzzMirror(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int width = Dimension(in, 80), height = Dimension(in, 40);
   int axis = in.ConsumeIntegralInRange<int>(-1, 3);
   Image src(in, 3 * width, height, StepFor(in, 3 * width));
   Image dst(in, 3 * width, height, StepFor(in, 3 * width));
   int status = tessaline::Mirror(k, src.data(), src.step, dst.data(), dst.step,
                                  TessalineSize{width, height}, axis);
+  out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
   Require(dst.GapsUnchanged());
@@ -105,13 +110,14 @@ void FuzzMirror(const Kernels& k, FuzzedDataProvider& in) {
   }
 }
 
-void FuzzSwap(const Kernels& k, FuzzedDataProvider& in) {
+void FuzzSwap(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int width = Dimension(in, 80), height = Dimension(in, 40);
   int order[3];
   bool redBlue = in.ConsumeBool();
   for (int c = 0; c < 3; ++c) order[c] = redBlue ? 2 - c : in.ConsumeIntegralInRange<int>(-1, 3);
   Image image(in, 3 * width, height, StepFor(in, 3 * width));
   int status = tessaline::SwapChannels(k, image.data(), image.step, TessalineSize{width, height}, order);
+  out = image.bytes;
   if (status != TESSALINE_OK) return Require(image.Unchanged());
   Require(image.GapsUnchanged());
   for (int y = 0; y < height; ++y) {
@@ -135,7 +141,7 @@ double Factor(FuzzedDataProvider& in, int to, int from) {
   }
 }
 
-void FuzzResize(const Kernels& k, FuzzedDataProvider& in) {
+void FuzzResize(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int srcWidth = Dimension(in, 64), srcHeight = Dimension(in, 48);
   TessalineRect roi{0, 0, srcWidth, srcHeight};
   if (in.ConsumeBool()) {
@@ -154,6 +160,7 @@ void FuzzResize(const Kernels& k, FuzzedDataProvider& in) {
   int status = tessaline::Resize(k, src.data(), TessalineSize{srcWidth, srcHeight}, src.step, roi,
                                  dst.data(), dst.step, TessalineSize{dstWidth, dstHeight},
                                  xFactor, yFactor, interpolation);
+  out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
   Require(dst.GapsUnchanged());
@@ -172,7 +179,7 @@ void FuzzResize(const Kernels& k, FuzzedDataProvider& in) {
   }
 }
 
-void FuzzConvert(const Kernels& k, FuzzedDataProvider& in) {
+void FuzzConvert(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int width = Dimension(in, 80), height = Dimension(in, 40);
   int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
   Image src(in, 3 * width, height, StepFor(in, 3 * width));
@@ -183,6 +190,9 @@ void FuzzConvert(const Kernels& k, FuzzedDataProvider& in) {
   uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
   int status = tessaline::RgbToYCbCr420(k, src.data(), src.step, planes, steps,
                                         TessalineSize{width, height});
+  out = y.bytes;
+  out.insert(out.end(), cb.bytes.begin(), cb.bytes.end());
+  out.insert(out.end(), cr.bytes.begin(), cr.bytes.end());
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(y.Unchanged() && cb.Unchanged() && cr.Unchanged());
   Require(y.GapsUnchanged() && cb.GapsUnchanged() && cr.GapsUnchanged());
@@ -196,20 +206,31 @@ void FuzzConvert(const Kernels& k, FuzzedDataProvider& in) {
   }
 }
 
+// One operation chosen by the input, with the given rows; its output buffers.
+Bytes RunOperation(const Kernels& k, FuzzedDataProvider& in) {
+  Bytes out;
+  switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+    case 0: FuzzSet(k, in, out); break;
+    case 1: FuzzCopy(in, out); break;
+    case 2: FuzzMirror(k, in, out); break;
+    case 3: FuzzSwap(k, in, out); break;
+    case 4: FuzzResize(k, in, out); break;
+    default: FuzzConvert(k, in, out); break;
+  }
+  return out;
+}
+
 }  // namespace
 
+// The operation at a CPU level of this machine, then with the reference
+// rows on the same input: the bytes must be the same.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   int highest = static_cast<int>(tessaline::DetectedCpuLevel());
   auto level = static_cast<tessaline::CpuLevel>(in.ConsumeIntegralInRange<int>(0, highest));
-  const Kernels k = tessaline::KernelsFor(level);
-  switch (in.ConsumeIntegralInRange<int>(0, 5)) {
-    case 0: FuzzSet(k, in); break;
-    case 1: FuzzCopy(in); break;
-    case 2: FuzzMirror(k, in); break;
-    case 3: FuzzSwap(k, in); break;
-    case 4: FuzzResize(k, in); break;
-    default: FuzzConvert(k, in); break;
-  }
+  FuzzedDataProvider again(data, size);
+  again.ConsumeIntegralInRange<int>(0, highest);
+  const Bytes atLevel = RunOperation(tessaline::KernelsFor(level), in);
+  Require(RunOperation(tessaline::ReferenceKernels(), again) == atLevel);
   return 0;
 }
