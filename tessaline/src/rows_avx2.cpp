@@ -1,4 +1,4 @@
-// AVX2 rows: set, red-blue swap and the colour conversion on 32-byte vectors.
+// AVX2 rows: set and the colour conversion on 32-byte vectors.
 // Byte shuffles act within 16-byte lanes, so a vector holds two groups of
 // pixels, one per lane. Short rows and uncovered last pixels go to the
 // reference rows.
@@ -12,9 +12,6 @@ namespace tessaline {
 namespace {
 
 __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-__m256i Load32(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
 void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
@@ -43,46 +40,6 @@ void SetRowAvx2(const uint8_t value[3], uint8_t* dst, int width) {
   }
   for (; o + 32 <= bytes; o += 32) Store32(dst + o, phase[o % 3]);
   if (o < bytes) Store32(dst + bytes - 32, phase[(bytes - 32) % 3]);
-}
-
-__m256i Select(__m256i keep, __m256i ahead, __m256i behind, int offset) {
-  const __m256i withAhead = _mm256_blendv_epi8(keep, ahead, Load32(kSwapMasks.ahead + offset));
-  return _mm256_blendv_epi8(withAhead, behind, Load32(kSwapMasks.behind + offset));
-}
-
-__m128i Select(__m128i keep, __m128i ahead, __m128i behind, int offset) {
-  const __m128i withAhead = _mm_blendv_epi8(keep, ahead, Load16(kSwapMasks.ahead + offset));
-  return _mm_blendv_epi8(withAhead, behind, Load16(kSwapMasks.behind + offset));
-}
-
-// 32 pixels a step: every byte 0 takes the byte two places on, every byte 2
-// the byte two places back, both shifted in from the same 96 bytes. Then 16
-// pixels a step the same way on 16-byte vectors.
-void SwapRedBlueRowAvx2(uint8_t* row, int width) {
-  const int bytes = 3 * width;
-  int o = 0;
-  for (; o + 96 <= bytes; o += 96) {
-    uint8_t* p = row + o;
-    const __m256i v0 = Load32(p), v1 = Load32(p + 32), v2 = Load32(p + 64);
-    // Each lane beside the lane before it: [v0 high, v1 low] and so on, with
-    // [v2 high, v0 low] standing in for the missing ends.
-    const __m256i join01 = _mm256_permute2x128_si256(v0, v1, 0x21);
-    const __m256i join12 = _mm256_permute2x128_si256(v1, v2, 0x21);
-    const __m256i ends = _mm256_permute2x128_si256(v2, v0, 0x21);
-    Store32(p, Select(v0, _mm256_alignr_epi8(join01, v0, 2), _mm256_alignr_epi8(v0, ends, 14), 0));
-    Store32(p + 32, Select(v1, _mm256_alignr_epi8(join12, v1, 2),
-                           _mm256_alignr_epi8(v1, join01, 14), 32));
-    Store32(p + 64, Select(v2, _mm256_alignr_epi8(ends, v2, 2),
-                           _mm256_alignr_epi8(v2, join12, 14), 64));
-  }
-  for (; o + 48 <= bytes; o += 48) {
-    uint8_t* p = row + o;
-    const __m128i v0 = Load16(p), v1 = Load16(p + 16), v2 = Load16(p + 32);
-    Store16(p, Select(v0, _mm_alignr_epi8(v1, v0, 2), _mm_slli_si128(v0, 2), 0));
-    Store16(p + 16, Select(v1, _mm_alignr_epi8(v2, v1, 2), _mm_alignr_epi8(v1, v0, 14), 16));
-    Store16(p + 32, Select(v2, _mm_srli_si128(v2, 2), _mm_alignr_epi8(v2, v1, 14), 32));
-  }
-  if (o < bytes) ReferenceKernels().swapRedBlueRow(row + o, (bytes - o) / 3);
 }
 
 // Shuffles of four pixels starting kSkip bytes into each lane.
@@ -206,7 +163,6 @@ void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
 
 void AddAvx2Rows(Kernels& kernels) {
   kernels.setRow = SetRowAvx2;
-  kernels.swapRedBlueRow = SwapRedBlueRowAvx2;
   kernels.rgbToYuvRows = RgbToYuvRowsAvx2;
 }
 

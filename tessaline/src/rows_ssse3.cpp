@@ -12,38 +12,70 @@ namespace {
 __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Five pixels a step: the 16 bytes that end with source pixel width - 1 - x
-// hold five whole pixels after one spare byte; reversed, they fill 15 bytes
-// at destination pixel x, and the 16th byte stored is rewritten by the next
-// step. The last one to five pixels go to the reference row.
-void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width) {
-  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, 0);
-  int x = 0;
-  for (; x + 6 <= width; x += 5) {
-    Store(dst + 3 * x, _mm_shuffle_epi8(Load(src + 3 * (width - 5 - x) - 1), reverse));
+// Shuffles that make 48 bytes of output, 16 at a time and each 16 from the
+// two 16-byte windows at start and start + 2 of 48 bytes of input: output
+// byte i is input byte source(i), taken from the first window when it holds
+// it, else from the second (0x80 selects nothing).
+struct BlockShuffles {
+  alignas(16) int8_t first[48];
+  alignas(16) int8_t second[48];
+  int start[3];
+};
+
+template <typename Source>
+constexpr BlockShuffles MakeBlockShuffles(Source source) {
+  BlockShuffles s{};
+  for (int v = 0; v < 3; ++v) {
+    int start = 47;
+    for (int i = 16 * v; i < 16 * v + 16; ++i) start = source(i) < start ? source(i) : start;
+    s.start[v] = start;
+    for (int i = 16 * v; i < 16 * v + 16; ++i) {
+      const int at = source(i) - start;
+      s.first[i] = static_cast<int8_t>(at < 16 ? at : -128);
+      s.second[i] = static_cast<int8_t>(at < 16 ? -128 : at - 2);
+    }
   }
-  ReferenceKernels().mirrorRow(src, dst + 3 * x, width - x);
+  return s;
 }
 
-// Five pixels a step in place: the 16 bytes at a step hold five whole pixels
-// and the first byte of the next, which the shuffle keeps. Each step's bytes
-// are loaded before the step before it is stored, so every load sees bytes
-// not yet written. The last one to five pixels go to the reference row.
+// 16 pixels reversed: output pixel p is input pixel 15 - p.
+constexpr BlockShuffles kMirror = MakeBlockShuffles([](int i) { return 3 * (15 - i / 3) + i % 3; });
+// Bytes 0 and 2 of 16 pixels exchanged.
+constexpr BlockShuffles kSwap =
+    MakeBlockShuffles([](int i) { return i % 3 == 0 ? i + 2 : i % 3 == 2 ? i - 2 : i; });
+
+template <int kVector>
+__m128i ShuffleVector(const uint8_t* in, const BlockShuffles& s) {
+  const __m128i first = Load(reinterpret_cast<const uint8_t*>(s.first) + 16 * kVector);
+  const __m128i second = Load(reinterpret_cast<const uint8_t*>(s.second) + 16 * kVector);
+  return _mm_or_si128(_mm_shuffle_epi8(Load(in + s.start[kVector]), first),
+                      _mm_shuffle_epi8(Load(in + s.start[kVector] + 2), second));
+}
+
+// The 48 bytes at out from the 48 at in. Every load comes before the first
+// store, so out may be in, and the stores are 16 bytes apart: overlapping or
+// misaligned stores cost more than the loads saved.
+void ShuffleBlock(const uint8_t* in, uint8_t* out, const BlockShuffles& s) {
+  const __m128i v0 = ShuffleVector<0>(in, s);
+  const __m128i v1 = ShuffleVector<1>(in, s);
+  const __m128i v2 = ShuffleVector<2>(in, s);
+  Store(out, v0);
+  Store(out + 16, v1);
+  Store(out + 32, v2);
+}
+
+// 16 pixels a step; the last pixels go to the reference row.
+void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width) {
+  int x = 0;
+  for (; x + 16 <= width; x += 16) ShuffleBlock(src + 3 * (width - 16 - x), dst + 3 * x, kMirror);
+  if (x < width) ReferenceKernels().mirrorRow(src, dst + 3 * x, width - x);
+}
+
+// 16 pixels a step in place; the last pixels go to the reference row.
 void SwapRedBlueRowSsse3(uint8_t* row, int width) {
-  const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  const int bytes = 3 * width;
-  int o = 0;
-  if (bytes >= 16) {
-    __m128i v = Load(row);
-    for (; o + 31 <= bytes; o += 15) {
-      const __m128i next = Load(row + o + 15);
-      Store(row + o, _mm_shuffle_epi8(v, swap));
-      v = next;
-    }
-    Store(row + o, _mm_shuffle_epi8(v, swap));
-    o += 15;
-  }
-  ReferenceKernels().swapRedBlueRow(row + o, (bytes - o) / 3);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) ShuffleBlock(row + 3 * x, row + 3 * x, kSwap);
+  if (x < width) ReferenceKernels().swapRedBlueRow(row + 3 * x, width - x);
 }
 
 // Shuffles of four pixels starting kSkip bytes into a vector.

@@ -14,17 +14,17 @@ constexpr int32_t WordPair(int low, int high) {
                               (static_cast<uint32_t>(low) & 0xFFFFu));
 }
 
-// Byte masks over 96 bytes of pixels that start at a pixel: 0xFF on the bytes
+// Byte masks over 48 bytes of pixels that start at a pixel: 0xFF on the bytes
 // that take the byte two places on (byte 0 of a pixel) or two places back
 // (byte 2) when bytes 0 and 2 exchange.
 struct SwapMasks {
-  alignas(32) uint8_t ahead[96];
-  alignas(32) uint8_t behind[96];
+  alignas(16) uint8_t ahead[48];
+  alignas(16) uint8_t behind[48];
 };
 
 constexpr SwapMasks MakeSwapMasks() {
   SwapMasks masks{};
-  for (int i = 0; i < 96; ++i) {
+  for (int i = 0; i < 48; ++i) {
     masks.ahead[i] = i % 3 == 0 ? 0xFF : 0;
     masks.behind[i] = i % 3 == 2 ? 0xFF : 0;
   }
