@@ -37,7 +37,12 @@ function(dravik_add_gtest name)
     list(PREPEND ARG_LIBRARIES dravik_test_support)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+  if(WIN32)
+    set(main dravik_windows_test_main GTest::gtest)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ${main})
   # Test names without parameter dumps: those may hold pointers.
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
