@@ -10,6 +10,7 @@ state=$1
 shift
 
 export WINEPREFIX="$state/prefix"
+export WINEARCH=win32
 export WINEDEBUG=-all
 # No Mono or Gecko prompt, no menu entries written outside the prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -17,18 +18,31 @@ export HOME="$state/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME DISPLAY WAYLAND_DISPLAY
 # Folders that the drive links P: and D: point to; tests create and remove them.
 export DRAVIK_WINE_DRIVES="$state/drives"
+# Written once the prefix has booted completely.
+ready="$state/ready"
 
-mkdir -p "$WINEPREFIX" "$HOME" "$DRAVIK_WINE_DRIVES"
+mkdir -p "$state" "$HOME" "$DRAVIK_WINE_DRIVES"
 (
   if ! flock -w 120 9; then
     echo "wine-emulator: timed out waiting for $state/lock" >&2
     exit 1
   fi
+  # A prefix whose first boot never finished (interrupted, timed out) is
+  # made anew.
+  if [ ! -e "$ready" ]; then
+    wineserver -k </dev/null >/dev/null 2>&1 9>&- || true
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+  fi
   # Status 2: a server for this prefix runs already (and booted the prefix).
   if wineserver -p5 </dev/null >/dev/null 2>&1 9>&-; then
-    wine wineboot </dev/null >/dev/null 2>&1 9>&-
+    if ! timeout 100 wine wineboot </dev/null >/dev/null 2>&1 9>&-; then
+      echo "wine-emulator: wineboot failed in $WINEPREFIX" >&2
+      exit 1
+    fi
     ln -sfn "$DRAVIK_WINE_DRIVES/p" "$WINEPREFIX/dosdevices/p:"
     ln -sfn "$DRAVIK_WINE_DRIVES/d" "$WINEPREFIX/dosdevices/d:"
+    touch "$ready"
   fi
 ) 9>"$state/lock"
 
