@@ -1,5 +1,6 @@
 // SSSE3 rows: mirror, red-blue swap and the colour conversion, with byte
-// shuffles in place of the SSE2 shifts. Short rows and uncovered last pixels go to the reference rows.
+// shuffles in place of the SSE2 shifts. Short rows and uncovered last pixels
+// go to the reference rows.
 #include <tmmintrin.h>
 
 #include "colour.h"

@@ -27,7 +27,7 @@ struct Geometry {
   bool guardAfter;  // false: the region ends at its buffer's last byte
 };
 
-// Widths around the 16- and 32-byte vectors and their 5-, 16- and 32-pixel steps.
+// Widths around the 16- and 32-byte vectors and the 16- and 32-pixel steps.
 const Geometry kGeometries[] = {
     {1, 1, 0, false},  {1, 4, 2, true},    {2, 3, 0, true},    {3, 5, 7, false},
     {5, 2, 1, true},   {6, 3, 0, false},   {10, 1, 0, false},  {11, 3, 4, true},
