@@ -17,6 +17,12 @@
 #include "writer/stream_parser.h"
 #include "writer/writer_test_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The largest frames ask for buffers near 2 GiB: under AddressSanitizer a
+// request that cannot be met gives null, as it does without it.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace dravik::test {
 namespace {
 
