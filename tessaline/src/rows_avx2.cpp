@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "colour.h"
-#include "simd_constants.h"
+#include "simd_helpers.h"
 #include "simd_rows.h"
 
 namespace tessaline {

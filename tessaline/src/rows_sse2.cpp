@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 
 #include "colour.h"
-#include "simd_constants.h"
+#include "simd_helpers.h"
 #include "simd_rows.h"
 
 namespace tessaline {
@@ -31,6 +31,25 @@ void SetRowSse2(const uint8_t value[3], uint8_t* dst, int width) {
   for (; o + 16 <= bytes; o += 16) Store(dst + o, phase[o % 3]);
   if (o < bytes) Store(dst + bytes - 16, phase[(bytes - 16) % 3]);
 }
+
+// Byte masks over 48 bytes of pixels that start at a pixel: 0xFF on the bytes
+// that take the byte two places on (byte 0 of a pixel) or two places back
+// (byte 2) when bytes 0 and 2 exchange.
+struct SwapMasks {
+  alignas(16) uint8_t ahead[48];
+  alignas(16) uint8_t behind[48];
+};
+
+constexpr SwapMasks MakeSwapMasks() {
+  SwapMasks masks{};
+  for (int i = 0; i < 48; ++i) {
+    masks.ahead[i] = i % 3 == 0 ? 0xFF : 0;
+    masks.behind[i] = i % 3 == 2 ? 0xFF : 0;
+  }
+  return masks;
+}
+
+constexpr SwapMasks kSwapMasks = MakeSwapMasks();
 
 __m128i Select(__m128i keep, __m128i ahead, __m128i behind, const uint8_t* aheadMask,
                const uint8_t* behindMask) {

@@ -4,7 +4,7 @@
 #include <tmmintrin.h>
 
 #include "colour.h"
-#include "simd_constants.h"
+#include "simd_helpers.h"
 #include "simd_rows.h"
 
 namespace tessaline {
