@@ -47,8 +47,9 @@ constexpr int kResizeFractionBits = 7;
 struct Kernels {
   // width pixels of value[0..2].
   void (*setRow)(const uint8_t value[3], uint8_t* dst, int width);
-  // width pixels in reverse order.
-  void (*mirrorRow)(const uint8_t* src, uint8_t* dst, int width);
+  // width pixels in reverse order. With stream set, the bytes may bypass the
+  // cache on their way to memory.
+  void (*mirrorRow)(const uint8_t* src, uint8_t* dst, int width, bool stream);
   // width pixels in place, bytes 0 and 2 exchanged.
   void (*swapRedBlueRow)(uint8_t* row, int width);
   // Two rows of width red, green, blue pixels to their width Y samples each

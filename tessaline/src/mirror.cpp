@@ -4,6 +4,13 @@
 #include "region.h"
 
 namespace tessaline {
+namespace {
+
+// A destination this large would push the source out of the cache: reversed
+// rows are streamed to memory.
+constexpr int64_t kStreamingBytes = int64_t{4} << 20;
+
+}  // namespace
 
 int Mirror(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep,
            TessalineSize roi, int axis) {
@@ -19,6 +26,7 @@ int Mirror(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* dst, int 
                RegionExtent(rowBytes, roi.height, dstStep))) {
     return TESSALINE_OVERLAP;
   }
+  const bool stream = RegionExtent(rowBytes, roi.height, dstStep) >= kStreamingBytes;
   bool flipRows = axis != TESSALINE_AXIS_VERTICAL;
   for (int y = 0; y < roi.height; ++y) {
     int from = flipRows ? roi.height - 1 - y : y;
@@ -27,7 +35,7 @@ int Mirror(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* dst, int 
     if (axis == TESSALINE_AXIS_HORIZONTAL) {
       std::memcpy(out, in, static_cast<size_t>(rowBytes));
     } else {
-      k.mirrorRow(in, out, roi.width);
+      k.mirrorRow(in, out, roi.width, stream);
     }
   }
   return TESSALINE_OK;

@@ -16,7 +16,7 @@ void SetRowC(const uint8_t value[3], uint8_t* dst, int width) {
   }
 }
 
-void MirrorRowC(const uint8_t* src, uint8_t* dst, int width) {
+void MirrorRowC(const uint8_t* src, uint8_t* dst, int width, bool /*stream*/) {
   const uint8_t* last = src + 3 * (width - 1);
   for (int x = 0; x < width; ++x) std::memcpy(dst + 3 * x, last - 3 * x, 3);
 }

@@ -53,29 +53,50 @@ __m128i ShuffleVector(const uint8_t* in, const BlockShuffles& s) {
                       _mm_shuffle_epi8(Load(in + s.start[kVector] + 2), second));
 }
 
+// Stores of 16 bytes, through the cache or (to a 16-byte aligned address)
+// past it.
+void StoreCached(uint8_t* p, __m128i v) { Store(p, v); }
+void StoreStreamed(uint8_t* p, __m128i v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
+
 // The 48 bytes at out from the 48 at in. Every load comes before the first
 // store, so out may be in, and the stores are 16 bytes apart: overlapping or
 // misaligned stores cost more than the loads saved.
+template <void (*kStore)(uint8_t*, __m128i)>
 void ShuffleBlock(const uint8_t* in, uint8_t* out, const BlockShuffles& s) {
   const __m128i v0 = ShuffleVector<0>(in, s);
   const __m128i v1 = ShuffleVector<1>(in, s);
   const __m128i v2 = ShuffleVector<2>(in, s);
-  Store(out, v0);
-  Store(out + 16, v1);
-  Store(out + 32, v2);
+  kStore(out, v0);
+  kStore(out + 16, v1);
+  kStore(out + 32, v2);
 }
 
-// 16 pixels a step; the last pixels go to the reference row.
-void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width) {
+template <void (*kStore)(uint8_t*, __m128i)>
+int MirrorBlocks(const uint8_t* src, uint8_t* dst, int width) {
   int x = 0;
-  for (; x + 16 <= width; x += 16) ShuffleBlock(src + 3 * (width - 16 - x), dst + 3 * x, kMirror);
-  if (x < width) ReferenceKernels().mirrorRow(src, dst + 3 * x, width - x);
+  for (; x + 16 <= width; x += 16) {
+    ShuffleBlock<kStore>(src + 3 * (width - 16 - x), dst + 3 * x, kMirror);
+  }
+  return x;
+}
+
+// 16 pixels a step, streamed when asked and the row starts 16-byte aligned;
+// the last pixels go to the reference row.
+void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width, bool stream) {
+  int x;
+  if (stream && reinterpret_cast<uintptr_t>(dst) % 16 == 0) {
+    x = MirrorBlocks<StoreStreamed>(src, dst, width);
+    _mm_sfence();
+  } else {
+    x = MirrorBlocks<StoreCached>(src, dst, width);
+  }
+  if (x < width) ReferenceKernels().mirrorRow(src, dst + 3 * x, width - x, false);
 }
 
 // 16 pixels a step in place; the last pixels go to the reference row.
 void SwapRedBlueRowSsse3(uint8_t* row, int width) {
   int x = 0;
-  for (; x + 16 <= width; x += 16) ShuffleBlock(row + 3 * x, row + 3 * x, kSwap);
+  for (; x + 16 <= width; x += 16) ShuffleBlock<StoreCached>(row + 3 * x, row + 3 * x, kSwap);
   if (x < width) ReferenceKernels().swapRedBlueRow(row + 3 * x, width - x);
 }
 

@@ -113,6 +113,25 @@ TEST_P(EveryLevel, MirrorOnEachAxis) {
   EXPECT_TRUE(src.Unchanged());
 }
 
+// A destination of 4 MB or more is streamed past the cache when its rows
+// start 16-byte aligned, as these do.
+TEST(EveryLevelLargeRegion, MirrorStreamsTheSameBytes) {
+  constexpr int kWidth = 1110, kHeight = 1300, kStep = 3 * kWidth + 14;
+  const GuardedImage src(3 * kWidth, kHeight, kStep, false, 11);
+  for (int axis : {TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
+    const std::vector<uint8_t> expected = Mirrored(src.Region(), kWidth, kHeight, axis);
+    for (CpuLevel level : LevelsOfThisCpu()) {
+      SCOPED_TRACE(std::string(CpuLevelName(level)) + " axis " + std::to_string(axis));
+      GuardedImage dst(3 * kWidth, kHeight, kStep, false, 12);
+      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), kStep, dst.data(), kStep,
+                       {kWidth, kHeight}, axis),
+                TESSALINE_OK);
+      EXPECT_EQ(dst.Region(), expected);
+      EXPECT_TRUE(dst.OutsideUnchanged());
+    }
+  }
+}
+
 TEST_P(EveryLevel, SwapReordersInPlace) {
   const int orders[][3] = {{2, 1, 0}, {1, 2, 0}, {2, 0, 1}, {0, 0, 0}, {2, 2, 1}, {0, 1, 2}};
   for (const auto& order : orders) {
