@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds and runs every test suite: the optimised Linux build, the sanitizer
-# build, and the 32-bit Windows DLL under Wine. Exits non-zero on any failure.
+# build (its LeakSanitizer checks every suite for leaks), the 32-bit Windows
+# DLL under Wine, and a short run of every fuzz target. Exits non-zero on any
+# failure.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -11,3 +13,6 @@ for preset in linux linux-asan windows-x86; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz"
+FUZZ_SECONDS=${FUZZ_SECONDS:-8} ./scripts/fuzz.sh
