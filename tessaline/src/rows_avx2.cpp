@@ -7,6 +7,7 @@
 #include "colour.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
+#include "yuv_row_blocks.h"
 
 namespace tessaline {
 namespace {
@@ -140,23 +141,12 @@ void YuvThirtyTwo(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t
   Store16(v, _mm256_extracti128_si256(ordered, 1));
 }
 
-// 32 pixels of both rows a step over the paired columns, the last step may
-// overlap the one before it; an odd last column goes to the reference rows.
+// 32 pixels of both rows a step.
 void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
                       uint8_t* u, uint8_t* v, int width) {
-  const int paired = width & ~1;
-  if (paired < 32) return ReferenceKernels().rgbToYuvRows(rgb0, rgb1, y0, y1, u, v, width);
-  const auto step = [&](int x) {
+  ConvertRowPairInBlocks<32>(rgb0, rgb1, y0, y1, u, v, width, [&](int x) {
     YuvThirtyTwo(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
-  };
-  int x = 0;
-  for (; x + 32 <= paired; x += 32) step(x);
-  if (x < paired) step(paired - 32);
-  if (paired < width) {
-    const int last = 3 * paired;
-    ReferenceKernels().rgbToYuvRows(rgb0 + last, rgb1 + last, y0 + paired, y1 + paired,
-                                    u + paired / 2, v + paired / 2, 1);
-  }
+  });
 }
 
 }  // namespace
