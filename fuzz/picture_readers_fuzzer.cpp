@@ -1,4 +1,4 @@
-// libFuzzer entry: any bytes through the picture readers that trust no byte
+// Any bytes through the picture readers that trust no byte
 // of a file. A PictureError is an answer; a crash, an overread or a hang is
 // a fault.
 #include <cstddef>
