@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every test suite: the optimised Linux build, the sanitizer
+# Builds and runs every test suite: the optimised Linux build (and the writer
+# and host unit suites once more under Valgrind), the sanitizer
 # build (its LeakSanitizer checks every suite for leaks), the 32-bit Windows
 # DLL under Wine, and a short run of every fuzz target. Exits non-zero on any
 # failure.
@@ -12,6 +13,9 @@ for preset in linux linux-asan windows-x86; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
+    if [ "$preset" = linux ]; then
+        ./scripts/valgrind.sh
+    fi
 done
 
 echo "== fuzz"

@@ -16,7 +16,7 @@ cmake --build "$build" -j "$jobs" --target writer_tests dravik_cli_unit_tests
 status=0
 for program in writer_tests dravik_cli_unit_tests; do
     echo "== valgrind $program"
-    if ! valgrind --quiet --error-exitcode=99 --suppressions=scripts/valgrind.supp --leak-check=full \
+    if ! valgrind --quiet --error-exitcode=99 --leak-check=full \
         --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
         "$build"/bin/"$program" --gtest_brief=1; then
         status=1

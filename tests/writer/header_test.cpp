@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "Dravik.h"
@@ -22,6 +23,8 @@ struct HeaderCase {
   double fps;
   const char* header;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.header; }
 
 std::string HeaderOf(const HeaderCase& c, int writeHeaders = 1) {
   TempDir dir;
