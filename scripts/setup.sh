@@ -1,6 +1,9 @@
 #!/bin/sh
-# Installs everything the builds, tests, benchmarks and the demo need (Debian 12).
+# Installs everything the builds, the tests and the demo need (Debian 12).
+#   scripts/setup.sh --bench   also the libraries the benchmarks compare with
 set -eu
+extra=""
+if [ "${1:-}" = --bench ]; then extra="libyuv-dev libopencv-dev"; fi
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -13,4 +16,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     g++-mingw-w64-i686-posix wine wine32:i386 \
     libjpeg62-turbo-dev libpng-dev \
-    ffmpeg mjpegtools libyuv-dev libopencv-dev valgrind >/dev/null
+    ffmpeg mjpegtools valgrind $extra >/dev/null
