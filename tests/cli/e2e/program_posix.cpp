@@ -98,23 +98,6 @@ Finished Running::wait() {
   return finished;
 }
 
-Finished run(const std::vector<std::string>& args, const StdoutTo& out) {
-  Running running(args, out);
-  if (out.kind == StdoutTo::Pipe) {
-    // Drain the stream so the program never waits on a full pipe.
-    while (!running.read_stdout(1 << 20).empty()) {
-    }
-  }
-  return running.wait();
-}
-
-std::string temp_path(const std::string& name) { return testpic::temp_dir() + "/" + name; }
-
-std::string read_text(const std::string& path) {
-  const std::vector<unsigned char> bytes = testpic::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 bool file_exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;

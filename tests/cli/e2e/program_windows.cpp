@@ -112,7 +112,6 @@ void Running::close_stdout() {
   impl_->stdout_read = nullptr;
 }
 
-
 Finished Running::wait() {
   WaitForSingleObject(impl_->process.hProcess, INFINITE);
   DWORD code = 0;
@@ -125,22 +124,6 @@ Finished Running::wait() {
   finished.status = static_cast<int>(code);
   if (impl_->errors_collected) finished.errors = read_text(impl_->errors_path);
   return finished;
-}
-
-Finished run(const std::vector<std::string>& args, const StdoutTo& out) {
-  Running running(args, out);
-  if (out.kind == StdoutTo::Pipe) {
-    while (!running.read_stdout(1 << 20).empty()) {
-    }
-  }
-  return running.wait();
-}
-
-std::string temp_path(const std::string& name) { return testpic::temp_dir() + "\\" + name; }
-
-std::string read_text(const std::string& path) {
-  const std::vector<unsigned char> bytes = testpic::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
