@@ -265,8 +265,15 @@ public:
      missing (nothing is written then). */
   int ImageToYUV(const unsigned char* source, unsigned char* frame);
 
-  /* Fits, converts once, writes repeatCount copies, polling cancelEvent (an
-     event handle, may be null) before each one. */
+  /* Fits the picture (3 bytes a pixel, blue, green, red, bottom row first)
+     into the frame: used as it is at the frame size, centred on the
+     background when no larger, stretched over the frame when larger in
+     either direction. Converts it once and writes repeatCount copies, each
+     "FRAME\n" + frame when framed, polling cancelEvent (an event handle, may
+     be null) before each one. Result 1, also when cancelled or repeatCount
+     <= 0; 0 when a write to the output fails or is short (no further copy is
+     written), or when the picture is null, its size is not positive or too
+     large, or the writer has no frame buffer (nothing is written then). */
   int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount,
                   void* cancelEvent);
 
