@@ -2,8 +2,9 @@
 #ifndef DRAVIK_WRITER_FRAME_LAYOUT_H
 #define DRAVIK_WRITER_FRAME_LAYOUT_H
 
-#include <climits>
 #include <cstdint>
+
+#include "imaging/imaging.h"
 
 namespace dravik::writer {
 
@@ -17,8 +18,7 @@ inline uint32_t CrOffset(uint32_t lumaSize) { return lumaSize + lumaSize / 4; }
 // stream can follow: positive, even in both directions, 3 x W x H bytes
 // within an int.
 inline bool FrameSizeAcceptable(long long width, long long height) {
-  return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 && width <= INT_MAX / 3 &&
-         height <= INT_MAX && 3 * width * height <= INT_MAX;
+  return imaging::PictureSizeFits(width, height) && width % 2 == 0 && height % 2 == 0;
 }
 
 }  // namespace dravik::writer

@@ -1,5 +1,4 @@
 // Construction, copying, CloseFile and destruction.
-#include <cstdlib>
 #include <cstring>
 
 #include "Dravik.h"
@@ -8,15 +7,13 @@
 
 namespace {
 
-unsigned char* AllocateOrReport(uint32_t bytes) {
-  auto* buffer = static_cast<unsigned char*>(std::malloc(bytes));
-  if (buffer == nullptr) OutputDebugStringA(dravik::writer::kMallocMessage);
-  return buffer;
-}
+using dravik::writer::AllocateBuffer;
+using dravik::writer::kMallocMessage;
+using dravik::writer::ReleaseBuffer;
 
 unsigned char* Duplicate(const unsigned char* source, uint32_t bytes) {
   if (source == nullptr) return nullptr;
-  unsigned char* copy = AllocateOrReport(bytes);
+  unsigned char* copy = AllocateBuffer(bytes, kMallocMessage);
   if (copy != nullptr) std::memcpy(copy, source, bytes);
   return copy;
 }
@@ -44,9 +41,9 @@ CDravik::CDravik(int writeHeaders)
       m_pFlipped(nullptr),
       m_bHeaderWritten(0),
       m_bRetryHeader(0) {
-  m_pFrame = AllocateOrReport(dravik::writer::FrameBytes(m_nLumaSize));
-  m_pCanvas = AllocateOrReport(3 * m_nLumaSize);
-  m_pFlipped = AllocateOrReport(3 * m_nLumaSize);
+  m_pFrame = AllocateBuffer(dravik::writer::FrameBytes(m_nLumaSize), kMallocMessage);
+  m_pCanvas = AllocateBuffer(3 * m_nLumaSize, kMallocMessage);
+  m_pFlipped = AllocateBuffer(3 * m_nLumaSize, kMallocMessage);
 }
 
 CDravik::CDravik(const CDravik& other)
@@ -70,18 +67,14 @@ CDravik::CDravik(const CDravik& other)
 }
 
 CDravik::~CDravik() {
-  std::free(m_pFrame);
-  m_pFrame = nullptr;
-  std::free(m_pCanvas);
-  m_pCanvas = nullptr;
-  std::free(m_pFlipped);
-  m_pFlipped = nullptr;
+  ReleaseBuffer(m_pFrame);
+  ReleaseBuffer(m_pCanvas);
+  ReleaseBuffer(m_pFlipped);
   Close(m_hDebugCopy);
 }
 
 void CDravik::CloseFile() {
-  std::free(m_pFrame);
-  m_pFrame = nullptr;
+  ReleaseBuffer(m_pFrame);
   Close(m_hOutput);
   Close(m_hDebugCopy);
 }
