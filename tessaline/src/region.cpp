@@ -24,4 +24,16 @@ bool Overlaps(const void* a, int64_t aBytes, const void* b, int64_t bBytes) {
          bFirst < aFirst + static_cast<uintptr_t>(aBytes);
 }
 
+int CheckRegionPair(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes,
+                    int rows) {
+  int status = CheckRegion(src, rowBytes, rows, srcStep);
+  return status != TESSALINE_OK ? status : CheckRegion(dst, rowBytes, rows, dstStep);
+}
+
+bool RegionPairOverlaps(const void* src, int srcStep, const void* dst, int dstStep,
+                        int64_t rowBytes, int rows) {
+  return Overlaps(src, RegionExtent(rowBytes, rows, srcStep), dst,
+                  RegionExtent(rowBytes, rows, dstStep));
+}
+
 }  // namespace tessaline

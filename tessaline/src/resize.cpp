@@ -8,10 +8,6 @@
 namespace tessaline {
 namespace {
 
-// A destination this large would push the source out of the cache: its rows
-// are streamed to memory.
-constexpr int64_t kStreamingBytes = int64_t{4} << 20;
-
 bool RectInside(TessalineRect rect, TessalineSize size) {
   return rect.x >= 0 && rect.y >= 0 && rect.width > 0 && rect.height > 0 &&
          static_cast<int64_t>(rect.x) + rect.width <= size.width &&
@@ -112,8 +108,8 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   const uint8_t* roiStart =
       src + static_cast<ptrdiff_t>(srcRoi.y) * srcStep + 3 * static_cast<ptrdiff_t>(srcRoi.x);
   RowCache cache(k, roiStart, srcStep, columns, rows);
-  const bool stream = RegionExtent(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep) >=
-                      kStreamingBytes;
+  const bool stream =
+      StreamsPastCache(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep);
   ResizeRows(k, cache, dst, dstStep, dstRoiSize, yFactor, srcRoi.height, stream);
   std::free(storage);
   return TESSALINE_OK;
