@@ -116,13 +116,8 @@ TEST(Fit, LargerPicturesAreStretchedOverTheWholeFrame) {
 
 TEST(Fit, PictureOfTheFrameSizeIsConvertedAsItIs) {
   auto picture = Quarters(kWidth, kHeight);
-  CDravik direct;
-  TempDir dir;
-  ASSERT_EQ(direct.InitYUV(CreateOutputFile(dir.File("o")), kWidth, kHeight, 0, 0u, 0), 1);
-  std::vector<uint8_t> expected(FrameBytes(kWidth, kHeight));
-  ASSERT_EQ(direct.ImageToYUV(picture.data(), expected.data()), 1);
-  direct.CloseFile();
-  EXPECT_EQ(AppendedFrame(picture, kWidth, kHeight, 0x00563412u), expected);
+  EXPECT_EQ(AppendedFrame(picture, kWidth, kHeight, 0x00563412u),
+            ConvertedFrame(picture, kWidth, kHeight));
 }
 
 }  // namespace

@@ -19,16 +19,6 @@ namespace {
 constexpr char kCancelMessage[] = "In CDravik::AppendFrame: User cancelled the operation.";
 constexpr char kHeader64x32[] = "YUV4MPEG2 W64 H32 F30000:1001 Ip A0:0\n";
 
-std::vector<uint8_t> ConvertedFrame(const std::vector<uint8_t>& picture, int width, int height) {
-  TempDir dir;
-  CDravik writer;
-  EXPECT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), width, height, 0, 0u, 0), 1);
-  std::vector<uint8_t> frame(FrameBytes(width, height));
-  EXPECT_EQ(writer.ImageToYUV(picture.data(), frame.data()), 1);
-  writer.CloseFile();
-  return frame;
-}
-
 TEST(Repeat, WritesTheFrameAsOftenAsAsked) {
   const auto picture = SolidPicture(64, 32, 0x20, 0x80, 0xe0);
   const auto expected = ConvertedFrame(picture, 64, 32);

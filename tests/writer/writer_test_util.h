@@ -2,11 +2,14 @@
 #ifndef DRAVIK_TESTS_WRITER_TEST_UTIL_H
 #define DRAVIK_TESTS_WRITER_TEST_UTIL_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Dravik.h"
+#include "support/temp_dir.h"
 
 namespace dravik::test {
 
@@ -30,6 +33,19 @@ inline std::vector<uint8_t> SolidPicture(int width, int height, uint8_t b, uint8
     pixels[i + 2] = r;
   }
   return pixels;
+}
+
+// The frame that ImageToYUV makes of a frame-sized picture, on a writer opened
+// at that size.
+inline std::vector<uint8_t> ConvertedFrame(const std::vector<uint8_t>& picture, int width,
+                                           int height) {
+  TempDir dir;
+  CDravik writer;
+  EXPECT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), width, height, 0, 0u, 0), 1);
+  std::vector<uint8_t> frame(FrameBytes(width, height));
+  EXPECT_EQ(writer.ImageToYUV(picture.data(), frame.data()), 1);
+  writer.CloseFile();
+  return frame;
 }
 
 inline std::string AsText(const std::vector<unsigned char>& bytes) {
