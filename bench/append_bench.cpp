@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "Dravik.h"
@@ -24,8 +24,7 @@ size_t FrameBytes(int width, int height) {
 }
 
 HANDLE DevNull() {
-  return CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // A pipe whose reader thread reads and drops everything until the write end closes.
@@ -86,7 +85,10 @@ BENCHMARK(BM_AppendFrame)
     ->Args({1920, 1080, 1280, 720, 1})
     ->Unit(benchmark::kMillisecond);
 
-enum Output { kDevNull, kPipe };
+enum Output {
+  kDevNull,
+  kPipe
+};
 
 // 125 copies of a picture of the frame size, by AppendFrame (arg 3 = 1) or by
 // a plain loop of the same writes of the same bytes (arg 3 = 0).

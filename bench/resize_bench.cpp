@@ -12,8 +12,8 @@
 #include "operations.h"
 
 #ifdef BENCH_HAVE_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#  include <opencv2/core.hpp>
+#  include <opencv2/imgproc.hpp>
 #endif
 
 namespace {
@@ -51,10 +51,9 @@ void ResizeAtLevel(benchmark::State& state, Geometry g, CpuLevel level) {
   const double xFactor = static_cast<double>(g.dstWidth) / g.srcWidth;
   const double yFactor = static_cast<double>(g.dstHeight) / g.srcHeight;
   for (auto _ : state) {
-    int status = tessaline::Resize(kernels, src.data(), {g.srcWidth, g.srcHeight},
-                                   3 * g.srcWidth, {0, 0, g.srcWidth, g.srcHeight}, dst.data(),
-                                   3 * g.dstWidth, {g.dstWidth, g.dstHeight}, xFactor, yFactor,
-                                   TESSALINE_LINEAR);
+    int status = tessaline::Resize(kernels, src.data(), {g.srcWidth, g.srcHeight}, 3 * g.srcWidth,
+                                   {0, 0, g.srcWidth, g.srcHeight}, dst.data(), 3 * g.dstWidth,
+                                   {g.dstWidth, g.dstHeight}, xFactor, yFactor, TESSALINE_LINEAR);
     if (status != TESSALINE_OK) state.SkipWithError("resize refused its arguments");
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
@@ -79,7 +78,9 @@ std::string LevelName(const Geometry& g, CpuLevel level) {
   return std::string("Resize/") + g.name + "/" + tessaline::CpuLevelName(level);
 }
 
-std::string OpenCvName(const Geometry& g) { return std::string("OpenCV_resize/") + g.name; }
+std::string OpenCvName(const Geometry& g) {
+  return std::string("OpenCV_resize/") + g.name;
+}
 
 // The console output, plus each benchmark's time: the median when repeated.
 class TimeKeeper : public benchmark::ConsoleReporter {
@@ -130,8 +131,7 @@ int main(int argc, char** argv) {
   const CpuLevel best = tessaline::DetectedCpuLevel();
   for (const Geometry& g : kGeometries) {
 #ifdef BENCH_HAVE_OPENCV
-    benchmark::RegisterBenchmark(OpenCvName(g).c_str(), ResizeOpenCv, g)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(OpenCvName(g).c_str(), ResizeOpenCv, g)->Unit(benchmark::kMillisecond);
 #endif
     for (int l = 0; l <= static_cast<int>(best); ++l) {
       CpuLevel level = static_cast<CpuLevel>(l);

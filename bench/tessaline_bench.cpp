@@ -18,7 +18,7 @@
 #include "operations.h"
 
 #ifdef BENCH_HAVE_LIBYUV
-#include <libyuv.h>
+#  include <libyuv.h>
 #endif
 
 namespace {
@@ -98,8 +98,7 @@ void SetAt(benchmark::State& state, Size s, CpuLevel level) {
 void CopyRegion(benchmark::State& state, Size s) {
   std::vector<uint8_t> src = Picture(s), dst(s.pixelBytes());
   for (auto _ : state) {
-    Check(state, tessaline::Copy(src.data(), 3 * s.width, dst.data(), 3 * s.width,
-                                 {s.width, s.height}));
+    Check(state, tessaline::Copy(src.data(), 3 * s.width, dst.data(), 3 * s.width, {s.width, s.height}));
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
@@ -110,8 +109,8 @@ void MirrorAt(benchmark::State& state, Size s, CpuLevel level, int axis) {
   const tessaline::Kernels k = tessaline::KernelsFor(level);
   std::vector<uint8_t> src = Picture(s), dst(s.pixelBytes());
   for (auto _ : state) {
-    Check(state, tessaline::Mirror(k, src.data(), 3 * s.width, dst.data(), 3 * s.width,
-                                   {s.width, s.height}, axis));
+    Check(state,
+          tessaline::Mirror(k, src.data(), 3 * s.width, dst.data(), 3 * s.width, {s.width, s.height}, axis));
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
@@ -123,8 +122,7 @@ void SwapAt(benchmark::State& state, Size s, CpuLevel level) {
   std::vector<uint8_t> image = Picture(s);
   const int order[3] = {2, 1, 0};
   for (auto _ : state) {
-    Check(state, tessaline::SwapChannels(k, image.data(), 3 * s.width, {s.width, s.height},
-                                         order));
+    Check(state, tessaline::SwapChannels(k, image.data(), 3 * s.width, {s.width, s.height}, order));
     benchmark::DoNotOptimize(image.data());
     benchmark::ClobberMemory();
   }
@@ -167,8 +165,8 @@ void LibyuvRawToI420(benchmark::State& state, Size s) {
   std::vector<uint8_t> src = Picture(s);
   Frame f(s);
   for (auto _ : state) {
-    libyuv::RAWToI420(src.data(), 3 * s.width, f.planes[0], f.steps[0], f.planes[1], f.steps[1],
-                      f.planes[2], f.steps[2], s.width, s.height);
+    libyuv::RAWToI420(src.data(), 3 * s.width, f.planes[0], f.steps[0], f.planes[1], f.steps[1], f.planes[2],
+                      f.steps[2], s.width, s.height);
     benchmark::DoNotOptimize(f.bytes.data());
     benchmark::ClobberMemory();
   }
@@ -179,8 +177,8 @@ void LibyuvRgb24ToI420Flipped(benchmark::State& state, Size s) {
   std::vector<uint8_t> src = Picture(s);
   Frame f(s);
   for (auto _ : state) {
-    libyuv::RGB24ToI420(src.data(), 3 * s.width, f.planes[0], f.steps[0], f.planes[1],
-                        f.steps[1], f.planes[2], f.steps[2], s.width, -s.height);
+    libyuv::RGB24ToI420(src.data(), 3 * s.width, f.planes[0], f.steps[0], f.planes[1], f.steps[1],
+                        f.planes[2], f.steps[2], s.width, -s.height);
     benchmark::DoNotOptimize(f.bytes.data());
     benchmark::ClobberMemory();
   }
@@ -204,7 +202,9 @@ std::string Name(const char* operation, const Size& s) {
 std::string Name(const std::string& operation, CpuLevel level, const Size& s) {
   return operation + "/" + tessaline::CpuLevelName(level) + "/" + s.name;
 }
-std::string MirrorName(int axis) { return std::string("Mirror_") + kAxisNames[axis]; }
+std::string MirrorName(int axis) {
+  return std::string("Mirror_") + kAxisNames[axis];
+}
 std::string ImageToYuvName() {
   return std::string("ImageToYUV_") + tessaline::CpuLevelName(tessaline::CappedCpuLevel());
 }
@@ -287,8 +287,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(Name("Set", level, s).c_str(), SetAt, s, level)
           ->Unit(benchmark::kMicrosecond);
       for (int axis = 0; axis < 3; ++axis) {
-        benchmark::RegisterBenchmark(Name(MirrorName(axis), level, s).c_str(), MirrorAt, s, level,
-                                     axis)
+        benchmark::RegisterBenchmark(Name(MirrorName(axis), level, s).c_str(), MirrorAt, s, level, axis)
             ->Unit(benchmark::kMicrosecond);
       }
       benchmark::RegisterBenchmark(Name("Swap", level, s).c_str(), SwapAt, s, level)

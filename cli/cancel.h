@@ -8,7 +8,7 @@
 namespace cli {
 
 class CancelSignal {
-public:
+ public:
   // Creates the event and routes the signals to it. Throws std::runtime_error.
   CancelSignal();
   ~CancelSignal();
@@ -19,7 +19,7 @@ public:
   HANDLE event() const { return event_; }
   bool requested() const;
 
-private:
+ private:
   HANDLE event_;
 };
 

@@ -16,8 +16,12 @@ constexpr char kCancelMessage[] = "In CDravik::AppendFrame: User cancelled the o
 
 }  // namespace
 
-CancelNotice::CancelNotice() { DravikSetDebugSink(on_debug_text, this); }
-CancelNotice::~CancelNotice() { DravikSetDebugSink(nullptr, nullptr); }
+CancelNotice::CancelNotice() {
+  DravikSetDebugSink(on_debug_text, this);
+}
+CancelNotice::~CancelNotice() {
+  DravikSetDebugSink(nullptr, nullptr);
+}
 
 void CancelNotice::on_debug_text(const char* text, void* context) {
   if (std::strcmp(text, kCancelMessage) == 0) static_cast<CancelNotice*>(context)->seen_ = true;

@@ -7,7 +7,7 @@ namespace cli {
 // While one exists, the writer's debug messages come here (Linux; on
 // Windows they go to the debugger and seen() stays false).
 class CancelNotice {
-public:
+ public:
   CancelNotice();
   ~CancelNotice();
   CancelNotice(const CancelNotice&) = delete;
@@ -21,11 +21,15 @@ public:
       true;
 #endif
 
-  void reset() { seen_ = false; }
+  void reset() {
+    seen_ = false;
+  }
   // The writer reported since reset() that it stopped before a copy.
-  bool seen() const { return seen_; }
+  bool seen() const {
+    return seen_;
+  }
 
-private:
+ private:
 #ifndef _WIN32
   static void on_debug_text(const char* text, void* context);
 #endif

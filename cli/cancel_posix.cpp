@@ -10,7 +10,9 @@ HANDLE g_event = nullptr;
 
 // SetEvent is safe in a signal handler. The handler is reset by the first
 // signal, so a second Ctrl-C ends a program stuck on a stalled reader.
-void on_signal(int) { SetEvent(g_event); }
+void on_signal(int) {
+  SetEvent(g_event);
+}
 
 void route(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -36,6 +38,8 @@ CancelSignal::~CancelSignal() {
   CloseHandle(event_);
 }
 
-bool CancelSignal::requested() const { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; }
+bool CancelSignal::requested() const {
+  return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
+}
 
 }  // namespace cli

@@ -27,6 +27,8 @@ CancelSignal::~CancelSignal() {
   CloseHandle(event_);
 }
 
-bool CancelSignal::requested() const { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; }
+bool CancelSignal::requested() const {
+  return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
+}
 
 }  // namespace cli

@@ -39,7 +39,8 @@ int64_t frames_at(int64_t micros, FrameRate rate) {
   return (2 * micros * rate.num + scale) / (2 * scale);
 }
 
-std::optional<std::vector<int64_t>> frame_counts(const std::vector<int64_t>& durations_micros, FrameRate rate) {
+std::optional<std::vector<int64_t>> frame_counts(const std::vector<int64_t>& durations_micros,
+                                                 FrameRate rate) {
   std::vector<int64_t> counts;
   counts.reserve(durations_micros.size());
   int64_t end = 0;

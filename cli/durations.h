@@ -30,7 +30,8 @@ int64_t frames_at(int64_t micros, FrameRate rate);
 // Frames for each picture: round(T_i * rate) - round(T_{i-1} * rate), where
 // T_i is the end time of picture i. Null when the whole show is longer than
 // kMaxDurationMicros.
-std::optional<std::vector<int64_t>> frame_counts(const std::vector<int64_t>& durations_micros, FrameRate rate);
+std::optional<std::vector<int64_t>> frame_counts(const std::vector<int64_t>& durations_micros,
+                                                 FrameRate rate);
 
 }  // namespace cli
 

@@ -8,8 +8,8 @@ namespace {
 
 Size letterbox_size(Size picture, Size frame, double pixel_aspect) {
   const double shown_width = picture.width / pixel_aspect;  // in frame pixels
-  const double scale = std::min(frame.width / shown_width,
-                                static_cast<double>(frame.height) / picture.height);
+  const double scale =
+      std::min(frame.width / shown_width, static_cast<double>(frame.height) / picture.height);
   int width = static_cast<int>(std::lround(shown_width * scale));
   int height = static_cast<int>(std::lround(picture.height * scale));
   width = std::clamp(width, 1, frame.width);

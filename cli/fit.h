@@ -4,14 +4,20 @@
 
 namespace cli {
 
-enum class FitMode { Letterbox, Center, Stretch };
+enum class FitMode {
+  Letterbox,
+  Center,
+  Stretch
+};
 
 struct Size {
   int width;
   int height;
 };
 
-inline bool operator==(Size a, Size b) { return a.width == b.width && a.height == b.height; }
+inline bool operator==(Size a, Size b) {
+  return a.width == b.width && a.height == b.height;
+}
 
 struct FitPlan {
   bool resample;  // false: hand the picture to the writer as it is

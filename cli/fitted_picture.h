@@ -16,7 +16,7 @@ struct FreeBuffer {
 };
 
 struct FittedPicture {
-  Picture read;                                       // empty once resampled
+  Picture read;                                          // empty once resampled
   std::unique_ptr<unsigned char, FreeBuffer> resampled;  // ResampleBitmap's buffer
   Size size{0, 0};
 

@@ -90,7 +90,8 @@ Size parse_size(const std::string& text) {
 
 // The checks the writer makes when it opens, said in the user's terms.
 Size checked_frame(Size requested) {
-  const std::string name = "--size " + std::to_string(requested.width) + "x" + std::to_string(requested.height);
+  const std::string name =
+      "--size " + std::to_string(requested.width) + "x" + std::to_string(requested.height);
   if (requested.width % 2 != 0) throw UsageError(name + ": the width must be even");
   if (requested.height % 2 != 0) throw UsageError(name + ": the height must be even");
   const Size frame{(requested.width + 3) / 4 * 4, requested.height};
@@ -199,9 +200,15 @@ struct Parser {
 
   void finish() {
     switch (options.opening) {
-      case Opening::Pal: options.rate = {25, 1}; break;
-      case Opening::Ntsc: options.rate = {30000, 1001}; break;
-      case Opening::Rate: options.rate = {std::lround(options.fps * 1000), 1000}; break;
+      case Opening::Pal:
+        options.rate = {25, 1};
+        break;
+      case Opening::Ntsc:
+        options.rate = {30000, 1001};
+        break;
+      case Opening::Rate:
+        options.rate = {std::lround(options.fps * 1000), 1000};
+        break;
     }
     if (options.scan != Scan::Progressive && options.opening == Opening::Rate) {
       throw UsageError("--interlaced works at 25 (--pal) or 29.97 (--ntsc) frames per second only");

@@ -15,8 +15,16 @@
 namespace cli {
 
 // The writer opening the options select.
-enum class Opening { Pal, Ntsc, Rate };
-enum class Scan { Progressive, TopFieldFirst, BottomFieldFirst };
+enum class Opening {
+  Pal,
+  Ntsc,
+  Rate
+};
+enum class Scan {
+  Progressive,
+  TopFieldFirst,
+  BottomFieldFirst
+};
 
 struct Options {
   bool show_help = false;

@@ -17,10 +17,14 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class OutputKind { File, Pipe, Device };
+enum class OutputKind {
+  File,
+  Pipe,
+  Device
+};
 
 class Output {
-public:
+ public:
   // "-" is standard output. Throws OutputError, also for a terminal.
   static Output open(const std::string& name);
 
@@ -33,7 +37,7 @@ public:
   // none for pipes and devices. Valid until the writer closes the handle.
   std::optional<int64_t> bytes_written() const;
 
-private:
+ private:
   HANDLE handle_ = nullptr;
   std::string name_;
   OutputKind kind_ = OutputKind::File;

@@ -23,9 +23,12 @@ std::optional<int64_t> file_position(HANDLE handle) {
 
 OutputKind kind_of(HANDLE handle) {
   switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: return OutputKind::File;
-    case FILE_TYPE_PIPE: return OutputKind::Pipe;
-    default: return OutputKind::Device;
+    case FILE_TYPE_DISK:
+      return OutputKind::File;
+    case FILE_TYPE_PIPE:
+      return OutputKind::Pipe;
+    default:
+      return OutputKind::Device;
   }
 }
 
@@ -44,8 +47,8 @@ Output Output::open(const std::string& name) {
     }
     _setmode(_fileno(stdout), _O_BINARY);
   } else {
-    output.handle_ = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    output.handle_ =
+        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output.handle_ == INVALID_HANDLE_VALUE) throw OutputError(name + ": " + last_error_text());
     output.name_ = name;
   }

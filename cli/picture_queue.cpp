@@ -68,6 +68,8 @@ void PictureQueue::work() {
   }
 }
 
-unsigned picture_workers() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned picture_workers() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
 
 }  // namespace cli

@@ -22,7 +22,7 @@ namespace cli {
 constexpr uint64_t kLargePictureBytes = uint64_t{64} << 20;
 
 class PictureQueue {
-public:
+ public:
   // Makes picture index; make_room (for LoadRequest) may wait for its turn.
   using Prepare = std::function<FittedPicture(size_t index, const std::function<void(uint64_t)>& make_room)>;
 
@@ -36,7 +36,7 @@ public:
   // Waits for the next picture, in order; throws its PictureError.
   FittedPicture take();
 
-private:
+ private:
   struct Result {
     std::optional<FittedPicture> picture;
     std::string error;

@@ -21,7 +21,7 @@ struct ProgressState {
 std::string progress_line(const ProgressState& state, double seconds_elapsed);
 
 class Progress {
-public:
+ public:
   // Shown only when enabled and standard error is a terminal.
   explicit Progress(bool enabled);
 
@@ -30,7 +30,7 @@ public:
   // Ends the line so that messages start on a fresh one.
   void finish();
 
-private:
+ private:
   using Clock = std::chrono::steady_clock;
   bool shown_;
   bool drawn_ = false;

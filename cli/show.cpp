@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cancel.h"
-#include "output.h"
 #include "error_text.h"
+#include "output.h"
 #include "picture/load_picture.h"
 #include "picture_queue.h"
 #include "progress.h"
@@ -15,7 +15,9 @@
 namespace cli {
 namespace {
 
-void say(const std::string& text) { std::fprintf(stderr, "dravik: %s\n", text.c_str()); }
+void say(const std::string& text) {
+  std::fprintf(stderr, "dravik: %s\n", text.c_str());
+}
 
 std::string frames_text(const ShowWriter& writer) {
   const int64_t frames = writer.frames_written();
@@ -45,7 +47,8 @@ int run_show(const Options& options) {
   }
   const auto counts = frame_counts(durations, options.rate);
   if (!counts) {
-    say("the show is too long (at most " + std::to_string(kMaxDurationMicros / kMicrosPerSecond) + " seconds)");
+    say("the show is too long (at most " + std::to_string(kMaxDurationMicros / kMicrosPerSecond) +
+        " seconds)");
     return kExitUsage;
   }
   int64_t frames_total = 0;
@@ -104,8 +107,7 @@ int run_show(const Options& options) {
       const std::string reason = last_error_text();
       writer.close();
       progress.finish();
-      say("cannot write to " + output->name() + ": " + reason + " (" + frames_text(writer) +
-          " written)");
+      say("cannot write to " + output->name() + ": " + reason + " (" + frames_text(writer) + " written)");
       return kExitFailure;
     }
     if (outcome == AppendOutcome::Cancelled) break;

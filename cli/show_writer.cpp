@@ -27,7 +27,9 @@ ShowWriter::ShowWriter(const Options& options, const Output& output)
   chunk_frames_ = copy_by_copy ? 1 : second;
 }
 
-ShowWriter::~ShowWriter() { close(); }
+ShowWriter::~ShowWriter() {
+  close();
+}
 
 bool ShowWriter::open() {
   const Options& o = options_;
@@ -39,7 +41,8 @@ bool ShowWriter::open() {
     opened = writer_.InitYUV(output_.handle(), o.frame.width, o.frame.height, pal, o.background, 0);
   } else {
     const int bottom_first = o.scan == Scan::BottomFieldFirst ? 1 : 0;
-    opened = writer_.InitYUV(output_.handle(), o.frame.width, o.frame.height, pal, o.background, 1, bottom_first);
+    opened =
+        writer_.InitYUV(output_.handle(), o.frame.width, o.frame.height, pal, o.background, 1, bottom_first);
   }
   // The writer adopts the handle even when the header write fails.
   open_ = writer_.m_hOutput == output_.handle();

@@ -8,16 +8,20 @@
 
 #include "Dravik.h"
 #include "cancel_notice.h"
+#include "fitted_picture.h"
 #include "options.h"
 #include "output.h"
-#include "fitted_picture.h"
 
 namespace cli {
 
-enum class AppendOutcome { Written, Cancelled, WriteFailed };
+enum class AppendOutcome {
+  Written,
+  Cancelled,
+  WriteFailed
+};
 
 class ShowWriter {
-public:
+ public:
   ShowWriter(const Options& options, const Output& output);
   ShowWriter(const ShowWriter&) = delete;
   ShowWriter& operator=(const ShowWriter&) = delete;
@@ -40,7 +44,7 @@ public:
   // output cannot tell: frames_written() is then a lower bound.
   bool count_exact() const { return count_exact_; }
 
-private:
+ private:
   const Options& options_;
   const Output& output_;
   CDravik writer_;

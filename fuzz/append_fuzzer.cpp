@@ -21,10 +21,14 @@ using dravik::fuzz::RoundedWidth;
 
 int PictureSide(FuzzedDataProvider& in, int frameSide) {
   switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0: return frameSide;
-    case 1: return in.ConsumeIntegralInRange<int>(-2, 0);
-    case 2: return frameSide + in.ConsumeIntegralInRange<int>(-3, 3);
-    default: return in.ConsumeIntegralInRange<int>(1, 2 * frameSide + 8);
+    case 0:
+      return frameSide;
+    case 1:
+      return in.ConsumeIntegralInRange<int>(-2, 0);
+    case 2:
+      return frameSide + in.ConsumeIntegralInRange<int>(-3, 3);
+    default:
+      return in.ConsumeIntegralInRange<int>(1, 2 * frameSide + 8);
   }
 }
 

@@ -87,7 +87,9 @@ inline bool FrameSizeAccepted(int64_t width, int64_t height) {
 }
 
 // The width an InitYUV opening adopts.
-inline int64_t RoundedWidth(int width) { return (static_cast<int64_t>(width) + 3) & ~int64_t{3}; }
+inline int64_t RoundedWidth(int width) {
+  return (static_cast<int64_t>(width) + 3) & ~int64_t{3};
+}
 
 }  // namespace dravik::fuzz
 

@@ -26,18 +26,21 @@ using dravik::fuzz::RoundedWidth;
 constexpr int64_t kLargestCanvas = 1 << 18;
 
 int Size(FuzzedDataProvider& in) {
-  const int edges[] = {0, -1, -2, -3, -4, 1, 2, 3, 5, INT32_MAX, INT32_MAX - 2, INT32_MIN,
-                       46340, 46342, 26754, 26756, 65536, 1 << 30};
+  const int edges[] = {0,         -1,    -2,    -3,    -4,    1,     2,      3, 5, INT32_MAX, INT32_MAX - 2,
+                       INT32_MIN, 46340, 46342, 26754, 26756, 65536, 1 << 30};
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: return edges[in.ConsumeIntegralInRange<size_t>(0, sizeof edges / sizeof *edges - 1)];
-    case 1: return in.ConsumeIntegral<int>();
-    default: return in.ConsumeIntegralInRange<int>(-5, 130);
+    case 0:
+      return edges[in.ConsumeIntegralInRange<size_t>(0, sizeof edges / sizeof *edges - 1)];
+    case 1:
+      return in.ConsumeIntegral<int>();
+    default:
+      return in.ConsumeIntegralInRange<int>(-5, 130);
   }
 }
 
 double Rate(FuzzedDataProvider& in) {
-  const double usual[] = {25.0, 29.97, 23.976, 12.3455, 12.3454, 0.0, 0.0004, 0.0005,
-                          -0.0001, -1.0, 2147483.647, 2147483.6475, 1e300, NAN, INFINITY};
+  const double usual[] = {25.0,    29.97, 23.976,      12.3455,      12.3454, 0.0, 0.0004,  0.0005,
+                          -0.0001, -1.0,  2147483.647, 2147483.6475, 1e300,   NAN, INFINITY};
   if (in.ConsumeBool()) return usual[in.ConsumeIntegralInRange<size_t>(0, 14)];
   return in.ConsumeFloatingPoint<double>();
 }
@@ -48,8 +51,8 @@ bool Drawable(int64_t width, int64_t height) {
 
 std::string Header(int64_t width, int64_t height, const char* rate, char scan) {
   char text[96];
-  std::snprintf(text, sizeof text, "YUV4MPEG2 W%lld H%lld F%s I%c A0:0\n",
-                static_cast<long long>(width), static_cast<long long>(height), rate, scan);
+  std::snprintf(text, sizeof text, "YUV4MPEG2 W%lld H%lld F%s I%c A0:0\n", static_cast<long long>(width),
+                static_cast<long long>(height), rate, scan);
   return text;
 }
 
@@ -125,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool rateFits = fps >= 0 && scaled < 2147483648.0;
         if (opening.result == 1) {
           Require(rateFits);
-          opening.header = Header(adopted, height, (std::to_string(static_cast<int>(scaled)) + ":1000").c_str(), 'p');
+          opening.header =
+              Header(adopted, height, (std::to_string(static_cast<int>(scaled)) + ":1000").c_str(), 'p');
         }
         if (handle != nullptr && rateFits && FrameSizeAccepted(adopted, height)) {
           Require(opening.result == 1);
@@ -138,7 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int interlaced = in.ConsumeIntegral<int>(), bottomFirst = in.ConsumeIntegral<int>();
         opening.result = writer.InitYUV(handle, width, height, pal, background, interlaced, bottomFirst);
         opening.header = Header(adopted, height, pal ? "25000:1000" : "30000:1001",
-                                !interlaced ? 'p' : bottomFirst ? 'b' : 't');
+                                !interlaced   ? 'p'
+                                : bottomFirst ? 'b'
+                                              : 't');
         if (handle != nullptr && FrameSizeAccepted(adopted, height)) Require(opening.result == 1);
         break;
       }

@@ -30,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (orientation < 1 || orientation > 8) __builtin_trap();
   cli::tiff_orientation(p, size);
   try {
-    if (cli::looks_like_bmp(p, size) && small_enough(cli::bmp_announced_size(p, size))) cli::read_bmp(p, size);
+    if (cli::looks_like_bmp(p, size) && small_enough(cli::bmp_announced_size(p, size)))
+      cli::read_bmp(p, size);
     if (small_enough(cli::png_announced_size(p, size))) cli::read_png(p, size, 0x302010);
     if (small_enough(cli::jpeg_announced_size(p, size))) {
-      cli::read_jpeg(p, size, [](cli::Size stored) { return cli::Size{stored.width / 3, stored.height / 3}; });
+      cli::read_jpeg(p, size, [](cli::Size stored) {
+        return cli::Size{stored.width / 3, stored.height / 3};
+      });
     }
   } catch (const cli::PictureError&) {
   }

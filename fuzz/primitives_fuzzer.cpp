@@ -40,9 +40,8 @@ int StepFor(FuzzedDataProvider& in, int rowBytes) {
 struct Image {
   Image(FuzzedDataProvider& in, int rowBytes, int rows, int step)
       : rowBytes(rowBytes), rows(rows), step(step) {
-    size_t extent = rowBytes > 0 && rows > 0 && step >= rowBytes
-                        ? static_cast<size_t>(rows - 1) * step + rowBytes
-                        : 1;
+    size_t extent =
+        rowBytes > 0 && rows > 0 && step >= rowBytes ? static_cast<size_t>(rows - 1) * step + rowBytes : 1;
     bytes.resize(extent);
     for (auto& b : bytes) b = in.ConsumeIntegral<uint8_t>();
     before = bytes;
@@ -95,8 +94,8 @@ void FuzzMirror(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int axis = in.ConsumeIntegralInRange<int>(-1, 3);
   Image src(in, 3 * width, height, StepFor(in, 3 * width));
   Image dst(in, 3 * width, height, StepFor(in, 3 * width));
-  int status = tessaline::Mirror(k, src.data(), src.step, dst.data(), dst.step,
-                                 TessalineSize{width, height}, axis);
+  int status =
+      tessaline::Mirror(k, src.data(), src.step, dst.data(), dst.step, TessalineSize{width, height}, axis);
   out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
@@ -130,14 +129,18 @@ void FuzzSwap(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
 // Factors: the exact ratio, a nearby or wild value, or no number at all.
 double Factor(FuzzedDataProvider& in, int to, int from) {
   switch (in.ConsumeIntegralInRange<int>(0, 4)) {
-    case 0: return from != 0 ? static_cast<double>(to) / from : 1.0;
-    case 1: return in.ConsumeFloatingPointInRange<double>(1e-3, 1e3);
-    case 2: return in.ConsumeFloatingPoint<double>();
+    case 0:
+      return from != 0 ? static_cast<double>(to) / from : 1.0;
+    case 1:
+      return in.ConsumeFloatingPointInRange<double>(1e-3, 1e3);
+    case 2:
+      return in.ConsumeFloatingPoint<double>();
     case 3: {
       const double odd[] = {0.0, -1.0, NAN, INFINITY, -INFINITY, 1e-300, 1e300, 4.9e-324};
       return odd[in.ConsumeIntegralInRange<int>(0, 7)];
     }
-    default: return from != 0 ? static_cast<double>(to) / from * (1 + 1e-12) : 1.0;
+    default:
+      return from != 0 ? static_cast<double>(to) / from * (1 + 1e-12) : 1.0;
   }
 }
 
@@ -153,13 +156,13 @@ void FuzzResize(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   int dstWidth = Dimension(in, 96), dstHeight = Dimension(in, 64);
   double xFactor = Factor(in, dstWidth, roi.width);
   double yFactor = Factor(in, dstHeight, roi.height);
-  int interpolation = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegral<int>()
-                                                                  : TESSALINE_LINEAR;
+  int interpolation =
+      in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegral<int>() : TESSALINE_LINEAR;
   Image src(in, 3 * srcWidth, srcHeight, StepFor(in, 3 * srcWidth));
   Image dst(in, 3 * dstWidth, dstHeight, StepFor(in, 3 * dstWidth));
-  int status = tessaline::Resize(k, src.data(), TessalineSize{srcWidth, srcHeight}, src.step, roi,
-                                 dst.data(), dst.step, TessalineSize{dstWidth, dstHeight},
-                                 xFactor, yFactor, interpolation);
+  int status =
+      tessaline::Resize(k, src.data(), TessalineSize{srcWidth, srcHeight}, src.step, roi, dst.data(),
+                        dst.step, TessalineSize{dstWidth, dstHeight}, xFactor, yFactor, interpolation);
   out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
@@ -188,8 +191,7 @@ void FuzzConvert(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   Image cb(in, chromaWidth, chromaHeight, steps[1]);
   Image cr(in, chromaWidth, chromaHeight, steps[2]);
   uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
-  int status = tessaline::RgbToYCbCr420(k, src.data(), src.step, planes, steps,
-                                        TessalineSize{width, height});
+  int status = tessaline::RgbToYCbCr420(k, src.data(), src.step, planes, steps, TessalineSize{width, height});
   out = y.bytes;
   out.insert(out.end(), cb.bytes.begin(), cb.bytes.end());
   out.insert(out.end(), cr.bytes.begin(), cr.bytes.end());
@@ -210,12 +212,24 @@ void FuzzConvert(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
 Bytes RunOperation(const Kernels& k, FuzzedDataProvider& in) {
   Bytes out;
   switch (in.ConsumeIntegralInRange<int>(0, 5)) {
-    case 0: FuzzSet(k, in, out); break;
-    case 1: FuzzCopy(in, out); break;
-    case 2: FuzzMirror(k, in, out); break;
-    case 3: FuzzSwap(k, in, out); break;
-    case 4: FuzzResize(k, in, out); break;
-    default: FuzzConvert(k, in, out); break;
+    case 0:
+      FuzzSet(k, in, out);
+      break;
+    case 1:
+      FuzzCopy(in, out);
+      break;
+    case 2:
+      FuzzMirror(k, in, out);
+      break;
+    case 3:
+      FuzzSwap(k, in, out);
+      break;
+    case 4:
+      FuzzResize(k, in, out);
+      break;
+    default:
+      FuzzConvert(k, in, out);
+      break;
   }
   return out;
 }

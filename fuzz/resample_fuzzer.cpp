@@ -22,9 +22,12 @@ constexpr int64_t kLargestPicture = 1 << 18;
 int Side(FuzzedDataProvider& in) {
   const int edges[] = {0, -1, INT32_MIN, INT32_MAX, INT32_MAX - 2, 26755, 1 << 16, 1 << 30};
   switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-    case 0: return edges[in.ConsumeIntegralInRange<int>(0, 7)];
-    case 1: return -in.ConsumeIntegralInRange<int>(1, 60);
-    default: return in.ConsumeIntegralInRange<int>(1, 90);
+    case 0:
+      return edges[in.ConsumeIntegralInRange<int>(0, 7)];
+    case 1:
+      return -in.ConsumeIntegralInRange<int>(1, 60);
+    default:
+      return in.ConsumeIntegralInRange<int>(1, 90);
   }
 }
 

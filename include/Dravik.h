@@ -192,14 +192,12 @@ extern "C" {
    without such a link the drive does not exist (ERROR_PATH_NOT_FOUND). Other
    paths are used as they are. Descriptors are close-on-exec. Share modes are
    accepted and not enforced. */
-DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
-                              SECURITY_ATTRIBUTES* security, DWORD disposition,
-                              DWORD flags, HANDLE templateFile);
+DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
+                              DWORD disposition, DWORD flags, HANDLE templateFile);
 
 /* Writes every byte or fails. A pipe whose reader has gone fails with
    ERROR_BROKEN_PIPE; no SIGPIPE reaches the process. */
-DRAVIK_API BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written,
-                          OVERLAPPED* overlapped);
+DRAVIK_API BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written, OVERLAPPED* overlapped);
 DRAVIK_API BOOL CloseHandle(HANDLE object);
 
 /* Looks up one exact name (no wildcards). */
@@ -207,8 +205,8 @@ DRAVIK_API HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found);
 DRAVIK_API BOOL FindClose(HANDLE find);
 
 /* Events: manual or auto reset. SetEvent may be called from a signal handler. */
-DRAVIK_API HANDLE CreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset,
-                               BOOL initialState, LPCSTR name);
+DRAVIK_API HANDLE CreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
+                               LPCSTR name);
 DRAVIK_API BOOL SetEvent(HANDLE event);
 DRAVIK_API BOOL ResetEvent(HANDLE event);
 DRAVIK_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
@@ -234,7 +232,7 @@ DRAVIK_API HANDLE DravikHandleFromFd(int fd);
 
 /* The writer. Members are public and plain, in this order. */
 class DRAVIK_API CDravik {
-public:
+ public:
   explicit CDravik(int writeHeaders = 1);
   /* The copy gets buffers of its own with the same contents, and no output
      or diagnostic copy handle. */
@@ -248,17 +246,16 @@ public:
   int CreateYUVFile(const char* path, int width, int height);
 
   /* Standard opening: pal non-zero selects 25 fps, zero 30000/1001. */
-  int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background,
-              int unused);
+  int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int unused);
   /* Rate-based opening: rate written as round(fps x 1000):1000. With
      retryHeader set, a failed header write is repeated by the next
      AppendFrame. */
-  int InitYUV(HANDLE handle, int width, int height, double framesPerSecond,
-              unsigned int background, int unused, int retryHeader);
+  int InitYUV(HANDLE handle, int width, int height, double framesPerSecond, unsigned int background,
+              int unused, int retryHeader);
   /* Interlaced opening: interlaced non-zero selects "It", or "Ib" with
      bottomFieldFirst non-zero. */
-  int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background,
-              int interlaced, int bottomFieldFirst);
+  int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int interlaced,
+              int bottomFieldFirst);
 
   /* Converts a source image of exactly the frame size into an I420 frame of
      L + 2 x (L / 4) bytes. Result 1, or 0 when the working buffer is
@@ -274,8 +271,7 @@ public:
      <= 0; 0 when a write to the output fails or is short (no further copy is
      written), or when the picture is null, its size is not positive or too
      large, or the writer has no frame buffer (nothing is written then). */
-  int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount,
-                  void* cancelEvent);
+  int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount, void* cancelEvent);
 
   /* Releases the frame buffer and closes the output and the diagnostic copy. */
   void CloseFile();
@@ -304,8 +300,7 @@ public:
    too large, or a failed allocation, stores null (when resampled is not
    null) and returns 0. */
 extern "C" DRAVIK_API int ResampleBitmap(const unsigned char* picture, BITMAPINFOHEADER header,
-                                         unsigned char** resampled, int newWidth,
-                                         int newHeight);
+                                         unsigned char** resampled, int newWidth, int newHeight);
 
 #endif /* __cplusplus */
 

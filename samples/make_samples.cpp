@@ -37,7 +37,8 @@ Rgb harbour(int x, int y) {
 // A tall picture, 240 x 320 upright: a lighthouse on a hill.
 Rgb lighthouse(int x, int y) {
   if (y > 250 + 20 * std::sin(x * 0.03)) return {60, 120, 50};
-  if (std::abs(x - 120) < 18 - (y - 80) * 0.03 && y > 80) return ((y / 30) % 2) ? Rgb{230, 40, 40} : Rgb{245, 245, 240};
+  if (std::abs(x - 120) < 18 - (y - 80) * 0.03 && y > 80)
+    return ((y / 30) % 2) ? Rgb{230, 40, 40} : Rgb{245, 245, 240};
   if (std::abs(x - 120) < 26 && y > 55 && y <= 80) return {250, 240, 150};
   return {clamp_byte(120 + y * 0.3), clamp_byte(170 + y * 0.2), 230};
 }
@@ -73,8 +74,8 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   save(folder + "/harbour.jpg", testpic::jpeg_file(640, 360, harbour, 0, 85));
   // Stored turned a quarter anticlockwise (320 x 240); orientation 6 turns it upright.
-  save(folder + "/lighthouse.jpg",
-       testpic::jpeg_file(320, 240, [](int x, int y) { return lighthouse(239 - y, x); }, 6, 85));
+  save(folder + "/lighthouse.jpg", testpic::jpeg_file(
+                                       320, 240, [](int x, int y) { return lighthouse(239 - y, x); }, 6, 85));
   save(folder + "/badge.png", testpic::png_file(200, 200, testpic::PngKind::Rgba8, badge, badge_alpha));
   save(folder + "/tiles.bmp", testpic::bmp_file(200, 120, 4, false, tiles));
   return 0;

@@ -12,7 +12,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-    cmake ninja-build g++ clang libclang-rt-14-dev git ca-certificates \
+    cmake ninja-build g++ clang clang-format libclang-rt-14-dev git ca-certificates \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     g++-mingw-w64-i686-posix wine wine32:i386 \
     libjpeg62-turbo-dev libpng-dev \

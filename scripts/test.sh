@@ -8,6 +8,9 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== format"
+./scripts/check-format.sh
+
 for preset in linux linux-asan windows-x86; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null

@@ -8,7 +8,7 @@
 namespace cli {
 
 class ByteReader {
-public:
+ public:
   ByteReader(const unsigned char* data, size_t size, bool big_endian = false)
       : data_(data), size_(size), big_endian_(big_endian) {}
 
@@ -21,7 +21,7 @@ public:
   bool u16(uint64_t offset, uint32_t& value) const { return number(offset, 2, value); }
   bool u32(uint64_t offset, uint32_t& value) const { return number(offset, 4, value); }
 
-private:
+ private:
   bool number(uint64_t offset, int bytes, uint32_t& value) const {
     if (!has(offset, bytes)) return false;
     uint32_t result = 0;

@@ -30,7 +30,9 @@ bool looks_like_png(const std::vector<unsigned char>& bytes) {
 }
 
 #ifndef _WIN32
-Size swapped(Size size) { return {size.height, size.width}; }
+Size swapped(Size size) {
+  return {size.height, size.width};
+}
 #endif
 
 // Refuses an impossible size before any decoder allocates for it (some WIC
@@ -49,8 +51,9 @@ Picture decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
   }
   const bool jpeg = looks_like_jpeg(bytes);
   if (!jpeg && !looks_like_png(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
-  prepare_for(jpeg ? jpeg_announced_size(bytes.data(), bytes.size()) : png_announced_size(bytes.data(), bytes.size()),
-              request);
+  prepare_for(
+      jpeg ? jpeg_announced_size(bytes.data(), bytes.size()) : png_announced_size(bytes.data(), bytes.size()),
+      request);
   const int orientation = jpeg ? jpeg_exif_orientation(bytes.data(), bytes.size()) : 1;
 #ifdef _WIN32
   Picture picture = read_with_wic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);

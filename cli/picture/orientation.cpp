@@ -4,7 +4,9 @@
 
 namespace cli {
 
-bool orientation_swaps_sides(int orientation) { return orientation >= 5 && orientation <= 8; }
+bool orientation_swaps_sides(int orientation) {
+  return orientation >= 5 && orientation <= 8;
+}
 
 Picture apply_orientation(Picture picture, int orientation) {
   if (orientation < 2 || orientation > 8) return picture;
@@ -21,13 +23,32 @@ Picture apply_orientation(Picture picture, int orientation) {
     for (int64_t x = 0; x < out_w; ++x, target += 3) {
       int64_t sx = x, sy = y;
       switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y; sy = x; break;
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y;
+          sy = x;
+          break;
       }
       std::memcpy(target, picture.bgr.data() + ((h - 1 - sy) * w + sx) * 3, 3);
     }

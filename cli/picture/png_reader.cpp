@@ -95,7 +95,8 @@ Picture read_png(const unsigned char* data, size_t size, unsigned background) {
   if (!read_rows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.message);
 
   if (alpha) {
-    const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF, red = background & 0xFF;
+    const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF,
+                   red = background & 0xFF;
     const unsigned char* in = with_alpha.data();
     unsigned char* out = picture.bgr.data();
     for (size_t i = 0, count = size_t{width} * height; i < count; ++i, in += 4, out += 3) {

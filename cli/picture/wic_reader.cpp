@@ -6,7 +6,8 @@
 #include <vector>
 
 #include <windows.h>
-#include <wincodec.h>
+
+#include <wincodec.h>  // after windows.h, whose types it uses
 
 namespace cli {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // Owns one COM interface pointer.
 template <class T>
 class Com {
-public:
+ public:
   Com() = default;
   ~Com() {
     if (pointer_) pointer_->Release();
@@ -25,7 +26,7 @@ public:
   T* get() const { return pointer_; }
   T* operator->() const { return pointer_; }
 
-private:
+ private:
   T* pointer_ = nullptr;
 };
 
@@ -41,7 +42,7 @@ void check(HRESULT result, const char* kind, const char* step) {
 
 // COM on the calling thread, for the life of the object.
 class ComSession {
-public:
+ public:
   ComSession() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
   ~ComSession() {
     if (SUCCEEDED(result_)) CoUninitialize();
@@ -49,14 +50,14 @@ public:
   // Also usable when the thread had joined COM in another mode.
   bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
 
-private:
+ private:
   HRESULT result_;
 };
 
 // COM and a factory for each thread that reads pictures; the factory is
 // released before COM ends.
 class ThreadImaging {
-public:
+ public:
   ThreadImaging() {
     if (session_.usable()) {
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
@@ -65,7 +66,7 @@ public:
   }
   IWICImagingFactory* factory() const { return factory_.get(); }
 
-private:
+ private:
   ComSession session_;
   Com<IWICImagingFactory> factory_;
 };
@@ -90,8 +91,8 @@ Picture read_with_wic(const unsigned char* data, size_t size, const char* kind, 
   check(wic.CreateStream(stream.out()), kind, "opening the stream");
   check(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)), kind, "reading");
   Com<IWICBitmapDecoder> decoder;
-  check(wic.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()), kind,
-        "decoding");
+  check(wic.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()),
+        kind, "decoding");
   Com<IWICBitmapFrameDecode> frame;
   check(decoder->GetFrame(0, frame.out()), kind, "decoding the first frame");
   UINT width = 0, height = 0;
@@ -102,8 +103,8 @@ Picture read_with_wic(const unsigned char* data, size_t size, const char* kind, 
   // least): go through 32-bit BGRA and blend here.
   Com<IWICFormatConverter> converter;
   check(wic.CreateFormatConverter(converter.out()), kind, "converting");
-  check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                              WICBitmapPaletteTypeCustom),
+  check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+                              0.0, WICBitmapPaletteTypeCustom),
         kind, "converting to 32-bit BGRA");
 
   const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF, red = background & 0xFF;

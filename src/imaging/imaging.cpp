@@ -5,33 +5,36 @@
 namespace dravik::imaging {
 namespace {
 
-TessalineSize SizeOf(int width, int height) { return TessalineSize{width, height}; }
+TessalineSize SizeOf(int width, int height) {
+  return TessalineSize{width, height};
+}
 
-int RowBytes(int width) { return 3 * width; }
+int RowBytes(int width) {
+  return 3 * width;
+}
 
 }  // namespace
 
 bool Fill(const Canvas& canvas, uint32_t background) {
-  const uint8_t value[3] = {static_cast<uint8_t>(background >> 16),
-                            static_cast<uint8_t>(background >> 8), static_cast<uint8_t>(background)};
+  const uint8_t value[3] = {static_cast<uint8_t>(background >> 16), static_cast<uint8_t>(background >> 8),
+                            static_cast<uint8_t>(background)};
   return velmora_ippiSet_8u_C3R(value, canvas.pixels, RowBytes(canvas.width),
                                 SizeOf(canvas.width, canvas.height)) == 0;
 }
 
 bool Place(const Picture& picture, const Canvas& canvas, int x, int y) {
   uint8_t* origin = canvas.pixels + (static_cast<int64_t>(y) * canvas.width + x) * 3;
-  return velmora_ippiCopy_8u_C3R(picture.pixels, RowBytes(picture.width), origin,
-                                 RowBytes(canvas.width), SizeOf(picture.width, picture.height)) == 0;
+  return velmora_ippiCopy_8u_C3R(picture.pixels, RowBytes(picture.width), origin, RowBytes(canvas.width),
+                                 SizeOf(picture.width, picture.height)) == 0;
 }
 
 bool Stretch(const Picture& picture, const Canvas& canvas) {
   double xFactor = static_cast<double>(canvas.width) / picture.width;
   double yFactor = static_cast<double>(canvas.height) / picture.height;
-  return velmora_ippiResize_8u_C3R(picture.pixels, SizeOf(picture.width, picture.height),
-                                   RowBytes(picture.width),
-                                   TessalineRect{0, 0, picture.width, picture.height},
-                                   canvas.pixels, RowBytes(canvas.width),
-                                   SizeOf(canvas.width, canvas.height), xFactor, yFactor, 2) == 0;
+  return velmora_ippiResize_8u_C3R(
+             picture.pixels, SizeOf(picture.width, picture.height), RowBytes(picture.width),
+             TessalineRect{0, 0, picture.width, picture.height}, canvas.pixels, RowBytes(canvas.width),
+             SizeOf(canvas.width, canvas.height), xFactor, yFactor, 2) == 0;
 }
 
 bool FlipRows(const Picture& from, const Canvas& to) {

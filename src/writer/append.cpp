@@ -52,9 +52,8 @@ int CDravik::AppendFrame(const unsigned char* picture, int width, int height, in
       OutputDebugStringA(kCancelMessage);
       return 1;
     }
-    if (m_bWriteHeaders != 0 &&
-        !dravik::writer::WriteBlock(m_hOutput, dravik::writer::kFrameMarker,
-                                    dravik::writer::kFrameMarkerBytes)) {
+    if (m_bWriteHeaders != 0 && !dravik::writer::WriteBlock(m_hOutput, dravik::writer::kFrameMarker,
+                                                            dravik::writer::kFrameMarkerBytes)) {
       return 0;
     }
     if (!dravik::writer::WriteBlock(m_hOutput, m_pFrame, frameBytes)) return 0;

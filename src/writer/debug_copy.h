@@ -7,7 +7,10 @@
 
 namespace dravik::writer {
 
-enum class CopyDrive { kStandard, kRateBased };
+enum class CopyDrive {
+  kStandard,
+  kRateBased
+};
 
 // Starts a new copy under the first free number (closing the one held) and
 // writes `header` to it. Does nothing when the copy is off.

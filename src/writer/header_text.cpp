@@ -5,13 +5,12 @@
 
 namespace dravik::writer {
 
-HeaderText FixedRateHeader(int width, int height, bool pal, bool interlaced,
-                           bool bottomFieldFirst) {
+HeaderText FixedRateHeader(int width, int height, bool pal, bool interlaced, bool bottomFieldFirst) {
   const char* rate = pal ? "25000:1000" : "30000:1001";
   char scan = !interlaced ? 'p' : bottomFieldFirst ? 'b' : 't';
   HeaderText header;
-  header.length = std::snprintf(header.text, sizeof header.text, "YUV4MPEG2 W%d H%d F%s I%c A0:0\n",
-                                width, height, rate, scan);
+  header.length = std::snprintf(header.text, sizeof header.text, "YUV4MPEG2 W%d H%d F%s I%c A0:0\n", width,
+                                height, rate, scan);
   return header;
 }
 
@@ -19,8 +18,8 @@ HeaderText RateHeader(int width, int height, int rateNumerator) {
   char rate[24];
   std::snprintf(rate, sizeof rate, "%d:%d", rateNumerator, 1000);
   HeaderText header;
-  header.length = std::snprintf(header.text, sizeof header.text, "YUV4MPEG2 W%d H%d F%s Ip A0:0\n",
-                                width, height, rate);
+  header.length =
+      std::snprintf(header.text, sizeof header.text, "YUV4MPEG2 W%d H%d F%s Ip A0:0\n", width, height, rate);
   return header;
 }
 

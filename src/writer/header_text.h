@@ -11,8 +11,7 @@ struct HeaderText {
 
 // 30000/1001 or 25 frames per second, progressive, or interlaced with the
 // top ('t') or bottom ('b') field first.
-HeaderText FixedRateHeader(int width, int height, bool pal, bool interlaced,
-                           bool bottomFieldFirst);
+HeaderText FixedRateHeader(int width, int height, bool pal, bool interlaced, bool bottomFieldFirst);
 
 // "F<numerator>:1000", progressive.
 HeaderText RateHeader(int width, int height, int rateNumerator);

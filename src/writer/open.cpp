@@ -9,7 +9,11 @@
 namespace dravik::writer {
 namespace {
 
-enum class Opening { kStandard, kInterlaced, kRateBased };
+enum class Opening {
+  kStandard,
+  kInterlaced,
+  kRateBased
+};
 
 struct HandleOpening {
   Opening kind;
@@ -39,8 +43,7 @@ int OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned
 
   HeaderText header = rateBased ? RateHeader(frameWidth, height, rateNumerator)
                                 : FixedRateHeader(frameWidth, height, opening.pal != 0,
-                                                  opening.interlaced != 0,
-                                                  opening.bottomFieldFirst != 0);
+                                                  opening.interlaced != 0, opening.bottomFieldFirst != 0);
   if (writer.m_bWriteHeaders != 0) {
     bool written = WriteBlock(writer.m_hOutput, header.text, static_cast<uint32_t>(header.length));
     // A stream with a header of its own owes none from an earlier opening.
@@ -71,13 +74,10 @@ int CDravik::CreateYUVFile(const char* path, int width, int height) {
   if (!dravik::writer::AdoptFrameSize(*this, width, height, dravik::writer::kMallocMessage)) {
     return 0;
   }
-  dravik::writer::HeaderText header =
-      dravik::writer::FixedRateHeader(width, height, false, false, false);
+  dravik::writer::HeaderText header = dravik::writer::FixedRateHeader(width, height, false, false, false);
   // This stream has a header of its own: no retry of an earlier one.
   m_bHeaderWritten = 1;
-  return dravik::writer::WriteBlock(m_hOutput, header.text, static_cast<uint32_t>(header.length))
-             ? 1
-             : 0;
+  return dravik::writer::WriteBlock(m_hOutput, header.text, static_cast<uint32_t>(header.length)) ? 1 : 0;
 }
 
 int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int) {
@@ -86,16 +86,16 @@ int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int
   return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
 }
 
-int CDravik::InitYUV(HANDLE handle, int width, int height, double framesPerSecond,
-                     unsigned int background, int, int retryHeader) {
+int CDravik::InitYUV(HANDLE handle, int width, int height, double framesPerSecond, unsigned int background,
+                     int, int retryHeader) {
   m_bRetryHeader = retryHeader;
   HandleOpening opening{Opening::kRateBased};
   opening.framesPerSecond = framesPerSecond;
   return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
 }
 
-int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background,
-                     int interlaced, int bottomFieldFirst) {
+int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int interlaced,
+                     int bottomFieldFirst) {
   HandleOpening opening{Opening::kInterlaced};
   opening.pal = pal;
   opening.interlaced = interlaced;

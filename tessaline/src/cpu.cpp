@@ -39,6 +39,8 @@ bool ParseCpuLevel(const char* text, CpuLevel* level) {
   return false;
 }
 
-const char* CpuLevelName(CpuLevel level) { return kNames[static_cast<int>(level)]; }
+const char* CpuLevelName(CpuLevel level) {
+  return kNames[static_cast<int>(level)];
+}
 
 }  // namespace tessaline

@@ -4,7 +4,12 @@
 
 namespace tessaline {
 
-enum class CpuLevel { kC = 0, kSse2 = 1, kSsse3 = 2, kAvx2 = 3 };
+enum class CpuLevel {
+  kC = 0,
+  kSse2 = 1,
+  kSsse3 = 2,
+  kAvx2 = 3
+};
 
 // The best level this CPU runs.
 CpuLevel DetectedCpuLevel();

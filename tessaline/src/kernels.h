@@ -22,16 +22,16 @@ struct ResizeTap {
 // blocks of 8 destination samples (a sample is one byte of a pixel), each
 // block gathered from two 16-byte windows inside the source row.
 struct ResizeColumns {
-  int width;              // destination pixels
-  int sourceBytes;        // bytes of one source row
-  const ResizeTap* taps;  // width taps
-  int blockCount;         // the blocks cover samples [0, 8 x blockCount)
-  const int32_t* windows; // per block: byte offsets of windows A and B
+  int width;               // destination pixels
+  int sourceBytes;         // bytes of one source row
+  const ResizeTap* taps;   // width taps
+  int blockCount;          // the blocks cover samples [0, 8 x blockCount)
+  const int32_t* windows;  // per block: byte offsets of windows A and B
   // Per block and window, 16 bytes: for each sample the positions of its left
   // and right byte in that window, or 0x80 when the other window has them.
   const uint8_t* pairsA;
   const uint8_t* pairsB;
-  const int16_t* weights; // per sample of the blocks: right weight x 16
+  const int16_t* weights;  // per sample of the blocks: right weight x 16
 };
 
 // Fixed-point scales of the resize: weights of 11 bits; the horizontal pass
@@ -55,16 +55,16 @@ struct Kernels {
   // Two rows of width red, green, blue pixels to their width Y samples each
   // and the (width + 1) / 2 Cb and Cr samples of their 2 x 2 blocks. For an
   // odd last row both pixel rows are that row, and both Y rows the same row.
-  void (*rgbToYuvRows)(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                       uint8_t* u, uint8_t* v, int width);
+  void (*rgbToYuvRows)(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                       uint8_t* v, int width);
   // 3 x columns.width samples (value x 128) from source row src. upcoming is
   // the source row read next, or null: rows may fetch it into the cache ahead.
   void (*resizeHorizontalRow)(const uint8_t* src, const ResizeColumns& columns, int16_t* dst,
                               const uint8_t* upcoming);
   // count bytes blended from two horizontal rows, bottom weight fy of 2048.
   // With stream set, the bytes may bypass the cache on their way to memory.
-  void (*resizeVerticalRow)(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                            int count, bool stream);
+  void (*resizeVerticalRow)(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy, int count,
+                            bool stream);
 };
 
 // The reference rows.

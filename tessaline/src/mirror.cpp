@@ -5,13 +5,12 @@
 
 namespace tessaline {
 
-int Mirror(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep,
-           TessalineSize roi, int axis) {
+int Mirror(const Kernels& k, const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, TessalineSize roi,
+           int axis) {
   int64_t rowBytes = 3 * static_cast<int64_t>(roi.width);
   int status = CheckRegionPair(src, srcStep, dst, dstStep, rowBytes, roi.height);
   if (status != TESSALINE_OK) return status;
-  if (axis != TESSALINE_AXIS_HORIZONTAL && axis != TESSALINE_AXIS_VERTICAL &&
-      axis != TESSALINE_AXIS_BOTH) {
+  if (axis != TESSALINE_AXIS_HORIZONTAL && axis != TESSALINE_AXIS_VERTICAL && axis != TESSALINE_AXIS_BOTH) {
     return TESSALINE_BAD_AXIS;
   }
   if (RegionPairOverlaps(src, srcStep, dst, dstStep, rowBytes, roi.height)) {

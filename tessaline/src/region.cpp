@@ -20,20 +20,17 @@ int CheckRegion(const void* start, int64_t rowBytes, int rows, int step) {
 bool Overlaps(const void* a, int64_t aBytes, const void* b, int64_t bBytes) {
   uintptr_t aFirst = reinterpret_cast<uintptr_t>(a);
   uintptr_t bFirst = reinterpret_cast<uintptr_t>(b);
-  return aFirst < bFirst + static_cast<uintptr_t>(bBytes) &&
-         bFirst < aFirst + static_cast<uintptr_t>(aBytes);
+  return aFirst < bFirst + static_cast<uintptr_t>(bBytes) && bFirst < aFirst + static_cast<uintptr_t>(aBytes);
 }
 
-int CheckRegionPair(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes,
-                    int rows) {
+int CheckRegionPair(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes, int rows) {
   int status = CheckRegion(src, rowBytes, rows, srcStep);
   return status != TESSALINE_OK ? status : CheckRegion(dst, rowBytes, rows, dstStep);
 }
 
-bool RegionPairOverlaps(const void* src, int srcStep, const void* dst, int dstStep,
-                        int64_t rowBytes, int rows) {
-  return Overlaps(src, RegionExtent(rowBytes, rows, srcStep), dst,
-                  RegionExtent(rowBytes, rows, dstStep));
+bool RegionPairOverlaps(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes,
+                        int rows) {
+  return Overlaps(src, RegionExtent(rowBytes, rows, srcStep), dst, RegionExtent(rowBytes, rows, dstStep));
 }
 
 }  // namespace tessaline

@@ -19,12 +19,11 @@ int CheckRegion(const void* start, int64_t rowBytes, int rows, int step);
 
 // A source and a destination region of the same rows x rowBytes: the status
 // of the source, else of the destination.
-int CheckRegionPair(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes,
-                    int rows);
+int CheckRegionPair(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes, int rows);
 
 // Whether such a pair of regions shares a byte.
-bool RegionPairOverlaps(const void* src, int srcStep, const void* dst, int dstStep,
-                        int64_t rowBytes, int rows);
+bool RegionPairOverlaps(const void* src, int srcStep, const void* dst, int dstStep, int64_t rowBytes,
+                        int rows);
 
 // Whether the extents [a, a + aBytes) and [b, b + bBytes) share a byte.
 bool Overlaps(const void* a, int64_t aBytes, const void* b, int64_t bBytes);

@@ -14,7 +14,9 @@ bool RectInside(TessalineRect rect, TessalineSize size) {
          static_cast<int64_t>(rect.y) + rect.height <= size.height;
 }
 
-bool GoodFactor(double factor) { return std::isfinite(factor) && factor > 0.0; }
+bool GoodFactor(double factor) {
+  return std::isfinite(factor) && factor > 0.0;
+}
 
 // Two horizontally resized source rows, reused while destination rows sample
 // the same source rows.
@@ -58,41 +60,37 @@ int RowAfter(int row, SamplePoint next) {
 }
 
 // The destination rows, each blended from its two source rows.
-void ResizeRows(const Kernels& k, RowCache& cache, uint8_t* dst, int dstStep,
-                TessalineSize dstRoiSize, double yFactor, int sourceRows, bool stream) {
+void ResizeRows(const Kernels& k, RowCache& cache, uint8_t* dst, int dstStep, TessalineSize dstRoiSize,
+                double yFactor, int sourceRows, bool stream) {
   const int count = 3 * dstRoiSize.width;
   SamplePoint point = SamplePointFor(0, yFactor, sourceRows);
   for (int y = 0; y < dstRoiSize.height; ++y) {
-    const SamplePoint next = y + 1 < dstRoiSize.height ? SamplePointFor(y + 1, yFactor, sourceRows)
-                                                       : SamplePoint{-1, 0};
+    const SamplePoint next =
+        y + 1 < dstRoiSize.height ? SamplePointFor(y + 1, yFactor, sourceRows) : SamplePoint{-1, 0};
     const int second = point.first + 1;
     const int16_t* top =
         cache.Get(point.first, second, point.weight != 0 ? second : RowAfter(point.first, next));
-    const int16_t* bottom =
-        point.weight == 0 ? top : cache.Get(second, point.first, RowAfter(second, next));
-    k.resizeVerticalRow(top, bottom, dst + static_cast<ptrdiff_t>(y) * dstStep, point.weight,
-                        count, stream);
+    const int16_t* bottom = point.weight == 0 ? top : cache.Get(second, point.first, RowAfter(second, next));
+    k.resizeVerticalRow(top, bottom, dst + static_cast<ptrdiff_t>(y) * dstStep, point.weight, count, stream);
     point = next;
   }
 }
 
 }  // namespace
 
-int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcStep,
-           TessalineRect srcRoi, uint8_t* dst, int dstStep, TessalineSize dstRoiSize,
-           double xFactor, double yFactor, int interpolation) {
+int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcStep, TessalineRect srcRoi,
+           uint8_t* dst, int dstStep, TessalineSize dstRoiSize, double xFactor, double yFactor,
+           int interpolation) {
   int status = CheckRegion(src, 3 * static_cast<int64_t>(srcSize.width), srcSize.height, srcStep);
   if (status == TESSALINE_OK) {
-    status = CheckRegion(dst, 3 * static_cast<int64_t>(dstRoiSize.width), dstRoiSize.height,
-                         dstStep);
+    status = CheckRegion(dst, 3 * static_cast<int64_t>(dstRoiSize.width), dstRoiSize.height, dstStep);
   }
   if (status != TESSALINE_OK) return status;
   if (!RectInside(srcRoi, srcSize)) return TESSALINE_BAD_SIZE;
   if (!GoodFactor(xFactor) || !GoodFactor(yFactor)) return TESSALINE_BAD_FACTOR;
   if (interpolation != TESSALINE_LINEAR) return TESSALINE_BAD_INTERPOLATION;
-  if (Overlaps(src, RegionExtent(3 * static_cast<int64_t>(srcSize.width), srcSize.height, srcStep),
-               dst, RegionExtent(3 * static_cast<int64_t>(dstRoiSize.width), dstRoiSize.height,
-                                 dstStep))) {
+  if (Overlaps(src, RegionExtent(3 * static_cast<int64_t>(srcSize.width), srcSize.height, srcStep), dst,
+               RegionExtent(3 * static_cast<int64_t>(dstRoiSize.width), dstRoiSize.height, dstStep))) {
     return TESSALINE_OVERLAP;
   }
 
@@ -108,8 +106,7 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   const uint8_t* roiStart =
       src + static_cast<ptrdiff_t>(srcRoi.y) * srcStep + 3 * static_cast<ptrdiff_t>(srcRoi.x);
   RowCache cache(k, roiStart, srcStep, columns, rows);
-  const bool stream =
-      StreamsPastCache(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep);
+  const bool stream = StreamsPastCache(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep);
   ResizeRows(k, cache, dst, dstStep, dstRoiSize, yFactor, srcRoi.height, stream);
   std::free(storage);
   return TESSALINE_OK;

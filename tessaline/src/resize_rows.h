@@ -19,8 +19,8 @@ inline int16_t ResizeHorizontalSample(const uint8_t* src, const ResizeTap& tap, 
 }
 
 // Samples [first, end) of a horizontal row, one at a time.
-inline void ResizeHorizontalSamples(const uint8_t* src, const ResizeColumns& columns,
-                                    int16_t* dst, int first, int end) {
+inline void ResizeHorizontalSamples(const uint8_t* src, const ResizeColumns& columns, int16_t* dst, int first,
+                                    int end) {
   for (int s = first; s < end; ++s) {
     dst[s] = ResizeHorizontalSample(src, columns.taps[s / 3], s % 3);
   }

@@ -20,10 +20,10 @@ __m128i HorizontalPair(__m128i pixels, __m128i taps) {
   // The left and right weights of each tap, in every 32-bit lane.
   __m128i weightsA = _mm_shuffle_epi32(taps, 0x55);
   __m128i weightsB = _mm_shuffle_epi32(taps, 0xFF);
-  __m128i sumA = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsA, weightsA), round),
-                                kResizeHorizontalShift);
-  __m128i sumB = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsB, weightsB), round),
-                                kResizeHorizontalShift);
+  __m128i sumA =
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsA, weightsA), round), kResizeHorizontalShift);
+  __m128i sumB =
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairsB, weightsB), round), kResizeHorizontalShift);
   return _mm_packs_epi32(sumA, sumB);
 }
 
@@ -43,11 +43,10 @@ void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, i
     if (upcoming != nullptr && (x & 7) == 0) {
       _mm_prefetch(reinterpret_cast<const char*>(upcoming + taps[x].offset), _MM_HINT_T0);
     }
-    __m128i pixels = _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].offset)),
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].offset)));
-    __m128i out =
-        HorizontalPair(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps + x)));
+    __m128i pixels =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].offset)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].offset)));
+    __m128i out = HorizontalPair(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps + x)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * x), out);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * x + 3), _mm_unpackhi_epi64(out, out));
   }
@@ -74,16 +73,15 @@ __m128i ToBytes(__m128i blend) {
 // Sixteen bytes of a vertical row from sample i on.
 __m128i Vertical16(const int16_t* top, const int16_t* bottom, int w, __m128i weights, int i) {
   if (w == 0) {
-    return _mm_packus_epi16(
-        ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i))),
-        ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8))));
+    return _mm_packus_epi16(ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i))),
+                            ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8))));
   }
   return _mm_packus_epi16(ToBytes(Blend8(top + i, bottom + i, weights)),
                           ToBytes(Blend8(top + i + 8, bottom + i + 8, weights)));
 }
 
-void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                           int count, bool stream) {
+void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy, int count,
+                           bool stream) {
   if (count < 16) {
     for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
     return;

@@ -11,8 +11,12 @@ namespace {
 
 constexpr int kBlendShift = kResizeBlendBits - kResizeWeightBits;
 
-__m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+__m128i Load(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+void Store(void* p, __m128i v) {
+  _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
 
 // Eight samples x 128 of block k.
 __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdiff_t k) {
@@ -22,8 +26,7 @@ __m128i HorizontalBlock(const uint8_t* src, const ResizeColumns& columns, ptrdif
   __m128i b = Load(src + columns.windows[2 * k + 1]);
   __m128i pairs = _mm_or_si128(_mm_shuffle_epi8(a, Load(columns.pairsA + 16 * k)),
                                _mm_shuffle_epi8(b, Load(columns.pairsB + 16 * k)));
-  __m128i difference = _mm_slli_epi16(_mm_maddubs_epi16(pairs, rightMinusLeft),
-                                      kResizeFractionBits);
+  __m128i difference = _mm_slli_epi16(_mm_maddubs_epi16(pairs, rightMinusLeft), kResizeFractionBits);
   __m128i left = _mm_slli_epi16(_mm_and_si128(pairs, lowBytes), kResizeFractionBits);
   return _mm_add_epi16(left, _mm_mulhrs_epi16(difference, Load(columns.weights + 8 * k)));
 }
@@ -56,8 +59,8 @@ __m128i Vertical16(const int16_t* top, const int16_t* bottom, __m128i weight) {
   return _mm_packus_epi16(v0, v1);
 }
 
-void ResizeVerticalRowSsse3(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                            int count, bool stream) {
+void ResizeVerticalRowSsse3(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy, int count,
+                            bool stream) {
   if (count < 16) {
     for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
     return;
@@ -72,8 +75,7 @@ void ResizeVerticalRowSsse3(const int16_t* top, const int16_t* bottom, uint8_t* 
       i = 16 - misalign;
     }
     for (; i <= count - 16; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                       Vertical16(top + i, bottom + i, weight));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top + i, bottom + i, weight));
     }
     _mm_sfence();
   } else {

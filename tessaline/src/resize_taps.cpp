@@ -11,7 +11,9 @@ constexpr int kBlockSamples = 8;
 constexpr int kWindowBytes = 16;
 constexpr uint8_t kOtherWindow = 0x80;
 
-int MaxBlocks(int width) { return 3 * width / kBlockSamples; }
+int MaxBlocks(int width) {
+  return 3 * width / kBlockSamples;
+}
 
 struct ColumnArrays {
   ResizeTap* taps;
@@ -94,8 +96,7 @@ ResizeColumns BuildResizeColumns(void* storage, int width, double factor, int so
   if (sourceBytes >= kWindowBytes) {
     while (blocks < MaxBlocks(width) && BuildBlock(a, blocks, sourceBytes)) ++blocks;
   }
-  return ResizeColumns{width, sourceBytes, a.taps, blocks, a.windows,
-                       a.pairsA, a.pairsB, a.weights};
+  return ResizeColumns{width, sourceBytes, a.taps, blocks, a.windows, a.pairsA, a.pairsB, a.weights};
 }
 
 }  // namespace tessaline

@@ -12,9 +12,15 @@
 namespace tessaline {
 namespace {
 
-__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+__m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+void Store16(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+void Store32(uint8_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 // Lane 0 from the 16 bytes at low, lane 1 from those at high.
 __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
@@ -27,8 +33,8 @@ void SetRowAvx2(const uint8_t value[3], uint8_t* dst, int width) {
   // phase[k]: the 32 bytes of the pattern that start at a byte k modulo 3.
   const PatternWords p = RepeatedPattern(value);
   const auto vector = [](uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3) {
-    return _mm256_set_epi64x(static_cast<int64_t>(w3), static_cast<int64_t>(w2),
-                             static_cast<int64_t>(w1), static_cast<int64_t>(w0));
+    return _mm256_set_epi64x(static_cast<int64_t>(w3), static_cast<int64_t>(w2), static_cast<int64_t>(w1),
+                             static_cast<int64_t>(w0));
   };
   const __m256i phase[3] = {vector(p.word[0], p.word[1], p.word[2], p.word[0]),
                             vector(p.word[2], p.word[0], p.word[1], p.word[2]),
@@ -49,13 +55,13 @@ struct FourPixelShuffles {
   static __m256i Lanes(__m128i lane) { return _mm256_broadcastsi128_si256(lane); }
   // Words red, green of each pixel.
   static __m256i RedGreen() {
-    return Lanes(_mm_setr_epi8(kSkip, -1, kSkip + 1, -1, kSkip + 3, -1, kSkip + 4, -1, kSkip + 6,
-                               -1, kSkip + 7, -1, kSkip + 9, -1, kSkip + 10, -1));
+    return Lanes(_mm_setr_epi8(kSkip, -1, kSkip + 1, -1, kSkip + 3, -1, kSkip + 4, -1, kSkip + 6, -1,
+                               kSkip + 7, -1, kSkip + 9, -1, kSkip + 10, -1));
   }
   // Words blue, 0 of each pixel.
   static __m256i Blue() {
-    return Lanes(_mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1,
-                               -1, kSkip + 11, -1, -1, -1));
+    return Lanes(_mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1, -1,
+                               kSkip + 11, -1, -1, -1));
   }
 };
 
@@ -68,13 +74,12 @@ __m256i LoadGroup(const uint8_t* p) {
   return LoadLanes(p + kStart, p + 48 + kStart);
 }
 template <int kGroup>
-using GroupShuffles = FourPixelShuffles<kGroup < 3 ? 0 : 4>;
+using GroupShuffles = FourPixelShuffles < kGroup<3 ? 0 : 4>;
 
 // (first pair x (c0, c1) + second pair x (c2, 0) + bias) >> shift per lane.
 __m256i Weigh(__m256i pairs, __m256i single, int c0, int c1, int c2, int bias, int shift) {
-  const __m256i sum =
-      _mm256_add_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(WordPair(c0, c1))),
-                       _mm256_madd_epi16(single, _mm256_set1_epi32(WordPair(c2, 0))));
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(WordPair(c0, c1))),
+                                       _mm256_madd_epi16(single, _mm256_set1_epi32(WordPair(c2, 0))));
   return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(bias)), shift);
 }
 
@@ -114,10 +119,9 @@ EightPixels YuvEight(const FourPixels& topA, const FourPixels& topB, const FourP
                      const FourPixels& bottomB) {
   const __m256i redGreen = PairSums(_mm256_add_epi16(topA.redGreen, bottomA.redGreen),
                                     _mm256_add_epi16(topB.redGreen, bottomB.redGreen));
-  const __m256i blue = PairSums(_mm256_add_epi16(topA.blue, bottomA.blue),
-                                _mm256_add_epi16(topB.blue, bottomB.blue));
-  return {_mm256_packs_epi32(Luma(topA), Luma(topB)),
-          _mm256_packs_epi32(Luma(bottomA), Luma(bottomB)),
+  const __m256i blue =
+      PairSums(_mm256_add_epi16(topA.blue, bottomA.blue), _mm256_add_epi16(topB.blue, bottomB.blue));
+  return {_mm256_packs_epi32(Luma(topA), Luma(topB)), _mm256_packs_epi32(Luma(bottomA), Luma(bottomB)),
           Weigh(redGreen, blue, kUR, kUG, kUB, kChromaBias, kChromaShift),
           Weigh(redGreen, blue, kVR, kVG, kVB, kChromaBias, kChromaShift)};
 }
@@ -125,25 +129,25 @@ EightPixels YuvEight(const FourPixels& topA, const FourPixels& topB, const FourP
 // 32 pixels of both rows: their Y samples and the Cb and Cr of their 16
 // blocks. Lane 0 works on pixels 0..15 and lane 1 on 16..31, so packing puts
 // the bytes in order.
-void YuvThirtyTwo(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                  uint8_t* u, uint8_t* v) {
-  const EightPixels left = YuvEight(LoadFour<0>(rgb0), LoadFour<1>(rgb0), LoadFour<0>(rgb1),
-                                    LoadFour<1>(rgb1));
-  const EightPixels right = YuvEight(LoadFour<2>(rgb0), LoadFour<3>(rgb0), LoadFour<2>(rgb1),
-                                     LoadFour<3>(rgb1));
+void YuvThirtyTwo(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                  uint8_t* v) {
+  const EightPixels left =
+      YuvEight(LoadFour<0>(rgb0), LoadFour<1>(rgb0), LoadFour<0>(rgb1), LoadFour<1>(rgb1));
+  const EightPixels right =
+      YuvEight(LoadFour<2>(rgb0), LoadFour<3>(rgb0), LoadFour<2>(rgb1), LoadFour<3>(rgb1));
   Store32(y0, _mm256_packus_epi16(left.luma0, right.luma0));
   Store32(y1, _mm256_packus_epi16(left.luma1, right.luma1));
   // Lane 0: Cb 0..7 then Cr 0..7; lane 1: Cb 8..15 then Cr 8..15.
-  const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(left.cb, right.cb),
-                                         _mm256_packs_epi32(left.cr, right.cr));
+  const __m256i uv =
+      _mm256_packus_epi16(_mm256_packs_epi32(left.cb, right.cb), _mm256_packs_epi32(left.cr, right.cr));
   const __m256i ordered = _mm256_permute4x64_epi64(uv, _MM_SHUFFLE(3, 1, 2, 0));
   Store16(u, _mm256_castsi256_si128(ordered));
   Store16(v, _mm256_extracti128_si256(ordered, 1));
 }
 
 // 32 pixels of both rows a step.
-void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                      uint8_t* u, uint8_t* v, int width) {
+void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                      uint8_t* v, int width) {
   ConvertRowPairInBlocks<32>(rgb0, rgb1, y0, y1, u, v, width, [&](int x) {
     YuvThirtyTwo(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
   });

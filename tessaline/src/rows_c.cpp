@@ -54,8 +54,8 @@ void RgbToUVRowC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* u, uint8_t* 
   }
 }
 
-void RgbToYuvRowsC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                   uint8_t* v, int width) {
+void RgbToYuvRowsC(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
+                   int width) {
   RgbToYRowC(rgb0, y0, width);
   RgbToYRowC(rgb1, y1, width);
   RgbToUVRowC(rgb0, rgb1, u, v, width);
@@ -68,8 +68,8 @@ void ResizeHorizontalRowC(const uint8_t* src, const ResizeColumns& columns, int1
   }
 }
 
-void ResizeVerticalRowC(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy,
-                        int count, bool /*stream*/) {
+void ResizeVerticalRowC(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy, int count,
+                        bool /*stream*/) {
   for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
 }
 

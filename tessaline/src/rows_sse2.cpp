@@ -10,8 +10,12 @@
 namespace tessaline {
 namespace {
 
-__m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+__m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+void Store(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 void SetRowSse2(const uint8_t value[3], uint8_t* dst, int width) {
   const int bytes = 3 * width;
@@ -86,8 +90,7 @@ void SwapRedBlueRowSse2(uint8_t* row, int width) {
 template <int kSkip>
 __m128i FourPixels(__m128i v) {
   const __m128i p01 = _mm_unpacklo_epi32(_mm_srli_si128(v, kSkip), _mm_srli_si128(v, kSkip + 3));
-  const __m128i p23 =
-      _mm_unpacklo_epi32(_mm_srli_si128(v, kSkip + 6), _mm_srli_si128(v, kSkip + 9));
+  const __m128i p23 = _mm_unpacklo_epi32(_mm_srli_si128(v, kSkip + 6), _mm_srli_si128(v, kSkip + 9));
   return _mm_unpacklo_epi64(p01, p23);
 }
 
@@ -102,8 +105,12 @@ SixteenPixels LoadSixteenPixels(const uint8_t* p) {
 }
 
 // Words (red, blue) and (green, unused) of pixel lanes.
-__m128i RedBlue(__m128i pixels) { return _mm_and_si128(pixels, _mm_set1_epi32(0x00FF00FF)); }
-__m128i GreenUnused(__m128i pixels) { return _mm_srli_epi16(pixels, 8); }
+__m128i RedBlue(__m128i pixels) {
+  return _mm_and_si128(pixels, _mm_set1_epi32(0x00FF00FF));
+}
+__m128i GreenUnused(__m128i pixels) {
+  return _mm_srli_epi16(pixels, 8);
+}
 
 // (red x cr + blue x cb + green x cg + bias) >> shift per lane.
 __m128i Weigh(__m128i redBlue, __m128i green, int cr, int cg, int cb, int bias, int shift) {
@@ -131,13 +138,11 @@ __m128i PairSums(__m128i a, __m128i b) {
 }
 
 // Cb and Cr of the four 2 x 2 blocks of groups g and g + 1 of both rows.
-void ChromaFour(const SixteenPixels& top, const SixteenPixels& bottom, int g, __m128i* u,
-                __m128i* v) {
+void ChromaFour(const SixteenPixels& top, const SixteenPixels& bottom, int g, __m128i* u, __m128i* v) {
   const __m128i rb0 = _mm_add_epi16(RedBlue(top.group[g]), RedBlue(bottom.group[g]));
   const __m128i rb1 = _mm_add_epi16(RedBlue(top.group[g + 1]), RedBlue(bottom.group[g + 1]));
   const __m128i gx0 = _mm_add_epi16(GreenUnused(top.group[g]), GreenUnused(bottom.group[g]));
-  const __m128i gx1 =
-      _mm_add_epi16(GreenUnused(top.group[g + 1]), GreenUnused(bottom.group[g + 1]));
+  const __m128i gx1 = _mm_add_epi16(GreenUnused(top.group[g + 1]), GreenUnused(bottom.group[g + 1]));
   const __m128i redBlue = PairSums(rb0, rb1);
   const __m128i green = PairSums(gx0, gx1);
   *u = Weigh(redBlue, green, kUR, kUG, kUB, kChromaBias, kChromaShift);
@@ -154,8 +159,8 @@ void ChromaEight(const SixteenPixels& top, const SixteenPixels& bottom, uint8_t*
 }
 
 // 16 pixels of both rows a step.
-void RgbToYuvRowsSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                      uint8_t* u, uint8_t* v, int width) {
+void RgbToYuvRowsSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                      uint8_t* v, int width) {
   ConvertRowPairInBlocks<16>(rgb0, rgb1, y0, y1, u, v, width, [&](int x) {
     const SixteenPixels top = LoadSixteenPixels(rgb0 + 3 * x);
     const SixteenPixels bottom = LoadSixteenPixels(rgb1 + 3 * x);

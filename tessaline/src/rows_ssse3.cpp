@@ -11,8 +11,12 @@
 namespace tessaline {
 namespace {
 
-__m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+__m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+void Store(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Shuffles that make 48 bytes of output, 16 at a time and each 16 from the
 // two 16-byte windows at start and start + 2 of 48 bytes of input: output
@@ -43,8 +47,9 @@ constexpr BlockShuffles MakeBlockShuffles(Source source) {
 // 16 pixels reversed: output pixel p is input pixel 15 - p.
 constexpr BlockShuffles kMirror = MakeBlockShuffles([](int i) { return 3 * (15 - i / 3) + i % 3; });
 // Bytes 0 and 2 of 16 pixels exchanged.
-constexpr BlockShuffles kSwap =
-    MakeBlockShuffles([](int i) { return i % 3 == 0 ? i + 2 : i % 3 == 2 ? i - 2 : i; });
+constexpr BlockShuffles kSwap = MakeBlockShuffles([](int i) {
+  return i % 3 == 0 ? i + 2 : i % 3 == 2 ? i - 2 : i;
+});
 
 template <int kVector>
 __m128i ShuffleVector(const uint8_t* in, const BlockShuffles& s) {
@@ -56,8 +61,12 @@ __m128i ShuffleVector(const uint8_t* in, const BlockShuffles& s) {
 
 // Stores of 16 bytes, through the cache or (to a 16-byte aligned address)
 // past it.
-void StoreCached(uint8_t* p, __m128i v) { Store(p, v); }
-void StoreStreamed(uint8_t* p, __m128i v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
+void StoreCached(uint8_t* p, __m128i v) {
+  Store(p, v);
+}
+void StoreStreamed(uint8_t* p, __m128i v) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // The 48 bytes at out from the 48 at in. Every load comes before the first
 // store, so out may be in, and the stores are 16 bytes apart: overlapping or
@@ -106,13 +115,13 @@ template <int kSkip>
 struct FourPixelShuffles {
   // Words red, green of each pixel.
   static __m128i RedGreen() {
-    return _mm_setr_epi8(kSkip, -1, kSkip + 1, -1, kSkip + 3, -1, kSkip + 4, -1, kSkip + 6, -1,
-                         kSkip + 7, -1, kSkip + 9, -1, kSkip + 10, -1);
+    return _mm_setr_epi8(kSkip, -1, kSkip + 1, -1, kSkip + 3, -1, kSkip + 4, -1, kSkip + 6, -1, kSkip + 7, -1,
+                         kSkip + 9, -1, kSkip + 10, -1);
   }
   // Words blue, 0 of each pixel.
   static __m128i Blue() {
-    return _mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1, -1,
-                         kSkip + 11, -1, -1, -1);
+    return _mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1, -1, kSkip + 11, -1,
+                         -1, -1);
   }
 };
 
@@ -169,23 +178,21 @@ EightPixels YuvEight(const FourPixels& topA, const FourPixels& topB, const FourP
 // 16 pixels of both rows: their Y samples and the Cb and Cr of their 8
 // blocks. The last group of a row is read from the 16 bytes that end with
 // its last pixel, so nothing past the 48 bytes is read.
-void YuvSixteen(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                uint8_t* v) {
-  const EightPixels left = YuvEight(LoadFour<0>(rgb0), LoadFour<0>(rgb0 + 12), LoadFour<0>(rgb1),
-                                    LoadFour<0>(rgb1 + 12));
-  const EightPixels right = YuvEight(LoadFour<0>(rgb0 + 24), LoadFour<4>(rgb0 + 32),
-                                     LoadFour<0>(rgb1 + 24), LoadFour<4>(rgb1 + 32));
+void YuvSixteen(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+  const EightPixels left =
+      YuvEight(LoadFour<0>(rgb0), LoadFour<0>(rgb0 + 12), LoadFour<0>(rgb1), LoadFour<0>(rgb1 + 12));
+  const EightPixels right = YuvEight(LoadFour<0>(rgb0 + 24), LoadFour<4>(rgb0 + 32), LoadFour<0>(rgb1 + 24),
+                                     LoadFour<4>(rgb1 + 32));
   Store(y0, _mm_packus_epi16(left.luma0, right.luma0));
   Store(y1, _mm_packus_epi16(left.luma1, right.luma1));
-  const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(left.cb, right.cb),
-                                      _mm_packs_epi32(left.cr, right.cr));
+  const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(left.cb, right.cb), _mm_packs_epi32(left.cr, right.cr));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(u), uv);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(uv, 8));
 }
 
 // 16 pixels of both rows a step.
-void RgbToYuvRowsSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1,
-                       uint8_t* u, uint8_t* v, int width) {
+void RgbToYuvRowsSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                       uint8_t* v, int width) {
   ConvertRowPairInBlocks<16>(rgb0, rgb1, y0, y1, u, v, width, [&](int x) {
     YuvSixteen(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
   });

@@ -10,8 +10,7 @@ namespace {
 
 // Two 16-bit multipliers in one 32-bit lane, low first, as pmaddwd takes them.
 constexpr int32_t WordPair(int low, int high) {
-  return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) |
-                              (static_cast<uint32_t>(low) & 0xFFFFu));
+  return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFFu));
 }
 
 // A 3-byte value repeated, as the 64-bit words of bytes 0..7, 8..15 and
@@ -23,9 +22,9 @@ struct PatternWords {
 
 inline PatternWords RepeatedPattern(const uint8_t value[3]) {
   const uint64_t v = value[0] | (value[1] << 8) | (static_cast<uint64_t>(value[2]) << 16);
-  return {{v | (v << 24) | (v << 48),                   // a b c a b c a b
+  return {{v | (v << 24) | (v << 48),                     // a b c a b c a b
            (v >> 16) | (v << 8) | (v << 32) | (v << 56),  // c a b c a b c a
-           (v >> 8) | (v << 16) | (v << 40)}};           // b c a b c a b c
+           (v >> 8) | (v << 16) | (v << 40)}};            // b c a b c a b c
 }
 
 }  // namespace

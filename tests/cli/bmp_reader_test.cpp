@@ -13,15 +13,20 @@ Rgb four_colours(int x, int y) {
   static const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
   return colours[(x / 2 + y) % 4];
 }
-Rgb two_colours(int x, int y) { return (x + y) % 2 ? Rgb{255, 255, 255} : Rgb{10, 20, 30}; }
+Rgb two_colours(int x, int y) {
+  return (x + y) % 2 ? Rgb{255, 255, 255} : Rgb{10, 20, 30};
+}
 
 TEST(BmpReader, ReadsEveryDepthAndRowOrderIntoTheWritersLayout) {
   struct Case {
     int bits;
     testpic::Pattern pattern;
   };
-  const Case cases[] = {{1, two_colours}, {4, four_colours}, {8, testpic::distinct},
-                        {24, testpic::distinct}, {32, testpic::distinct}};
+  const Case cases[] = {{1, two_colours},
+                        {4, four_colours},
+                        {8, testpic::distinct},
+                        {24, testpic::distinct},
+                        {32, testpic::distinct}};
   for (const Case& c : cases) {
     for (bool top_down : {false, true}) {
       // Widths 5 and 7 give padded rows at every depth.
@@ -41,9 +46,15 @@ TEST(BmpReader, ReadsEveryDepthAndRowOrderIntoTheWritersLayout) {
 TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   const auto good = testpic::bmp_file(6, 4, 24, false, testpic::distinct);
   auto huge = good;
-  huge[18] = 0x00; huge[19] = 0x00; huge[20] = 0x01; huge[21] = 0x00;  // width 65536
+  huge[18] = 0x00;
+  huge[19] = 0x00;
+  huge[20] = 0x01;
+  huge[21] = 0x00;  // width 65536
   auto enormous = good;
-  enormous[18] = 0xFF; enormous[19] = 0xFF; enormous[20] = 0xFF; enormous[21] = 0x7F;  // width 2^31-1
+  enormous[18] = 0xFF;
+  enormous[19] = 0xFF;
+  enormous[20] = 0xFF;
+  enormous[21] = 0x7F;  // width 2^31-1
   auto negative_width = good;
   negative_width[21] = 0xFF;
   auto bad_depth = good;
@@ -75,7 +86,8 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
       read_bmp(c.bytes.data(), c.bytes.size());
       ADD_FAILURE() << c.name << " accepted";
     } catch (const PictureError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << c.name << ": " << error.what();
     }
   }
 }

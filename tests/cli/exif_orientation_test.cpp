@@ -12,17 +12,21 @@ namespace {
 std::vector<unsigned char> jpeg_with_tiff(const std::vector<unsigned char>& tiff) {
   std::vector<unsigned char> out = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00};  // a small APP0 first
   const size_t length = 2 + 6 + tiff.size();
-  out.insert(out.end(), {0xFF, 0xE1, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
+  out.insert(out.end(),
+             {0xFF, 0xE1, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
   out.insert(out.end(), {'E', 'x', 'i', 'f', 0, 0});
   out.insert(out.end(), tiff.begin(), tiff.end());
   out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9});
   return out;
 }
 
-std::vector<unsigned char> tiff(bool big_endian, unsigned tag, unsigned type, unsigned count, unsigned value) {
+std::vector<unsigned char> tiff(bool big_endian, unsigned tag, unsigned type, unsigned count,
+                                unsigned value) {
   auto u16 = [&](unsigned v) {
-    return big_endian ? std::vector<unsigned char>{static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}
-                      : std::vector<unsigned char>{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    return big_endian
+               ? std::vector<unsigned char>{static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}
+               : std::vector<unsigned char>{static_cast<unsigned char>(v),
+                                            static_cast<unsigned char>(v >> 8)};
   };
   auto u32 = [&](unsigned v) {
     auto high = u16(v >> 16), low = u16(v & 0xFFFF);
@@ -33,12 +37,21 @@ std::vector<unsigned char> tiff(bool big_endian, unsigned tag, unsigned type, un
   };
   const unsigned char order = big_endian ? 'M' : 'I';
   std::vector<unsigned char> out = {order, order};
-  auto add = [&](const std::vector<unsigned char>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+  auto add = [&](const std::vector<unsigned char>& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  };
   add(u16(42));
   add(u32(8));
   add(u16(2));
-  add(u16(0x010F)); add(u16(2)); add(u32(4)); add(u32(0));  // Make, skipped
-  add(u16(tag)); add(u16(type)); add(u32(count)); add(u16(value)); add(u16(0));
+  add(u16(0x010F));
+  add(u16(2));
+  add(u32(4));
+  add(u32(0));  // Make, skipped
+  add(u16(tag));
+  add(u16(type));
+  add(u32(count));
+  add(u16(value));
+  add(u16(0));
   add(u32(0));
   return out;
 }

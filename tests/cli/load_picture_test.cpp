@@ -19,12 +19,14 @@ std::string saved(const std::string& name, const std::vector<unsigned char>& byt
 }
 
 Rgb pixel(const Picture& picture, int x, int y) {  // y from the top
-  const unsigned char* p = &picture.bgr[(static_cast<size_t>(picture.height - 1 - y) * picture.width + x) * 3];
+  const unsigned char* p =
+      &picture.bgr[(static_cast<size_t>(picture.height - 1 - y) * picture.width + x) * 3];
   return {p[2], p[1], p[0]};
 }
 
 bool near(Rgb a, Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
 }
 
 std::string error_of(const std::string& path, const LoadRequest& request = {}) {
@@ -59,16 +61,19 @@ TEST(LoadPicture, PngKindsComeOutExactWithAlphaOnTheBackground) {
         } else if (x == 0) {
           EXPECT_EQ(got, (Rgb{0x10, 0x20, 0x30}));
         } else {
-          EXPECT_TRUE(near(got, Rgb{static_cast<unsigned char>((want.r + 0x10) / 2),
-                                    static_cast<unsigned char>((want.g + 0x20) / 2),
-                                    static_cast<unsigned char>((want.b + 0x30) / 2)}, 40));
+          EXPECT_TRUE(near(got,
+                           Rgb{static_cast<unsigned char>((want.r + 0x10) / 2),
+                               static_cast<unsigned char>((want.g + 0x20) / 2),
+                               static_cast<unsigned char>((want.b + 0x30) / 2)},
+                           40));
         }
       }
     }
   }
-  const Picture grey = load_picture(saved("grey.png", testpic::png_file(2, 2, testpic::PngKind::Grey8,
-                                                                        testpic::distinct)), request);
-  EXPECT_EQ(pixel(grey, 1, 1), (Rgb{testpic::distinct(1, 1).g, testpic::distinct(1, 1).g, testpic::distinct(1, 1).g}));
+  const Picture grey = load_picture(
+      saved("grey.png", testpic::png_file(2, 2, testpic::PngKind::Grey8, testpic::distinct)), request);
+  EXPECT_EQ(pixel(grey, 1, 1),
+            (Rgb{testpic::distinct(1, 1).g, testpic::distinct(1, 1).g, testpic::distinct(1, 1).g}));
 }
 
 TEST(LoadPicture, ExifRotatedJpegComesOutUpright) {
@@ -92,7 +97,7 @@ TEST(LoadPicture, LargeJpegDecodesAtTheSmallestScaleTheFitNeeds) {
   };
   const Picture picture = load_picture(path, request);
   EXPECT_EQ(asked, (Size{1200, 1600}));  // upright size, sides swapped
-  EXPECT_EQ(picture.width, 300);          // 1/4 scale: 300 x 400 still holds 240 x 320
+  EXPECT_EQ(picture.width, 300);         // 1/4 scale: 300 x 400 still holds 240 x 320
   EXPECT_EQ(picture.height, 400);
 }
 
@@ -113,8 +118,8 @@ TEST(LoadPicture, BrokenFilesNameTheReason) {
       {"empty.bmp", {}, "not a BMP, JPEG or PNG"},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(error_of(saved(c.name, c.bytes)).find(c.reason), std::string::npos) << c.name << ": "
-                                                                                  << error_of(saved(c.name, c.bytes));
+    EXPECT_NE(error_of(saved(c.name, c.bytes)).find(c.reason), std::string::npos)
+        << c.name << ": " << error_of(saved(c.name, c.bytes));
   }
   EXPECT_NE(error_of(testpic::temp_dir() + "/missing.jpg").find("No such file"), std::string::npos);
   EXPECT_NE(error_of(testpic::temp_dir()).find("directory"), std::string::npos);

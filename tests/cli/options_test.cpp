@@ -41,9 +41,11 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
 }
 
 TEST(Options, PicturesDurationsAndSettings) {
-  const Options o = parse({"-o", "show.y4m", "--pal", "-d", "2.5", "a.jpg", "title.png@3", "mail@home.bmp",
-                           "--list", "dir/show.txt", "--background", "#102030", "--fit", "center",
-                           "--interlaced", "bff", "--aspect", "16:9", "--raw", "-q", "--keep-going"},
+  const Options o = parse({"-o",           "show.y4m",    "--pal",         "-d",     "2.5",
+                           "a.jpg",        "title.png@3", "mail@home.bmp", "--list", "dir/show.txt",
+                           "--background", "#102030",     "--fit",         "center", "--interlaced",
+                           "bff",          "--aspect",    "16:9",          "--raw",  "-q",
+                           "--keep-going"},
                           {{"dir/show.txt", "# comment\nx.jpg 1.5\n\n/abs/y.png\nwith space.jpg@2\r\n"}});
   EXPECT_EQ(o.output, "show.y4m");
   EXPECT_EQ(o.default_duration_micros, 2500000);

@@ -50,8 +50,8 @@ const OpeningCall kOpenings[] = {
 
 // What the writer holds when a failure is to be injected.
 enum class Start {
-  kNewSize,      // constructed at 60 x 30, opened at 64 x 32: three buffers
-  kAfterClose,   // opened at 64 x 32 and closed: the frame buffer only
+  kNewSize,     // constructed at 60 x 30, opened at 64 x 32: three buffers
+  kAfterClose,  // opened at 64 x 32 and closed: the frame buffer only
 };
 
 class AllocFailureTest : public ::testing::TestWithParam<OpeningCall> {
@@ -143,9 +143,13 @@ class AllocFailureTest : public ::testing::TestWithParam<OpeningCall> {
   const std::vector<uint8_t> picture_ = SolidPicture(16, 16, 10, 200, 30);
 };
 
-TEST_P(AllocFailureTest, EachBufferOfANewFrameSize) { FailEachAllocation(Start::kNewSize, 3); }
+TEST_P(AllocFailureTest, EachBufferOfANewFrameSize) {
+  FailEachAllocation(Start::kNewSize, 3);
+}
 
-TEST_P(AllocFailureTest, TheFrameBufferAfterCloseFile) { FailEachAllocation(Start::kAfterClose, 1); }
+TEST_P(AllocFailureTest, TheFrameBufferAfterCloseFile) {
+  FailEachAllocation(Start::kAfterClose, 1);
+}
 
 INSTANTIATE_TEST_SUITE_P(Openings, AllocFailureTest, ::testing::ValuesIn(kOpenings),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -165,8 +169,8 @@ TEST(ConstructionAllocFailure, EachBufferIsReportedAndMadeUpByTheFirstOpening) {
       EXPECT_TRUE(failure.Fired());
     }
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{kMalloc});
-    int missing = (writer->m_pFrame == nullptr) + (writer->m_pCanvas == nullptr) +
-                  (writer->m_pFlipped == nullptr);
+    int missing =
+        (writer->m_pFrame == nullptr) + (writer->m_pCanvas == nullptr) + (writer->m_pFlipped == nullptr);
     EXPECT_EQ(missing, 1);
     const std::string path = dir.File("after_construction");
     ASSERT_EQ(writer->InitYUV(CreateOutputFile(path), 60, 30, 0, 0u, 0), 1);

@@ -54,7 +54,7 @@ Streams WriteWhileCancelling(DriveMap& drives, bool manualReset, std::chrono::mi
   CloseHandle(cancel);
   const size_t frameBytes = FrameBytes(kWidth, kHeight);
   Streams run{ParseStream(ReadFileBytes(path), frameBytes, true, true),
-          ParseStream(ReadFileBytes(copyPath), frameBytes, true, true)};
+              ParseStream(ReadFileBytes(copyPath), frameBytes, true, true)};
   std::filesystem::remove(copyPath);
   return run;
 }

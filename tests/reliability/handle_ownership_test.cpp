@@ -29,7 +29,9 @@ int OpenDescriptors() {
   return count - 1;  // the folder's own descriptor
 }
 
-bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+bool DescriptorOpen(int fd) {
+  return fcntl(fd, F_GETFD) != -1;
+}
 
 class HandleOwnershipTest : public ::testing::Test {
  protected:

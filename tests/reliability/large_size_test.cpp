@@ -20,7 +20,9 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The largest frames ask for buffers near 2 GiB: under AddressSanitizer a
 // request that cannot be met gives null, as it does without it.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 #endif
 
 namespace dravik::test {
@@ -63,8 +65,8 @@ TEST_P(LargeStreamTest, WritesWholeFramesOfTheRightContent) {
   ParsedStream stream = ParseStream(bytes, frameBytes, true, true);
   ASSERT_TRUE(stream.complete);
   ASSERT_EQ(stream.frames.size(), 2u);
-  EXPECT_EQ(stream.header, "YUV4MPEG2 W" + std::to_string(frame.width) + " H" +
-                               std::to_string(frame.height) + " F25000:1000 Ip A0:0\n");
+  EXPECT_EQ(stream.header, "YUV4MPEG2 W" + std::to_string(frame.width) + " H" + std::to_string(frame.height) +
+                               " F25000:1000 Ip A0:0\n");
   const size_t luma = static_cast<size_t>(frame.width) * frame.height;
   // A red frame: every Y sample alike, every Cr sample above every Cb one.
   const std::vector<uint8_t>& red = stream.frames[0];
@@ -80,8 +82,7 @@ TEST_P(LargeStreamTest, WritesWholeFramesOfTheRightContent) {
 INSTANTIATE_TEST_SUITE_P(UltraHighDefinition, LargeStreamTest,
                          ::testing::Values(LargeFrame{3840, 2160}, LargeFrame{7680, 4320}),
                          [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
 // Sizes that no buffer of the writer can hold, or whose byte counts do not
@@ -143,9 +144,8 @@ TEST(SizeLimitTest, AppendFrameRefusesPicturesBeyondAnyBuffer) {
   CDravik writer;
   ASSERT_EQ(writer.InitYUV(pipe.WriteHandle(), 64, 32, 0, 0u, 0), 1);
   const unsigned char pixel[3] = {1, 2, 3};
-  const RefusedSize pictures[] = {{"largest_ints", INT_MAX, INT_MAX},
-                                  {"widest_row", INT_MAX, 1},
-                                  {"wide_and_tall", 1 << 20, 1 << 20}};
+  const RefusedSize pictures[] = {
+      {"largest_ints", INT_MAX, INT_MAX}, {"widest_row", INT_MAX, 1}, {"wide_and_tall", 1 << 20, 1 << 20}};
   for (const RefusedSize& picture : pictures) {
     SCOPED_TRACE(picture.name);
     EXPECT_EQ(writer.AppendFrame(pixel, picture.width, picture.height, 1, nullptr), 0);

@@ -32,7 +32,9 @@ constexpr int kCopies = 4;
 const std::string kHeader = "YUV4MPEG2 W320 H240 F25000:1000 Ip A0:0\n";
 const size_t kRecord = 6 + FrameBytes(kWidth, kHeight);
 
-std::vector<uint8_t> Picture() { return SolidPicture(100, 80, 40, 90, 200); }
+std::vector<uint8_t> Picture() {
+  return SolidPicture(100, 80, 40, 90, 200);
+}
 
 // The stream every case writes: a header and kCopies records of one picture.
 void WriteStream(CDravik& writer, HANDLE output, int* opened, int* appended) {
@@ -64,9 +66,12 @@ TEST(WriteFault, AReaderThatStopsAfterNBytesGetsAPrefixAndTheCallFails) {
     const char* where;
     size_t bytes;
   } stops[] = {
-      {"before_the_header", 0},          {"inside_the_header", 17},
-      {"after_the_header", header},      {"inside_a_marker", header + 3},
-      {"inside_a_frame", header + 6 + 1001}, {"after_a_record", header + kRecord},
+      {"before_the_header", 0},
+      {"inside_the_header", 17},
+      {"after_the_header", header},
+      {"inside_a_marker", header + 3},
+      {"inside_a_frame", header + 6 + 1001},
+      {"after_a_record", header + kRecord},
       {"inside_the_second_frame", header + kRecord + 6 + 70000},
   };
   for (const auto& stop : stops) {
@@ -131,13 +136,16 @@ TEST(WriteFault, AShortWriteAtAFileSizeLimitFailsTheCall) {
 }
 
 volatile sig_atomic_t interruptions = 0;
-void CountInterruption(int) { interruptions = interruptions + 1; }
+void CountInterruption(int) {
+  interruptions = interruptions + 1;
+}
 
 // Signals without SA_RESTART, delivered while the writer's thread is blocked
 // on a full pipe, interrupt its write; the stream still arrives whole.
 TEST(WriteFault, SignalsThatInterruptABlockedWriteLoseNothing) {
   const std::vector<uint8_t> reference = ReferenceStream();
-  struct sigaction action {}, previous {};
+  struct sigaction action {
+  }, previous{};
   action.sa_handler = CountInterruption;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
@@ -188,8 +196,7 @@ TEST(WriteFault, SignalsThatInterruptABlockedWriteLoseNothing) {
 TEST(WriteFault, AFullDeviceFailsEveryOpeningAndEveryAppend) {
   const std::vector<uint8_t> picture = Picture();
   auto full = [] {
-    return CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   CDravik byPath;
   EXPECT_EQ(byPath.CreateYUVFile("/dev/full", kWidth, kHeight), 0);

@@ -106,21 +106,25 @@ TEST(ResampleBitmap, RefusesWhatItCannotScale) {
     const uint8_t* pixels;
     int width, height, newWidth, newHeight;
   } refused[] = {
-      {nullptr, 8, 8, 8, 8},       {picture.data(), 0, 8, 8, 8},
-      {picture.data(), 8, 0, 8, 8}, {picture.data(), -8, 8, 8, 8},
-      {picture.data(), 8, 8, 0, 8}, {picture.data(), 8, 8, 8, 0},
-      {picture.data(), 8, 8, -5, 8}, {picture.data(), 8, 8, 8, -1},
-      {picture.data(), 8, 8, 40000, 20000}, {picture.data(), 8, 8, INT_MAX, 1},
-      {picture.data(), 8, INT_MIN, 8, 8},   {picture.data(), 50000, 50000, 8, 8},
+      {nullptr, 8, 8, 8, 8},
+      {picture.data(), 0, 8, 8, 8},
+      {picture.data(), 8, 0, 8, 8},
+      {picture.data(), -8, 8, 8, 8},
+      {picture.data(), 8, 8, 0, 8},
+      {picture.data(), 8, 8, 8, 0},
+      {picture.data(), 8, 8, -5, 8},
+      {picture.data(), 8, 8, 8, -1},
+      {picture.data(), 8, 8, 40000, 20000},
+      {picture.data(), 8, 8, INT_MAX, 1},
+      {picture.data(), 8, INT_MIN, 8, 8},
+      {picture.data(), 50000, 50000, 8, 8},
   };
   unsigned char sentinel = 0;
   for (const auto& r : refused) {
-    SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " to " << r.newWidth
-                                    << " x " << r.newHeight);
+    SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << " to " << r.newWidth << " x "
+                                    << r.newHeight);
     unsigned char* result = &sentinel;
-    EXPECT_EQ(ResampleBitmap(r.pixels, HeaderOf(r.width, r.height), &result, r.newWidth,
-                             r.newHeight),
-              0);
+    EXPECT_EQ(ResampleBitmap(r.pixels, HeaderOf(r.width, r.height), &result, r.newWidth, r.newHeight), 0);
     EXPECT_EQ(result, nullptr);
   }
   EXPECT_EQ(ResampleBitmap(picture.data(), HeaderOf(8, 8), nullptr, 8, 8), 0);

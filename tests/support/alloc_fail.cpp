@@ -45,11 +45,17 @@ AllocFailure::AllocFailure(unsigned call) {
   armed.store(true);
 }
 
-AllocFailure::~AllocFailure() { armed.store(false); }
+AllocFailure::~AllocFailure() {
+  armed.store(false);
+}
 
-unsigned AllocFailure::Calls() const { return calls.load(); }
+unsigned AllocFailure::Calls() const {
+  return calls.load();
+}
 
-bool AllocFailure::Fired() const { return fired.load(); }
+bool AllocFailure::Fired() const {
+  return fired.load();
+}
 
 }  // namespace dravik::test
 

@@ -30,8 +30,8 @@ class DebugCapture {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<char> text_;          // every message, one after the other
-  std::vector<std::size_t> ends_;   // where each message ends in text_
+  std::vector<char> text_;         // every message, one after the other
+  std::vector<std::size_t> ends_;  // where each message ends in text_
 #ifdef _WIN32
   void* handler_ = nullptr;
 #endif

@@ -18,8 +18,7 @@ TEST(DebugCapture, KeepsEveryMessageInOrderByteForByte) {
   std::thread([] { OutputDebugStringA("from a thread"); }).join();
   OutputDebugStringA("\x01\x7f\x80\xff");
 
-  const std::vector<std::string> expected = {"first line\n", "", "from a thread",
-                                             "\x01\x7f\x80\xff"};
+  const std::vector<std::string> expected = {"first line\n", "", "from a thread", "\x01\x7f\x80\xff"};
   EXPECT_EQ(expected, capture.Messages());
   EXPECT_EQ("first line\nfrom a thread\x01\x7f\x80\xff", capture.Text());
 }

@@ -59,7 +59,9 @@ DriveMap::~DriveMap() {
   CloseHandle(lock_);
 }
 
-std::filesystem::path DriveMap::Folder(char drive) const { return root_ / LowerName(drive); }
+std::filesystem::path DriveMap::Folder(char drive) const {
+  return root_ / LowerName(drive);
+}
 
 #else
 
@@ -67,8 +69,7 @@ DriveMap::DriveMap() {
   if (const char* previous = std::getenv("DRAVIK_DOSDEVICES")) previous_ = previous;
   for (char drive : kDrives) {
     std::filesystem::create_directory(Folder(drive));
-    std::filesystem::create_directory_symlink(Folder(drive),
-                                              root_.Path() / (LowerName(drive) + ":"));
+    std::filesystem::create_directory_symlink(Folder(drive), root_.Path() / (LowerName(drive) + ":"));
   }
   setenv("DRAVIK_DOSDEVICES", root_.Path().c_str(), 1);
 }

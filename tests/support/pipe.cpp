@@ -6,10 +6,10 @@
 #ifdef _WIN32
 #  include <pthread.h>
 #else
-#  include <cerrno>
 #  include <fcntl.h>
 #  include <poll.h>
 #  include <unistd.h>
+#  include <cerrno>
 #endif
 
 namespace dravik::test {

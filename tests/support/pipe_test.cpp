@@ -28,8 +28,7 @@ TEST(TestPipe, DeliversEveryByteAndEndsOnlyWhenTheWriteEndCloses) {
   // Several times a pipe's buffer, so the writer blocks on the reader.
   const auto sent = Pattern(600 * 1000);
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(pipe.WriteHandle(), sent.data(), static_cast<DWORD>(sent.size()),
-                        &written, nullptr));
+  ASSERT_TRUE(WriteFile(pipe.WriteHandle(), sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr));
   EXPECT_EQ(sent.size(), written);
   EXPECT_FALSE(pipe.EndSeen());
 
@@ -53,8 +52,8 @@ TEST(TestPipe, BlockedWriteFailsWhenTheReaderStopsAtItsLimit) {
   TestPipe pipe(1000);
   const auto sent = Pattern(1 << 20);
   DWORD written = 0;
-  EXPECT_FALSE(WriteFile(pipe.WriteHandle(), sent.data(), static_cast<DWORD>(sent.size()),
-                         &written, nullptr));
+  EXPECT_FALSE(
+      WriteFile(pipe.WriteHandle(), sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr));
   EXPECT_EQ(ERROR_BROKEN_PIPE, GetLastError());
   const auto read = pipe.Finish();
   EXPECT_EQ(std::vector<unsigned char>(sent.begin(), sent.begin() + 1000), read);

@@ -28,8 +28,8 @@ std::filesystem::path NewFolder() {
   const auto base = std::filesystem::temp_directory_path();
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "dravik-test-" + std::to_string(ProcessId()) + "-" +
-                             std::to_string(counter++) + "-" + std::to_string(ticks % 1000000);
+    const std::string name = "dravik-test-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++) +
+                             "-" + std::to_string(ticks % 1000000);
     const auto path = base / name;
     if (std::filesystem::create_directory(path)) return path;
   }
@@ -45,7 +45,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::File(const std::string& name) const { return (path_ / name).string(); }
+std::string TempDir::File(const std::string& name) const {
+  return (path_ / name).string();
+}
 
 std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

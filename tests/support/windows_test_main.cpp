@@ -7,7 +7,8 @@
 // the program ends only once every other thread of it has started.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
+
+#include <tlhelp32.h>  // after windows.h, whose types it uses
 
 #include <atomic>
 
@@ -29,8 +30,7 @@ long OtherThreadsOfThisProcess() {
   entry.dwSize = sizeof entry;
   long count = 0;
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId() &&
-        entry.th32ThreadID != GetCurrentThreadId()) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId() && entry.th32ThreadID != GetCurrentThreadId()) {
       ++count;
     }
   }
@@ -49,8 +49,8 @@ void WaitUntilEveryThreadHasStarted() {
 }  // namespace
 
 // Called by the loader in every new thread once it is fully set up.
-extern "C" __attribute__((section(".CRT$XLB"), used))
-const PIMAGE_TLS_CALLBACK dravikTestThreadEvents = OnThreadEvent;
+extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK dravikTestThreadEvents =
+    OnThreadEvent;
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

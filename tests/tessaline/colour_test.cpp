@@ -111,9 +111,8 @@ TEST(Colour, OddLastColumnAndRowUseThePixelsTheyHave) {
 
 TEST(Colour, GreyGivesNeutralChromaAndStudioLuma) {
   // Grey g in the block at column g, over an odd width and height.
-  const GuardedImage src = Source(511, 3, [](int x, int, uint8_t* p) {
-    p[0] = p[1] = p[2] = static_cast<uint8_t>(x / 2);
-  });
+  const GuardedImage src =
+      Source(511, 3, [](int x, int, uint8_t* p) { p[0] = p[1] = p[2] = static_cast<uint8_t>(x / 2); });
   for (CpuLevel level : test::LevelsOfThisCpu()) {
     SCOPED_TRACE(CpuLevelName(level));
     GuardedPlanes planes(511, 3);

@@ -29,11 +29,10 @@ struct Geometry {
 
 // Widths around the 16- and 32-byte vectors and the 16- and 32-pixel steps.
 const Geometry kGeometries[] = {
-    {1, 1, 0, false},  {1, 4, 2, true},    {2, 3, 0, true},    {3, 5, 7, false},
-    {5, 2, 1, true},   {6, 3, 0, false},   {10, 1, 0, false},  {11, 3, 4, true},
-    {15, 3, 0, false}, {16, 4, 13, true},  {17, 5, 0, false},  {21, 2, 0, false},
-    {31, 3, 2, true},  {32, 2, 0, false},  {33, 7, 5, false},  {47, 3, 0, true},
-    {48, 3, 1, false}, {63, 1, 0, false},  {64, 3, 3, true},   {65, 5, 0, false},
+    {1, 1, 0, false},   {1, 4, 2, true},    {2, 3, 0, true},     {3, 5, 7, false},   {5, 2, 1, true},
+    {6, 3, 0, false},   {10, 1, 0, false},  {11, 3, 4, true},    {15, 3, 0, false},  {16, 4, 13, true},
+    {17, 5, 0, false},  {21, 2, 0, false},  {31, 3, 2, true},    {32, 2, 0, false},  {33, 7, 5, false},
+    {47, 3, 0, true},   {48, 3, 1, false},  {63, 1, 0, false},   {64, 3, 3, true},   {65, 5, 0, false},
     {97, 3, 11, false}, {129, 2, 0, false}, {1920, 3, 0, false}, {1921, 2, 5, true},
 };
 
@@ -44,8 +43,8 @@ void PrintTo(const Geometry& g, std::ostream* out) {
 
 std::string GeometryName(const testing::TestParamInfo<Geometry>& info) {
   const Geometry& g = info.param;
-  return std::to_string(g.width) + "x" + std::to_string(g.height) + "_gap" +
-         std::to_string(g.stepExtra) + (g.guardAfter ? "" : "_at_end");
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "_gap" + std::to_string(g.stepExtra) +
+         (g.guardAfter ? "" : "_at_end");
 }
 
 class EveryLevel : public testing::TestWithParam<Geometry> {
@@ -55,8 +54,8 @@ class EveryLevel : public testing::TestWithParam<Geometry> {
 
   // A pixel region of the geometry, filled from seed; extraGap widens its step.
   GuardedImage Pixels(uint32_t seed, int extraGap = 0) const {
-    return GuardedImage(3 * g().width, g().height, 3 * g().width + g().stepExtra + extraGap,
-                        g().guardAfter, seed);
+    return GuardedImage(3 * g().width, g().height, 3 * g().width + g().stepExtra + extraGap, g().guardAfter,
+                        seed);
   }
 };
 
@@ -103,8 +102,7 @@ TEST_P(EveryLevel, MirrorOnEachAxis) {
     for (CpuLevel level : LevelsOfThisCpu()) {
       SCOPED_TRACE(std::string(CpuLevelName(level)) + " axis " + std::to_string(axis));
       GuardedImage dst = Pixels(5, 3);
-      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), src.step(), dst.data(), dst.step(), roi(),
-                       axis),
+      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), src.step(), dst.data(), dst.step(), roi(), axis),
                 TESSALINE_OK);
       EXPECT_EQ(dst.Region(), expected);
       EXPECT_TRUE(dst.OutsideUnchanged());
@@ -123,8 +121,7 @@ TEST(EveryLevelLargeRegion, MirrorStreamsTheSameBytes) {
     for (CpuLevel level : LevelsOfThisCpu()) {
       SCOPED_TRACE(std::string(CpuLevelName(level)) + " axis " + std::to_string(axis));
       GuardedImage dst(3 * kWidth, kHeight, kStep, false, 12);
-      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), kStep, dst.data(), kStep,
-                       {kWidth, kHeight}, axis),
+      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), kStep, dst.data(), kStep, {kWidth, kHeight}, axis),
                 TESSALINE_OK);
       EXPECT_EQ(dst.Region(), expected);
       EXPECT_TRUE(dst.OutsideUnchanged());
@@ -144,8 +141,7 @@ TEST_P(EveryLevel, SwapReordersInPlace) {
       SCOPED_TRACE(std::string(CpuLevelName(level)) + " order " + std::to_string(order[0]) +
                    std::to_string(order[1]) + std::to_string(order[2]));
       GuardedImage image = Pixels(6);
-      ASSERT_EQ(SwapChannels(KernelsFor(level), image.data(), image.step(), roi(), order),
-                TESSALINE_OK);
+      ASSERT_EQ(SwapChannels(KernelsFor(level), image.data(), image.step(), roi(), order), TESSALINE_OK);
       EXPECT_EQ(image.Region(), expected);
       EXPECT_TRUE(image.OutsideUnchanged());
     }

@@ -19,8 +19,7 @@ TEST(Exports, TheSixOperationsAreReachable) {
   ASSERT_EQ(velmora_ippiCopy_8u_C3R(a.data(), kStep, b.data(), kStep, roi), TESSALINE_OK);
   EXPECT_EQ(b, a);
 
-  ASSERT_EQ(velmora_ippiMirror_8u_C3R(a.data(), kStep, b.data(), kStep, roi,
-                                      TESSALINE_AXIS_HORIZONTAL),
+  ASSERT_EQ(velmora_ippiMirror_8u_C3R(a.data(), kStep, b.data(), kStep, roi, TESSALINE_AXIS_HORIZONTAL),
             TESSALINE_OK);
   EXPECT_EQ(b[kStep], 10);  // now the bottom-left pixel
 
@@ -39,9 +38,8 @@ TEST(Exports, TheSixOperationsAreReachable) {
   EXPECT_EQ(cr, std::vector<uint8_t>(kW / 2, 128));
 
   std::vector<uint8_t> big(3 * 2 * kW * 2 * kH);
-  ASSERT_EQ(velmora_ippiResize_8u_C3R(a.data(), roi, kStep, TessalineRect{0, 0, kW, kH},
-                                      big.data(), 3 * 2 * kW, {2 * kW, 2 * kH}, 2.0, 2.0,
-                                      TESSALINE_LINEAR),
+  ASSERT_EQ(velmora_ippiResize_8u_C3R(a.data(), roi, kStep, TessalineRect{0, 0, kW, kH}, big.data(),
+                                      3 * 2 * kW, {2 * kW, 2 * kH}, 2.0, 2.0, TESSALINE_LINEAR),
             TESSALINE_OK);
   EXPECT_EQ(big, std::vector<uint8_t>(big.size(), 255));
 

@@ -17,7 +17,9 @@ class GuardedImage {
   // rows of rowBytes at step bytes; the last row ends at the block's end when
   // guardAfter is false.
   GuardedImage(int rowBytes, int rows, int step, bool guardAfter = true, uint32_t seed = 1)
-      : rowBytes_(rowBytes), rows_(rows), step_(step),
+      : rowBytes_(rowBytes),
+        rows_(rows),
+        step_(step),
         extent_(static_cast<size_t>(rows - 1) * step + rowBytes),
         after_(guardAfter ? kGuard : 0),
         block_(kGuard + extent_ + after_) {

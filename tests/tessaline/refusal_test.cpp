@@ -63,24 +63,26 @@ uint8_t* const kTop = reinterpret_cast<uint8_t*>(UINTPTR_MAX - 64);
 const Refusal kRefusals[] = {
     {"set_null_value", TESSALINE_NULL_POINTER,
      [](Buffers& m) { return Set(Best(), nullptr, m.a.data(), kStep, kRoi); }},
-    {"set_null_destination", TESSALINE_NULL_POINTER,
-     [](Buffers&) { return SetInto(nullptr, kStep, kRoi); }},
+    {"set_null_destination", TESSALINE_NULL_POINTER, [](Buffers&) { return SetInto(nullptr, kStep, kRoi); }},
     {"set_zero_width", TESSALINE_BAD_SIZE,
-     [](Buffers& m) { return SetInto(m.a.data(), kStep, {0, kHeight}); }},
+     [](Buffers& m) {
+       return SetInto(m.a.data(), kStep, {0, kHeight});
+     }},
     {"set_negative_height", TESSALINE_BAD_SIZE,
-     [](Buffers& m) { return SetInto(m.a.data(), kStep, {kWidth, -1}); }},
-    {"set_short_step", TESSALINE_BAD_STEP,
-     [](Buffers& m) { return SetInto(m.a.data(), kStep - 1, kRoi); }},
-    {"set_negative_step", TESSALINE_BAD_STEP,
-     [](Buffers& m) { return SetInto(m.a.data(), -kStep, kRoi); }},
-    {"set_past_the_address_space", TESSALINE_BAD_SIZE,
-     [](Buffers&) { return SetInto(kTop, kStep, kRoi); }},
+     [](Buffers& m) {
+       return SetInto(m.a.data(), kStep, {kWidth, -1});
+     }},
+    {"set_short_step", TESSALINE_BAD_STEP, [](Buffers& m) { return SetInto(m.a.data(), kStep - 1, kRoi); }},
+    {"set_negative_step", TESSALINE_BAD_STEP, [](Buffers& m) { return SetInto(m.a.data(), -kStep, kRoi); }},
+    {"set_past_the_address_space", TESSALINE_BAD_SIZE, [](Buffers&) { return SetInto(kTop, kStep, kRoi); }},
     {"copy_null_source", TESSALINE_NULL_POINTER,
      [](Buffers& m) { return Copy(nullptr, kStep, m.b.data(), kStep, kRoi); }},
     {"copy_null_destination", TESSALINE_NULL_POINTER,
      [](Buffers& m) { return Copy(m.a.data(), kStep, nullptr, kStep, kRoi); }},
     {"copy_zero_height", TESSALINE_BAD_SIZE,
-     [](Buffers& m) { return Copy(m.a.data(), kStep, m.b.data(), kStep, {kWidth, 0}); }},
+     [](Buffers& m) {
+       return Copy(m.a.data(), kStep, m.b.data(), kStep, {kWidth, 0});
+     }},
     {"copy_short_source_step", TESSALINE_BAD_STEP,
      [](Buffers& m) { return Copy(m.a.data(), kStep - 3, m.b.data(), kStep, kRoi); }},
     {"copy_short_destination_step", TESSALINE_BAD_STEP,
@@ -96,9 +98,7 @@ const Refusal kRefusals[] = {
        return Mirror(Best(), m.a.data(), kStep, m.b.data(), kStep, {-8, kHeight}, 0);
      }},
     {"mirror_short_destination_step", TESSALINE_BAD_STEP,
-     [](Buffers& m) {
-       return Mirror(Best(), m.a.data(), kStep, m.b.data(), kStep - 1, kRoi, 1);
-     }},
+     [](Buffers& m) { return Mirror(Best(), m.a.data(), kStep, m.b.data(), kStep - 1, kRoi, 1); }},
     {"mirror_axis_3", TESSALINE_BAD_AXIS,
      [](Buffers& m) { return Mirror(Best(), m.a.data(), kStep, m.b.data(), kStep, kRoi, 3); }},
     {"mirror_axis_minus_1", TESSALINE_BAD_AXIS,
@@ -114,7 +114,9 @@ const Refusal kRefusals[] = {
     {"swap_null_buffer", TESSALINE_NULL_POINTER,
      [](Buffers&) { return SwapChannels(Best(), nullptr, kStep, kRoi, kRedBlue); }},
     {"swap_zero_height", TESSALINE_BAD_SIZE,
-     [](Buffers& m) { return SwapChannels(Best(), m.a.data(), kStep, {kWidth, 0}, kRedBlue); }},
+     [](Buffers& m) {
+       return SwapChannels(Best(), m.a.data(), kStep, {kWidth, 0}, kRedBlue);
+     }},
     {"swap_short_step", TESSALINE_BAD_STEP,
      [](Buffers& m) { return SwapChannels(Best(), m.a.data(), 0, kRoi, kRedBlue); }},
     {"swap_index_3", TESSALINE_BAD_ORDER,
@@ -143,9 +145,7 @@ const Refusal kRefusals[] = {
        return ConvertWith(m, m.a.data(), kStep, m.u.data(), kPlaneSteps, {0, kHeight});
      }},
     {"convert_short_source_step", TESSALINE_BAD_STEP,
-     [](Buffers& m) {
-       return ConvertWith(m, m.a.data(), kStep - 1, m.u.data(), kPlaneSteps, kRoi);
-     }},
+     [](Buffers& m) { return ConvertWith(m, m.a.data(), kStep - 1, m.u.data(), kPlaneSteps, kRoi); }},
     {"convert_short_y_step", TESSALINE_BAD_STEP,
      [](Buffers& m) {
        const int steps[3] = {kWidth - 1, kWidth / 2, kWidth / 2};
@@ -164,7 +164,9 @@ const Refusal kRefusals[] = {
      }},
 };
 
-void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+void PrintTo(const Refusal& r, std::ostream* out) {
+  *out << r.name;
+}
 
 class Refused : public testing::TestWithParam<Refusal> {};
 

@@ -24,8 +24,7 @@ std::vector<uint8_t> AppendedFrame(const std::vector<uint8_t>& picture, int widt
   EXPECT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), kWidth, kHeight, 0, background, 0), 1);
   EXPECT_EQ(writer.AppendFrame(picture.data(), width, height, 1, nullptr), 1);
   writer.CloseFile();
-  ParsedStream stream = ParseStream(ReadFileBytes(dir.File("o")), FrameBytes(kWidth, kHeight),
-                                    true, true);
+  ParsedStream stream = ParseStream(ReadFileBytes(dir.File("o")), FrameBytes(kWidth, kHeight), true, true);
   EXPECT_TRUE(stream.complete);
   if (stream.frames.size() != 1) {
     ADD_FAILURE() << stream.frames.size() << " frames";
@@ -55,8 +54,8 @@ TEST(Fit, SmallerPicturesAreCentredOnTheBackground) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     ASSERT_EQ(c.left + c.width + c.right, kWidth);
     ASSERT_EQ(c.bottom + c.height + c.top, kHeight);
-    const auto frame = AppendedFrame(SolidPicture(c.width, c.height, 255, 255, 255), c.width,
-                                     c.height, c.background);
+    const auto frame =
+        AppendedFrame(SolidPicture(c.width, c.height, 255, 255, 255), c.width, c.height, c.background);
     const FrameView view(frame.data(), kWidth, kHeight);
     const YCbCr white = ExpectedYCbCr(255, 255, 255);
     const YCbCr background = BackgroundColour(c.background);
@@ -97,9 +96,7 @@ std::vector<uint8_t> Quarters(int width, int height) {
 
 TEST(Fit, LargerPicturesAreStretchedOverTheWholeFrame) {
   // 960 x 100: x factor 0.75, y factor 4.8; 640 x 720: 1.125 and 480 / 720.
-  const struct {
-    int width, height;
-  } cases[] = {{960, 100}, {640, 720}, {721, 480}};
+  const struct { int width, height; } cases[] = {{960, 100}, {640, 720}, {721, 480}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const auto frame = AppendedFrame(Quarters(c.width, c.height), c.width, c.height, 0x00563412u);
@@ -116,8 +113,7 @@ TEST(Fit, LargerPicturesAreStretchedOverTheWholeFrame) {
 
 TEST(Fit, PictureOfTheFrameSizeIsConvertedAsItIs) {
   auto picture = Quarters(kWidth, kHeight);
-  EXPECT_EQ(AppendedFrame(picture, kWidth, kHeight, 0x00563412u),
-            ConvertedFrame(picture, kWidth, kHeight));
+  EXPECT_EQ(AppendedFrame(picture, kWidth, kHeight, 0x00563412u), ConvertedFrame(picture, kWidth, kHeight));
 }
 
 }  // namespace

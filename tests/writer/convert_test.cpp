@@ -28,8 +28,7 @@ std::vector<uint8_t> Destination(int width, int height) {
   return std::vector<uint8_t>(FrameBytes(width, height) + kGuard, kPoison);
 }
 
-void ExpectSolidFrame(const std::vector<uint8_t>& frame, int width, int height,
-                      const ColourCase& colour) {
+void ExpectSolidFrame(const std::vector<uint8_t>& frame, int width, int height, const ColourCase& colour) {
   const size_t luma = static_cast<size_t>(width) * height;
   const YCbCr want = ExpectedYCbCr(colour.r, colour.g, colour.b);
   for (size_t i = 0; i < luma; ++i) ASSERT_TRUE(Near(frame[i], want.y)) << "Y at " << i;

@@ -62,9 +62,9 @@ struct NumberingCase {
 };
 
 const NumberingCase kNumbering[] = {
-    {"none taken", 0, -1, 0, "out_01.yuv"},   {"01 and 02", 1, 2, 0, "out_03.yuv"},
-    {"01 and 03", 1, 1, 3, "out_02.yuv"},     {"01 to 06", 1, 6, 0, "out_07.yuv"},
-    {"01 to 99", 1, 99, 0, "out_100.yuv"},    {"all 200", 1, 200, 0, "out_200.yuv"},
+    {"none taken", 0, -1, 0, "out_01.yuv"}, {"01 and 02", 1, 2, 0, "out_03.yuv"},
+    {"01 and 03", 1, 1, 3, "out_02.yuv"},   {"01 to 06", 1, 6, 0, "out_07.yuv"},
+    {"01 to 99", 1, 99, 0, "out_100.yuv"},  {"all 200", 1, 200, 0, "out_200.yuv"},
 };
 
 TEST(DebugCopy, TakesTheFirstFreeNumberOnTheOpeningsDrive) {

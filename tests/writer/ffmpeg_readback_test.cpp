@@ -2,10 +2,10 @@
 #ifndef _WIN32
 #  include <gtest/gtest.h>
 
+#  include <unistd.h>
 #  include <cstdio>
 #  include <cstdlib>
 #  include <string>
-#  include <unistd.h>
 #  include <vector>
 
 #  include "Dravik.h"
@@ -51,7 +51,12 @@ std::vector<uint8_t> PictureOf(const Still& still, int width, int height) {
   return pixels;
 }
 
-enum class Opening { kProgressiveNtsc, kInterlacedPal, kRawPal, kCreatedFile };
+enum class Opening {
+  kProgressiveNtsc,
+  kInterlacedPal,
+  kRawPal,
+  kCreatedFile
+};
 
 struct ReadbackCase {
   const char* name;
@@ -111,8 +116,8 @@ bool WriteThroughFfmpeg(const ReadbackCase& c, const TempDir& dir, const std::st
   }
   FILE* ffmpeg = popen(command.c_str(), "w");
   if (ffmpeg == nullptr) return false;
-  bool written = Open(writer, c, DravikHandleFromFd(dup(fileno(ffmpeg))), stream) == 1 &&
-                 WriteStills(writer, c);
+  bool written =
+      Open(writer, c, DravikHandleFromFd(dup(fileno(ffmpeg))), stream) == 1 && WriteStills(writer, c);
   writer.CloseFile();
   return pclose(ffmpeg) == 0 && written;
 }

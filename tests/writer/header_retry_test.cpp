@@ -65,15 +65,19 @@ TEST(HeaderRetry, ALaterOpeningWithAHeaderOfItsOwnCancelsIt) {
     std::function<int(CDravik&, const std::string&)> open;
     const char* header;
   } openings[] = {
-      {"CreateYUVFile", [](CDravik& w, const std::string& path) {
-         return w.CreateYUVFile(path.c_str(), 64, 32);
-       }, "YUV4MPEG2 W64 H32 F30000:1001 Ip A0:0\n"},
-      {"standard", [](CDravik& w, const std::string& path) {
+      {"CreateYUVFile",
+       [](CDravik& w, const std::string& path) { return w.CreateYUVFile(path.c_str(), 64, 32); },
+       "YUV4MPEG2 W64 H32 F30000:1001 Ip A0:0\n"},
+      {"standard",
+       [](CDravik& w, const std::string& path) {
          return w.InitYUV(CreateOutputFile(path), 64, 32, 1, 0u, 0);
-       }, "YUV4MPEG2 W64 H32 F25000:1000 Ip A0:0\n"},
-      {"interlaced", [](CDravik& w, const std::string& path) {
+       },
+       "YUV4MPEG2 W64 H32 F25000:1000 Ip A0:0\n"},
+      {"interlaced",
+       [](CDravik& w, const std::string& path) {
          return w.InitYUV(CreateOutputFile(path), 64, 32, 0, 0u, 1, 1);
-       }, "YUV4MPEG2 W64 H32 F30000:1001 Ib A0:0\n"},
+       },
+       "YUV4MPEG2 W64 H32 F30000:1001 Ib A0:0\n"},
   };
   const auto small = SolidPicture(16, 8, 0, 0, 0);
   for (const auto& opening : openings) {
@@ -113,8 +117,8 @@ TEST(HeaderRetry, ARawWriterNeverRetries) {
   EXPECT_TRUE(NearColour(view.At(0, 0), ExpectedYCbCr(255, 0, 0))) << view.At(0, 0);
   // One copy file, the opening's: no retry started another.
   EXPECT_FALSE(std::filesystem::exists(drives.Folder('D') / "1" / "out_02.yuv"));
-  ParsedStream copy = ParseStream(ReadFileBytes(drives.Folder('D') / "1" / "out_01.yuv"),
-                                  FrameBytes(64, 32), true, true);
+  ParsedStream copy =
+      ParseStream(ReadFileBytes(drives.Folder('D') / "1" / "out_01.yuv"), FrameBytes(64, 32), true, true);
   EXPECT_EQ(copy.header, "YUV4MPEG2 W64 H32 F25000:1000 Ip A0:0\n");
   EXPECT_EQ(copy.frames, stream.frames);
 }

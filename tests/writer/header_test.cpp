@@ -12,7 +12,12 @@
 namespace dravik::test {
 namespace {
 
-enum class Call { kCreateFile, kStandard, kInterlaced, kRate };
+enum class Call {
+  kCreateFile,
+  kStandard,
+  kInterlaced,
+  kRate
+};
 
 struct HeaderCase {
   Call call;
@@ -24,7 +29,9 @@ struct HeaderCase {
   const char* header;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.header; }
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+  *out << c.header;
+}
 
 std::string HeaderOf(const HeaderCase& c, int writeHeaders = 1) {
   TempDir dir;
@@ -39,8 +46,8 @@ std::string HeaderOf(const HeaderCase& c, int writeHeaders = 1) {
       result = writer.InitYUV(CreateOutputFile(path), c.width, 480, c.pal, 0u, 0);
       break;
     case Call::kInterlaced:
-      result = writer.InitYUV(CreateOutputFile(path), c.width, 480, c.pal, 0u, c.interlaced,
-                              c.bottomFieldFirst);
+      result =
+          writer.InitYUV(CreateOutputFile(path), c.width, 480, c.pal, 0u, c.interlaced, c.bottomFieldFirst);
       break;
     case Call::kRate:
       result = writer.InitYUV(CreateOutputFile(path), c.width, 480, c.fps, 0u, 0, 0);

@@ -25,9 +25,8 @@ struct Size {
 };
 
 // Sizes no opening accepts: not positive, odd, or buffers past 2^31 - 1 bytes.
-const Size kRefusedSizes[] = {{0, 480},       {720, 0},     {-4, 480},     {720, -2},
-                              {720, 481},     {INT_MAX, 2}, {INT_MIN, 2},  {32768, 32768},
-                              {26756, 26754}};
+const Size kRefusedSizes[] = {{0, 480},     {720, 0},     {-4, 480},      {720, -2},     {720, 481},
+                              {INT_MAX, 2}, {INT_MIN, 2}, {32768, 32768}, {26756, 26754}};
 
 TEST(Refusal, BadSizesLeaveTheWriterAsItWas) {
   TempDir dir;
@@ -68,7 +67,7 @@ TEST(Refusal, OddWidthFromCreateYuvFile) {
 }
 
 TEST(Refusal, RatesThatHaveNoHeaderText) {
-  const double rates[] = {-1.0, -0.001, std::nan(""), std::numeric_limits<double>::infinity(),
+  const double rates[] = {-1.0,         -0.001, std::nan(""), std::numeric_limits<double>::infinity(),
                           2147483.6475, 1e300};
   TempDir dir;
   CDravik writer;

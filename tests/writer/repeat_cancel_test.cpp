@@ -30,8 +30,7 @@ TEST(Repeat, WritesTheFrameAsOftenAsAsked) {
       ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
       EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, count, nullptr), 1);
       // Converted also when no copy is written.
-      EXPECT_EQ(std::vector<uint8_t>(writer.m_pFrame, writer.m_pFrame + expected.size()),
-                expected);
+      EXPECT_EQ(std::vector<uint8_t>(writer.m_pFrame, writer.m_pFrame + expected.size()), expected);
       writer.CloseFile();
       ParsedStream stream =
           ParseStream(ReadFileBytes(dir.File("o")), expected.size(), framed != 0, framed != 0);

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #ifndef _WIN32
-#  include <cerrno>
 #  include <fcntl.h>
 #  include <poll.h>
 #  include <unistd.h>
+#  include <cerrno>
 #endif
 
 namespace dravik::test {

@@ -1,7 +1,7 @@
 #include "stdout_capture.h"
 
-#include <cstdio>
 #include <fcntl.h>
+#include <cstdio>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -20,8 +20,7 @@ namespace dravik::test {
 StdoutCapture::StdoutCapture() {
   std::fflush(stdout);
   // Binary, so the bytes are those printed ("\n" stays "\n" on Windows).
-  const int file =
-      open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
+  const int file = open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
   if (file < 0) throw std::runtime_error("cannot create the capture file");
   saved_ = dup(1);
   dup2(file, 1);

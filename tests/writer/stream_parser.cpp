@@ -5,8 +5,7 @@
 
 namespace dravik::test {
 
-ParsedStream ParseStream(const std::vector<uint8_t>& bytes, size_t frameBytes, bool hasHeader,
-                         bool framed) {
+ParsedStream ParseStream(const std::vector<uint8_t>& bytes, size_t frameBytes, bool hasHeader, bool framed) {
   ParsedStream parsed;
   size_t at = 0;
   if (hasHeader) {

@@ -72,15 +72,14 @@ TEST(WriteFailure, APipeWithoutReaderFailsTheFirstCopy) {
 TEST(WriteFailure, AFullDevice) {
   DriveMap drives;
   CDravik writer(0);
-  HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE full =
+      CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(full, INVALID_HANDLE_VALUE);
   Open(writer, drives, full);
   const auto picture = SolidPicture(kWidth, kHeight, 0, 0, 0);
   EXPECT_EQ(writer.AppendFrame(picture.data(), kWidth, kHeight, 3, nullptr), 0);
   writer.CloseFile();
-  ParsedStream copy =
-      ParseStream(ReadFileBytes(CopyFile(drives)), FrameBytes(kWidth, kHeight), true, true);
+  ParsedStream copy = ParseStream(ReadFileBytes(CopyFile(drives)), FrameBytes(kWidth, kHeight), true, true);
   EXPECT_TRUE(copy.complete);
   EXPECT_EQ(copy.frames.size(), 0u);
 }
@@ -94,12 +93,11 @@ TEST(Refusal, AppendFrameWithoutBuffersOrWithBadArgumentsWritesNothing) {
   const struct {
     const uint8_t* pixels;
     int width, height;
-  } refused[] = {{nullptr, 64, 32},      {picture.data(), 0, 32},        {picture.data(), 64, 0},
-                 {picture.data(), -64, 32}, {picture.data(), 64, -32},
-                 {picture.data(), 40000, 20000}, {picture.data(), INT_MAX, 1}};
+  } refused[] = {{nullptr, 64, 32},           {picture.data(), 0, 32},   {picture.data(), 64, 0},
+                 {picture.data(), -64, 32},   {picture.data(), 64, -32}, {picture.data(), 40000, 20000},
+                 {picture.data(), INT_MAX, 1}};
   for (const auto& r : refused) {
-    EXPECT_EQ(writer.AppendFrame(r.pixels, r.width, r.height, 1, nullptr), 0)
-        << r.width << " x " << r.height;
+    EXPECT_EQ(writer.AppendFrame(r.pixels, r.width, r.height, 1, nullptr), 0) << r.width << " x " << r.height;
   }
   writer.CloseFile();
   EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 1, nullptr), 0);

@@ -15,8 +15,7 @@ namespace dravik::test {
 
 // A file created (or truncated) for writing, as a host would open it.
 inline HANDLE CreateOutputFile(const std::string& path) {
-  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 inline uint32_t FrameBytes(int width, int height) {
@@ -37,8 +36,7 @@ inline std::vector<uint8_t> SolidPicture(int width, int height, uint8_t b, uint8
 
 // The frame that ImageToYUV makes of a frame-sized picture, on a writer opened
 // at that size.
-inline std::vector<uint8_t> ConvertedFrame(const std::vector<uint8_t>& picture, int width,
-                                           int height) {
+inline std::vector<uint8_t> ConvertedFrame(const std::vector<uint8_t>& picture, int width, int height) {
   TempDir dir;
   CDravik writer;
   EXPECT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), width, height, 0, 0u, 0), 1);

@@ -1,8 +1,8 @@
 #include "dos_path.h"
 
+#include <sys/stat.h>
 #include <cctype>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace dravik::platform {
 

@@ -1,11 +1,11 @@
 // Events on a futex word: SetEvent is one atomic store and one system call,
 // so it is safe in a signal handler.
-#include <climits>
-#include <ctime>
 #include <linux/futex.h>
-#include <new>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <climits>
+#include <ctime>
+#include <new>
 
 #include "posix_handle.h"
 
@@ -34,8 +34,7 @@ bool TryConsume(PosixHandle* event) {
 bool Passed(const timespec& deadline) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec > deadline.tv_sec ||
-         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+  return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
 }
 
 }  // namespace
@@ -90,8 +89,8 @@ DRAVIK_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     if (dravik::platform::TryConsume(event)) return WAIT_OBJECT_0;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     if (milliseconds == INFINITE) {
-      syscall(SYS_futex, reinterpret_cast<int*>(&event->signalled), FUTEX_WAIT_PRIVATE, 0, nullptr,
-              nullptr, 0);
+      syscall(SYS_futex, reinterpret_cast<int*>(&event->signalled), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr,
+              0);
       continue;
     }
     if (dravik::platform::Passed(deadline)) return WAIT_TIMEOUT;

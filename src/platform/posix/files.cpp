@@ -1,13 +1,13 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <poll.h>
-#include <pthread.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "dos_path.h"
 #include "posix_handle.h"
@@ -20,12 +20,22 @@ bool OpenFlags(DWORD access, DWORD disposition, int* flags) {
   bool write = (access & GENERIC_WRITE) != 0;
   *flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
   switch (disposition) {
-    case CREATE_ALWAYS: *flags |= O_CREAT | O_TRUNC; return true;
-    case CREATE_NEW: *flags |= O_CREAT | O_EXCL; return true;
-    case OPEN_EXISTING: return true;
-    case OPEN_ALWAYS: *flags |= O_CREAT; return true;
-    case TRUNCATE_EXISTING: *flags |= O_TRUNC; return true;
-    default: return false;
+    case CREATE_ALWAYS:
+      *flags |= O_CREAT | O_TRUNC;
+      return true;
+    case CREATE_NEW:
+      *flags |= O_CREAT | O_EXCL;
+      return true;
+    case OPEN_EXISTING:
+      return true;
+    case OPEN_ALWAYS:
+      *flags |= O_CREAT;
+      return true;
+    case TRUNCATE_EXISTING:
+      *flags |= O_TRUNC;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -96,8 +106,8 @@ using dravik::platform::Win32ErrorFromErrno;
 
 extern "C" {
 
-DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*,
-                              DWORD disposition, DWORD, HANDLE) {
+DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition,
+                              DWORD, HANDLE) {
   int flags = 0;
   if (path == nullptr || !dravik::platform::OpenFlags(access, disposition, &flags)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -115,8 +125,7 @@ DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBU
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // A missing folder on the way to a file being created.
-    SetLastError(errno == ENOENT && (flags & O_CREAT) ? ERROR_PATH_NOT_FOUND
-                                                      : Win32ErrorFromErrno(errno));
+    SetLastError(errno == ENOENT && (flags & O_CREAT) ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
   PosixHandle* file = dravik::platform::NewFileHandle(fd);

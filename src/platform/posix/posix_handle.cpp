@@ -1,8 +1,8 @@
 #include "posix_handle.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <new>
-#include <sys/stat.h>
 
 namespace dravik::platform {
 

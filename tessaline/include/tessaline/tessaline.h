@@ -56,15 +56,15 @@ typedef struct TessalineRect {
 
 enum {
   TESSALINE_OK = 0,
-  TESSALINE_NULL_POINTER = -1,       /* a pointer argument is null */
-  TESSALINE_BAD_SIZE = -2,           /* a size is not positive, or a region does not fit */
-  TESSALINE_BAD_STEP = -3,           /* a step is shorter than a row */
-  TESSALINE_BAD_FACTOR = -4,         /* a resize factor is not finite and positive */
-  TESSALINE_BAD_INTERPOLATION = -5,  /* an interpolation other than TESSALINE_LINEAR */
-  TESSALINE_BAD_AXIS = -6,           /* a mirror axis other than 0, 1 or 2 */
-  TESSALINE_BAD_ORDER = -7,          /* a channel index outside 0..2 */
-  TESSALINE_OVERLAP = -8,            /* source and destination bytes overlap */
-  TESSALINE_NO_MEMORY = -9           /* the resize row cache could not be allocated */
+  TESSALINE_NULL_POINTER = -1,      /* a pointer argument is null */
+  TESSALINE_BAD_SIZE = -2,          /* a size is not positive, or a region does not fit */
+  TESSALINE_BAD_STEP = -3,          /* a step is shorter than a row */
+  TESSALINE_BAD_FACTOR = -4,        /* a resize factor is not finite and positive */
+  TESSALINE_BAD_INTERPOLATION = -5, /* an interpolation other than TESSALINE_LINEAR */
+  TESSALINE_BAD_AXIS = -6,          /* a mirror axis other than 0, 1 or 2 */
+  TESSALINE_BAD_ORDER = -7,         /* a channel index outside 0..2 */
+  TESSALINE_OVERLAP = -8,           /* source and destination bytes overlap */
+  TESSALINE_NO_MEMORY = -9          /* the resize row cache could not be allocated */
 };
 
 /* Interpolation of velmora_ippiResize_8u_C3R. */
@@ -82,8 +82,8 @@ TESSALINE_API int velmora_ippiSet_8u_C3R(const uint8_t value[3], uint8_t* dst, i
 
 /* Copies a roi.width x roi.height region from src to dst, row by row. The two
    regions must not overlap (TESSALINE_OVERLAP). */
-TESSALINE_API int velmora_ippiCopy_8u_C3R(const uint8_t* src, int srcStep, uint8_t* dst,
-                                          int dstStep, TessalineSize roi);
+TESSALINE_API int velmora_ippiCopy_8u_C3R(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep,
+                                          TessalineSize roi);
 
 /* Stretches the srcRoi rectangle of a srcSize picture at src over the whole
    dstRoiSize region at dst, by bilinear interpolation with pixel centres aligned:
@@ -95,23 +95,23 @@ TESSALINE_API int velmora_ippiCopy_8u_C3R(const uint8_t* src, int srcStep, uint8
    positive; interpolation must be TESSALINE_LINEAR. Allocates, for the call, a
    row cache and column tables in proportion to dstRoiSize.width. A destination
    of several megabytes is written past the cache, as it would not stay there. */
-TESSALINE_API int velmora_ippiResize_8u_C3R(const uint8_t* src, TessalineSize srcSize,
-                                            int srcStep, TessalineRect srcRoi, uint8_t* dst,
-                                            int dstStep, TessalineSize dstRoiSize,
-                                            double xFactor, double yFactor, int interpolation);
+TESSALINE_API int velmora_ippiResize_8u_C3R(const uint8_t* src, TessalineSize srcSize, int srcStep,
+                                            TessalineRect srcRoi, uint8_t* dst, int dstStep,
+                                            TessalineSize dstRoiSize, double xFactor, double yFactor,
+                                            int interpolation);
 
 /* Copies a roi.width x roi.height region from src to dst mirrored about an axis:
    TESSALINE_AXIS_HORIZONTAL puts source row height - 1 - i into destination row i,
    TESSALINE_AXIS_VERTICAL reverses the pixels of each row, TESSALINE_AXIS_BOTH
    does both. The source is only read; the regions must not overlap. */
-TESSALINE_API int velmora_ippiMirror_8u_C3R(const uint8_t* src, int srcStep, uint8_t* dst,
-                                            int dstStep, TessalineSize roi, int axis);
+TESSALINE_API int velmora_ippiMirror_8u_C3R(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep,
+                                            TessalineSize roi, int axis);
 
 /* Reorders the bytes of every pixel of a region in place: byte k of a pixel takes
    the former byte dstOrder[k]. Each index must be 0, 1 or 2; {2, 1, 0} exchanges
    bytes 0 and 2. */
-TESSALINE_API int velmora_ippiSwapChannels_8u_C3IR(uint8_t* srcDst, int srcDstStep,
-                                                   TessalineSize roi, const int dstOrder[3]);
+TESSALINE_API int velmora_ippiSwapChannels_8u_C3IR(uint8_t* srcDst, int srcDstStep, TessalineSize roi,
+                                                   const int dstOrder[3]);
 
 /* Converts a roi.width x roi.height region of red, green, blue pixels at src into
    the planes dst[0] (Y, step dstStep[0]), dst[1] (Cb, step dstStep[1]) and dst[2]
@@ -125,9 +125,8 @@ TESSALINE_API int velmora_ippiSwapChannels_8u_C3IR(uint8_t* srcDst, int srcDstSt
    (roi.width + 1) / 2 samples a row and (roi.height + 1) / 2 rows; an odd last
    column or row forms blocks of the pixels it has. dstStep[0] must be at least
    roi.width and dstStep[1], dstStep[2] at least (roi.width + 1) / 2. */
-TESSALINE_API int velmora_ippiRGBToYCbCr420_8u_C3P3R(const uint8_t* src, int srcStep,
-                                                     uint8_t* dst[3], int dstStep[3],
-                                                     TessalineSize roi);
+TESSALINE_API int velmora_ippiRGBToYCbCr420_8u_C3P3R(const uint8_t* src, int srcStep, uint8_t* dst[3],
+                                                     int dstStep[3], TessalineSize roi);
 
 #ifdef __cplusplus
 }

@@ -35,8 +35,9 @@ TEST(EncodedE2E, ExifRotatedJpegComesOutUpright) {
 TEST(EncodedE2E, TransparentPngShowsTheBackground) {
   // 64 x 64, opaque red in the middle square, transparent around it.
   auto inside = [](int x, int y) { return x >= 16 && x < 48 && y >= 16 && y < 48; };
-  const auto png = testpic::png_file(64, 64, testpic::PngKind::Rgba8, [](int, int) { return kRed; },
-                                     [&](int x, int y) -> unsigned char { return inside(x, y) ? 255 : 0; });
+  const auto png = testpic::png_file(
+      64, 64, testpic::PngKind::Rgba8, [](int, int) { return kRed; },
+      [&](int x, int y) -> unsigned char { return inside(x, y) ? 255 : 0; });
   const Stream stream = one_frame(saved("badge.png", png));
   ASSERT_EQ(stream.frames(), 1u);
   // Letterboxed to 576 x 576 from x 72: the red square spans 216..503.

@@ -17,7 +17,9 @@ namespace {
 
 const testpic::Rgb kWhite{255, 255, 255};
 
-bool mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool mentions(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 std::vector<unsigned char> lying_bmp() {
   auto bytes = testpic::bmp_file(8, 8, 24, false, plain(kWhite));
@@ -45,7 +47,8 @@ std::vector<BrokenPicture> broken_pictures() {
   return {
       {"cut.jpg", cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
       {"lying.bmp", lying_bmp(), "truncated bitmap"},
-      {"huge.png", testpic::png_header_only(100000, 100000), "100000 x 100000 pixels, more than the 1 GiB limit"},
+      {"huge.png", testpic::png_header_only(100000, 100000),
+       "100000 x 100000 pixels, more than the 1 GiB limit"},
       {"text.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}, "not a BMP, JPEG or PNG picture"},
       {"empty.png", {}, "not a BMP, JPEG or PNG picture"},
   };

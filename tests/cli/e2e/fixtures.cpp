@@ -18,8 +18,12 @@ std::string plain_bmp(const std::string& name, int width, int height, testpic::R
   return saved(name, testpic::bmp_file(width, height, 24, false, plain(colour)));
 }
 
-Stream framed_file(const std::string& path) { return Stream::framed(testpic::read_file(path)); }
+Stream framed_file(const std::string& path) {
+  return Stream::framed(testpic::read_file(path));
+}
 
-YCbCr ycbcr_of(testpic::Rgb colour) { return ycbcr_of(colour.r, colour.g, colour.b); }
+YCbCr ycbcr_of(testpic::Rgb colour) {
+  return ycbcr_of(colour.r, colour.g, colour.b);
+}
 
 }  // namespace e2e

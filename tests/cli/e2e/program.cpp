@@ -21,7 +21,9 @@ Finished run(const std::vector<std::string>& args, const StdoutTo& out) {
   return running.wait();
 }
 
-std::string temp_path(const std::string& name) { return testpic::temp_dir() + kSeparator + name; }
+std::string temp_path(const std::string& name) {
+  return testpic::temp_dir() + kSeparator + name;
+}
 
 std::string read_text(const std::string& path) {
   const std::vector<unsigned char> bytes = testpic::read_file(path);

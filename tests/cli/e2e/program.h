@@ -15,7 +15,11 @@ struct Finished {
 
 // Where the program's standard output goes.
 struct StdoutTo {
-  enum Kind { Nowhere, File, Pipe } kind = Nowhere;
+  enum Kind {
+    Nowhere,
+    File,
+    Pipe
+  } kind = Nowhere;
   std::string path;  // for File
 
   static StdoutTo file(const std::string& path) { return {File, path}; }
@@ -23,7 +27,7 @@ struct StdoutTo {
 };
 
 class Running {
-public:
+ public:
   // Starts dravik with args; standard input is empty. Standard error goes
   // to errors_to when given (a terminal, say), else it is collected.
   Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errors_to = {});
@@ -40,7 +44,7 @@ public:
   void interrupt();
   Finished wait();
 
-private:
+ private:
   struct Impl;
   Impl* impl_;
 };

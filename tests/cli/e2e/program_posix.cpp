@@ -1,12 +1,12 @@
 #include "program.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
 
 #include "support/test_pictures.h"
 
@@ -43,7 +43,8 @@ Running::Running(const std::vector<std::string>& args, const StdoutTo& out, cons
       const char* path = out.kind == StdoutTo::File ? out.path.c_str() : "/dev/null";
       stdout_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    const int err = open(impl_->errors_path.c_str(), O_WRONLY | O_CREAT | (impl_->errors_collected ? O_TRUNC : 0), 0644);
+    const int err =
+        open(impl_->errors_path.c_str(), O_WRONLY | O_CREAT | (impl_->errors_collected ? O_TRUNC : 0), 0644);
     dup2(in, 0);
     dup2(stdout_fd, 1);
     dup2(err, 2);
@@ -84,7 +85,9 @@ void Running::close_stdout() {
   impl_->stdout_read = -1;
 }
 
-void Running::interrupt() { kill(impl_->pid, SIGINT); }
+void Running::interrupt() {
+  kill(impl_->pid, SIGINT);
+}
 
 Finished Running::wait() {
   int status = 0;

@@ -37,8 +37,8 @@ std::string quoted(const std::string& arg) {
 
 HANDLE inheritable_file(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-  const HANDLE file = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
+                                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
   return file;
 }
@@ -61,14 +61,16 @@ Running::Running(const std::vector<std::string>& args, const StdoutTo& out, cons
   for (const std::string& arg : args) command += " " + quoted(arg);
 
   HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE err = inheritable_file(impl_->errors_path, GENERIC_WRITE, impl_->errors_collected ? CREATE_ALWAYS : OPEN_EXISTING);
+  HANDLE err = inheritable_file(impl_->errors_path, GENERIC_WRITE,
+                                impl_->errors_collected ? CREATE_ALWAYS : OPEN_EXISTING);
   HANDLE stdout_write = nullptr;
   if (out.kind == StdoutTo::Pipe) {
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
     if (!CreatePipe(&impl_->stdout_read, &stdout_write, &security, 0)) throw std::runtime_error("no pipe");
     SetHandleInformation(impl_->stdout_read, HANDLE_FLAG_INHERIT, 0);
   } else {
-    stdout_write = inheritable_file(out.kind == StdoutTo::File ? out.path : "NUL", GENERIC_WRITE, CREATE_ALWAYS);
+    stdout_write =
+        inheritable_file(out.kind == StdoutTo::File ? out.path : "NUL", GENERIC_WRITE, CREATE_ALWAYS);
   }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -76,8 +78,8 @@ Running::Running(const std::vector<std::string>& args, const StdoutTo& out, cons
   startup.hStdInput = in;
   startup.hStdOutput = stdout_write;
   startup.hStdError = err;
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &impl_->process);
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                      &startup, &impl_->process);
   CloseHandle(in);
   CloseHandle(err);
   CloseHandle(stdout_write);
@@ -126,6 +128,8 @@ Finished Running::wait() {
   return finished;
 }
 
-bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool file_exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 }  // namespace e2e

@@ -23,7 +23,9 @@ TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
       {{"--ntsc", "--interlaced", "bff"}, "YUV4MPEG2 W720 H480 F30000:1001 Ib A0:0", 90},
       {{"--pal", "--interlaced", "tff", "--size", "352x288"}, "YUV4MPEG2 W352 H288 F25000:1000 It A0:0", 75},
       {{"--fps", "24", "--size", "1280x720"}, "YUV4MPEG2 W1280 H720 F24000:1000 Ip A0:0", 72},
-      {{"--fps", "12.5", "--size", "318x240"}, "YUV4MPEG2 W320 H240 F12500:1000 Ip A0:0", 38},  // 37.5 rounds up
+      {{"--fps", "12.5", "--size", "318x240"},
+       "YUV4MPEG2 W320 H240 F12500:1000 Ip A0:0",
+       38},  // 37.5 rounds up
   };
   for (const Case& c : cases) {
     const std::string out = temp_path("rates.y4m");
@@ -41,8 +43,8 @@ TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
 TEST(StreamE2E, DurationsComeFromPictureListAndDefault) {
   const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
   const std::string list = temp_path("show.txt");
-  testpic::write_file(list, {'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', ' ', '2', '\n',
-                             'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', '\n'});
+  testpic::write_file(list, {'w',  'h', 'i', 't', 'e', '.', 'b', 'm', 'p', ' ', '2',
+                             '\n', 'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', '\n'});
   const std::string out = temp_path("durations.y4m");
   // 0.2 s default, 1 s, then 2 s and 0.2 s from the list (relative to it).
   const Finished finished = run({"--pal", "-d", "0.2", "-o", out, picture, picture + "@1", "--list", list});

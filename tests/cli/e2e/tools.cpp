@@ -23,9 +23,11 @@ std::string shell(const std::string& command) {
 }
 
 std::map<std::string, std::string> probe_stream(const std::string& path) {
-  std::istringstream lines(shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                 "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt "
-                                 "-of default=nw=1 '" + path + "'"));
+  std::istringstream lines(
+      shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt "
+            "-of default=nw=1 '" +
+            path + "'"));
   std::map<std::string, std::string> fields;
   std::string line;
   while (std::getline(lines, line)) {

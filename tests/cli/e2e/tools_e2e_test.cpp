@@ -18,10 +18,18 @@ TEST(ToolsE2E, FfprobeReadsFrameCountSizeRateAndScan) {
     std::map<std::string, std::string> fields;
   };
   const Case cases[] = {
-      {{"--pal"}, {{"width", "720"}, {"height", "576"}, {"r_frame_rate", "25/1"}, {"nb_read_frames", "50"},
-                   {"field_order", "progressive"}, {"pix_fmt", "yuv420p"}}},
+      {{"--pal"},
+       {{"width", "720"},
+        {"height", "576"},
+        {"r_frame_rate", "25/1"},
+        {"nb_read_frames", "50"},
+        {"field_order", "progressive"},
+        {"pix_fmt", "yuv420p"}}},
       {{"--ntsc", "--interlaced", "bff"},
-       {{"width", "720"}, {"height", "480"}, {"r_frame_rate", "30000/1001"}, {"nb_read_frames", "60"},
+       {{"width", "720"},
+        {"height", "480"},
+        {"r_frame_rate", "30000/1001"},
+        {"nb_read_frames", "60"},
         {"field_order", "bb"}}},
       {{"--fps", "24", "--size", "640x360"},
        {{"width", "640"}, {"height", "360"}, {"r_frame_rate", "24/1"}, {"nb_read_frames", "48"}}},
@@ -42,8 +50,8 @@ TEST(ToolsE2E, FfmpegSeesTheLetterboxBarsInTheBackgroundColour) {
   const std::string out = temp_path("bars.y4m");
   ASSERT_EQ(run({"--pal", "-d", "0.04", "--background", "#c02040", "-o", out, picture}).status, 0);
   // One column of the frame as RGB, top to bottom.
-  const std::string column =
-      shell("ffmpeg -v error -i '" + out + "' -vf format=rgb24,crop=1:576:360:0 -f rawvideo -pix_fmt rgb24 -");
+  const std::string column = shell("ffmpeg -v error -i '" + out +
+                                   "' -vf format=rgb24,crop=1:576:360:0 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(column.size(), 576u * 3);
   auto rgb = [&](int y) {
     const auto* p = reinterpret_cast<const unsigned char*>(&column[y * 3]);

@@ -62,7 +62,8 @@ Stream Stream::raw(const std::vector<unsigned char>& bytes, int width, int heigh
 }
 
 YCbCr Stream::at(size_t frame, int x, int y) const {
-  if (frame >= frames_ || x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("no such pixel");
+  if (frame >= frames_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+    throw std::out_of_range("no such pixel");
   const unsigned char* planes = &bytes_[first_frame_ + frame * record_ + marker_];
   const size_t luma = size_t(width_) * height_;
   const size_t chroma = size_t(y / 2) * (width_ / 2) + x / 2;

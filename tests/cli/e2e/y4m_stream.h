@@ -18,7 +18,7 @@ YCbCr ycbcr_of(int red, int green, int blue);
 bool near(YCbCr a, YCbCr b, int tolerance = 3);
 
 class Stream {
-public:
+ public:
   // A framed stream (header line, then "FRAME\n" records); when raw, frames
   // of the given size alone.
   static Stream framed(const std::vector<unsigned char>& bytes);
@@ -33,7 +33,7 @@ public:
   // The colour at (x, y) of a frame, y from the top.
   YCbCr at(size_t frame, int x, int y) const;
 
-private:
+ private:
   std::vector<unsigned char> bytes_;
   std::string header_;
   int width_ = 0, height_ = 0;

@@ -12,9 +12,13 @@ namespace {
 
 std::vector<unsigned char> exif_segment(int orientation) {
   // "Exif\0\0", little-endian TIFF header, IFD0 with one entry: orientation.
-  std::vector<unsigned char> s = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                  1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                  static_cast<unsigned char>(orientation), 0, 0, 0, 0, 0, 0, 0};
+  std::vector<unsigned char> s = {'E', 'x',  'i',  'f', 0,
+                                  0,   'I',  'I',  42,  0,
+                                  8,   0,    0,    0,   1,
+                                  0,   0x12, 0x01, 3,   0,
+                                  1,   0,    0,    0,   static_cast<unsigned char>(orientation),
+                                  0,   0,    0,    0,   0,
+                                  0,   0};
   return s;
 }
 
@@ -77,14 +81,26 @@ std::vector<unsigned char> png_file(int width, int height, PngKind kind, const P
   int colour_type = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
   std::vector<png_color> palette;
   switch (kind) {
-    case PngKind::Rgba8: colour_type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
-    case PngKind::Rgb16: depth = 16; break;
-    case PngKind::Grey8: colour_type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
-    case PngKind::Palette8: colour_type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
+    case PngKind::Rgba8:
+      colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+      channels = 4;
+      break;
+    case PngKind::Rgb16:
+      depth = 16;
+      break;
+    case PngKind::Grey8:
+      colour_type = PNG_COLOR_TYPE_GRAY;
+      channels = 1;
+      break;
+    case PngKind::Palette8:
+      colour_type = PNG_COLOR_TYPE_PALETTE;
+      channels = 1;
+      break;
   }
   png_set_IHDR(png, info, width, height, depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  std::vector<std::vector<unsigned char>> rows(height, std::vector<unsigned char>(width * channels * depth / 8));
+  std::vector<std::vector<unsigned char>> rows(height,
+                                               std::vector<unsigned char>(width * channels * depth / 8));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Rgb c = pattern(x, y);
@@ -93,8 +109,8 @@ std::vector<unsigned char> png_file(int width, int height, PngKind kind, const P
         p[0] = c.g;
       } else if (kind == PngKind::Palette8) {
         size_t index = 0;
-        while (index < palette.size() && !(palette[index].red == c.r && palette[index].green == c.g &&
-                                           palette[index].blue == c.b)) {
+        while (index < palette.size() &&
+               !(palette[index].red == c.r && palette[index].green == c.g && palette[index].blue == c.b)) {
           ++index;
         }
         if (index == palette.size()) palette.push_back({c.r, c.g, c.b});

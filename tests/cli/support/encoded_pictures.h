@@ -13,7 +13,12 @@ std::vector<unsigned char> jpeg_file(int width, int height, const Pattern& patte
                                      int quality = 95);
 
 // 8-bit RGBA (alpha from alpha(x, y)), or 16-bit RGB, or 8-bit grey.
-enum class PngKind { Rgba8, Rgb16, Grey8, Palette8 };
+enum class PngKind {
+  Rgba8,
+  Rgb16,
+  Grey8,
+  Palette8
+};
 std::vector<unsigned char> png_file(int width, int height, PngKind kind, const Pattern& pattern,
                                     const std::function<unsigned char(int, int)>& alpha = nullptr);
 

@@ -31,7 +31,9 @@ struct ResizeCase {
   bool guardAfter;  // false: both regions end at their block's last byte
 };
 
-TessalineRect Whole(int w, int h) { return TessalineRect{0, 0, w, h}; }
+TessalineRect Whole(int w, int h) {
+  return TessalineRect{0, 0, w, h};
+}
 
 const ResizeCase kCases[] = {
     {"up_by_two", {8, 6}, Whole(8, 6), {16, 12}, 0, 0, 0, 0, true},
@@ -93,13 +95,13 @@ double ExactBilinear(const GuardedImage& src, const ResizeCase& c, int x, int y,
 }
 
 GuardedImage MakeSource(const ResizeCase& c, uint32_t seed) {
-  return GuardedImage(3 * c.srcSize.width, c.srcSize.height,
-                      3 * c.srcSize.width + c.srcStepExtra, c.guardAfter, seed);
+  return GuardedImage(3 * c.srcSize.width, c.srcSize.height, 3 * c.srcSize.width + c.srcStepExtra,
+                      c.guardAfter, seed);
 }
 
 GuardedImage MakeDestination(const ResizeCase& c, uint32_t seed) {
-  return GuardedImage(3 * c.dstSize.width, c.dstSize.height,
-                      3 * c.dstSize.width + c.dstStepExtra, c.guardAfter, seed);
+  return GuardedImage(3 * c.dstSize.width, c.dstSize.height, 3 * c.dstSize.width + c.dstStepExtra,
+                      c.guardAfter, seed);
 }
 
 // Replaces the source bytes by black and white, the contrast that shows
@@ -110,10 +112,9 @@ void MakeHighContrast(GuardedImage& src) {
   }
 }
 
-int RunResize(const Kernels& k, const GuardedImage& src, const ResizeCase& c,
-              GuardedImage& dst) {
-  return Resize(k, src.data(), c.srcSize, src.step(), c.roi, dst.data(), dst.step(), c.dstSize,
-                XFactor(c), YFactor(c), TESSALINE_LINEAR);
+int RunResize(const Kernels& k, const GuardedImage& src, const ResizeCase& c, GuardedImage& dst) {
+  return Resize(k, src.data(), c.srcSize, src.step(), c.roi, dst.data(), dst.step(), c.dstSize, XFactor(c),
+                YFactor(c), TESSALINE_LINEAR);
 }
 
 // The index of the first byte where two destinations differ, or -1.
@@ -132,7 +133,9 @@ std::vector<CpuLevel> SimdLevels() {
   return levels;
 }
 
-void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ResizeCaseTest : public ::testing::TestWithParam<ResizeCase> {};
 
@@ -149,8 +152,8 @@ TEST_P(ResizeCaseTest, ReferenceIsWithinOneOfExactBilinear) {
         for (int ch = 0; ch < 3; ++ch) {
           double exact = ExactBilinear(src, c, x, y, ch);
           double error = std::fabs(dst.row(y)[3 * x + ch] - exact);
-          ASSERT_LE(error, 1.0) << "pixel " << x << ", " << y << " byte " << ch << " exact "
-                                << exact << (contrast ? " (black and white)" : "");
+          ASSERT_LE(error, 1.0) << "pixel " << x << ", " << y << " byte " << ch << " exact " << exact
+                                << (contrast ? " (black and white)" : "");
         }
       }
     }
@@ -248,31 +251,28 @@ TEST(ResizeRefusals, RefuseAndTouchNothing) {
       {"roi_past_bottom", [](ResizeCall& a) { a.roi.y = 1; }, TESSALINE_BAD_SIZE},
       {"roi_empty", [](ResizeCall& a) { a.roi.width = 0; }, TESSALINE_BAD_SIZE},
       {"roi_negative_height", [](ResizeCall& a) { a.roi.height = -3; }, TESSALINE_BAD_SIZE},
-      {"roi_x_overflows",
-       [](ResizeCall& a) { a.roi.x = std::numeric_limits<int>::max(); }, TESSALINE_BAD_SIZE},
-      {"source_step_short", [](ResizeCall& a) { a.srcStep = 3 * a.srcSize.width - 1; },
-       TESSALINE_BAD_STEP},
+      {"roi_x_overflows", [](ResizeCall& a) { a.roi.x = std::numeric_limits<int>::max(); },
+       TESSALINE_BAD_SIZE},
+      {"source_step_short", [](ResizeCall& a) { a.srcStep = 3 * a.srcSize.width - 1; }, TESSALINE_BAD_STEP},
       {"destination_step_short", [](ResizeCall& a) { a.dstStep = 3 * a.dstSize.width - 1; },
        TESSALINE_BAD_STEP},
       {"source_step_negative", [](ResizeCall& a) { a.srcStep = -a.srcStep; }, TESSALINE_BAD_STEP},
       {"source_null", [](ResizeCall& a) { a.src = nullptr; }, TESSALINE_NULL_POINTER},
       {"destination_null", [](ResizeCall& a) { a.dst = nullptr; }, TESSALINE_NULL_POINTER},
       {"source_width_0", [](ResizeCall& a) { a.srcSize.width = 0; }, TESSALINE_BAD_SIZE},
-      {"source_height_negative", [](ResizeCall& a) { a.srcSize.height = -1; },
-       TESSALINE_BAD_SIZE},
+      {"source_height_negative", [](ResizeCall& a) { a.srcSize.height = -1; }, TESSALINE_BAD_SIZE},
       {"destination_width_0", [](ResizeCall& a) { a.dstSize.width = 0; }, TESSALINE_BAD_SIZE},
-      {"destination_height_negative", [](ResizeCall& a) { a.dstSize.height = -4; },
-       TESSALINE_BAD_SIZE},
+      {"destination_height_negative", [](ResizeCall& a) { a.dstSize.height = -4; }, TESSALINE_BAD_SIZE},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
     GuardedImage src(3 * 6, 5, 3 * 6 + 2, true, 11);
     GuardedImage dst(3 * 9, 7, 3 * 9, true, 12);
-    ResizeCall a{src.data(), {6, 5}, src.step(), Whole(6, 5), dst.data(), dst.step(), {9, 7},
-                 9.0 / 6, 7.0 / 5, TESSALINE_LINEAR};
+    ResizeCall a{src.data(), {6, 5}, src.step(), Whole(6, 5), dst.data(),
+                 dst.step(), {9, 7}, 9.0 / 6,    7.0 / 5,     TESSALINE_LINEAR};
     refusal.spoil(a);
-    int status = Resize(ActiveKernels(), a.src, a.srcSize, a.srcStep, a.roi, a.dst, a.dstStep,
-                        a.dstSize, a.xFactor, a.yFactor, a.interpolation);
+    int status = Resize(ActiveKernels(), a.src, a.srcSize, a.srcStep, a.roi, a.dst, a.dstStep, a.dstSize,
+                        a.xFactor, a.yFactor, a.interpolation);
     EXPECT_EQ(status, refusal.status);
     EXPECT_TRUE(src.Unchanged());
     EXPECT_TRUE(dst.Unchanged());
@@ -285,8 +285,8 @@ TEST(ResizeRefusals, OverlappingRegionsTouchNothing) {
   GuardedImage block(3 * 8, 12, 3 * 8, true, 13);
   TessalineSize srcSize{8, 6};
   uint8_t* dst = block.row(5);
-  int status = Resize(ActiveKernels(), block.data(), srcSize, block.step(), Whole(8, 6), dst,
-                      block.step(), TessalineSize{8, 6}, 1.0, 1.0, TESSALINE_LINEAR);
+  int status = Resize(ActiveKernels(), block.data(), srcSize, block.step(), Whole(8, 6), dst, block.step(),
+                      TessalineSize{8, 6}, 1.0, 1.0, TESSALINE_LINEAR);
   EXPECT_EQ(status, TESSALINE_OVERLAP);
   EXPECT_TRUE(block.Unchanged());
 }
