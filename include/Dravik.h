@@ -30,6 +30,8 @@
                   unsigned int background, int unused, int retryHeader);
      int  InitYUV(HANDLE h, int width, int height, int pal,
                   unsigned int background, int interlaced, int bottomFieldFirst);
+     int  InitYUVStream(HANDLE h, const DravikStreamFormat* format,
+                        unsigned int background);
      int  ImageToYUV(const unsigned char* source, unsigned char* frame);
      int  AppendFrame(const unsigned char* picture, int width, int height,
                       int repeatCount, void* cancelEvent);
@@ -49,18 +51,21 @@
    STREAM
    Framed (the default): one header line such as
      "YUV4MPEG2 W720 H576 F25000:1000 Ip A0:0\n"
-   then "FRAME\n" and one I420 frame per frame. Raw writers opened with
-   InitYUV write the frames alone. CreateYUVFile always writes the header.
-   Frame widths adopted by InitYUV are rounded up to a multiple of 4; frame
-   widths and heights must be even and 3 x width x height must stay below
-   2^31, or the opening is refused.
+   then "FRAME\n" and one I420 frame per frame. InitYUVStream writes any
+   exact rate, the interlacing, the sample aspect and the chroma siting:
+     "YUV4MPEG2 W720 H480 F24000:1001 Ip A10:11 C420jpeg\n"
+   Raw writers opened with InitYUV or InitYUVStream write the frames alone.
+   CreateYUVFile always writes the header. Frame widths adopted by InitYUV
+   and InitYUVStream are rounded up to a multiple of 4; frame widths and
+   heights must be even and 3 x width x height must stay below 2^31, or the
+   opening is refused. Every header line is shorter than 80 bytes.
 
    RESULTS AND OWNERSHIP
    Opening calls return 1 on success, 0 on failure. AppendFrame returns 1
    when every copy asked for was written or a cancel stopped it, 0 when a
    write to the output failed (no further copy is written) or the writer or
-   the arguments cannot be used. InitYUV adopts the handle: CloseFile closes
-   it; destroying the writer does not. The buffer that ResampleBitmap returns
+   the arguments cannot be used. InitYUV and InitYUVStream adopt the
+   handle: CloseFile closes it; destroying the writer does not. The buffer that ResampleBitmap returns
    belongs to the caller, who releases it with free().
 
    THREADS
@@ -228,6 +233,30 @@ DRAVIK_API HANDLE DravikHandleFromFd(int fd);
 #  endif
 #endif /* !_WIN32 */
 
+/* A stream format as a whole, for CDravik::InitYUVStream. */
+enum DravikInterlacing {
+  kDravikProgressive = 0,     /* "Ip" */
+  kDravikTopFieldFirst = 1,   /* "It" */
+  kDravikBottomFieldFirst = 2 /* "Ib" */
+};
+
+enum DravikChromaSiting {
+  kDravikChromaUnstated = 0, /* no token: readers assume their default */
+  kDravikChroma420Jpeg = 1   /* "C420jpeg": chroma centred in each 2 x 2
+                                block, which is what the conversion makes */
+};
+
+typedef struct DravikStreamFormat {
+  int width;             /* rounded up to a multiple of 4, as by InitYUV */
+  int height;            /* even */
+  int rateNumerator;     /* frames per second as a fraction, written as */
+  int rateDenominator;   /* given: 24000 and 1001 give "F24000:1001" */
+  int interlacing;       /* a DravikInterlacing */
+  int aspectNumerator;   /* sample (pixel) aspect; 0 and 0 = unknown, */
+  int aspectDenominator; /* "A0:0"; 10 and 11 give "A10:11" */
+  int chromaSiting;      /* a DravikChromaSiting */
+} DravikStreamFormat;
+
 #ifdef __cplusplus
 
 /* The writer. Members are public and plain, in this order. */
@@ -256,6 +285,22 @@ class DRAVIK_API CDravik {
      bottomFieldFirst non-zero. */
   int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int interlaced,
               int bottomFieldFirst);
+
+  /* Stream-format opening: adopts the handle and the frame size (width
+     rounded up to a multiple of 4) and writes the header of `format` when
+     framed. Result:
+       1  opened, header written (framed) or owed to no one (raw);
+       0  refused, nothing changed: handle or format null; frame size not
+          positive, odd, or with 3 x width x height bytes above 2^31 - 1;
+          rate numerator or denominator not positive; aspect with one
+          term 0 or a term negative; interlacing or chroma siting not one
+          of the enumerators; a header line of 80 bytes or more;
+       0  the frame buffer cannot be had (handle adopted, size unchanged);
+       0  the header write failed (handle and size adopted).
+     Never retries a header: AppendFrame writes frames only. Sets
+     m_crBackground, and m_dFrameRate to the rate as a double. With the
+     diagnostic copy on, starts one as the rate-based opening does. */
+  int InitYUVStream(HANDLE handle, const DravikStreamFormat* format, unsigned int background);
 
   /* Converts a source image of exactly the frame size into an I420 frame of
      L + 2 x (L / 4) bytes. Result 1, or 0 when the working buffer is

@@ -23,6 +23,25 @@ HeaderText RateHeader(int width, int height, int rateNumerator) {
   return header;
 }
 
+bool StreamHeader(int width, const DravikStreamFormat& format, HeaderText* header) {
+  static const char kScan[] = {'p', 't', 'b'};
+  bool aspectKnown = format.aspectNumerator != 0 || format.aspectDenominator != 0;
+  if (format.rateNumerator <= 0 || format.rateDenominator <= 0) return false;
+  if (aspectKnown && (format.aspectNumerator <= 0 || format.aspectDenominator <= 0)) return false;
+  if (format.interlacing < kDravikProgressive || format.interlacing > kDravikBottomFieldFirst) return false;
+  if (format.chromaSiting != kDravikChromaUnstated && format.chromaSiting != kDravikChroma420Jpeg) {
+    return false;
+  }
+  const char* chroma = format.chromaSiting == kDravikChroma420Jpeg ? " C420jpeg" : "";
+  int length =
+      std::snprintf(header->text, sizeof header->text, "YUV4MPEG2 W%d H%d F%d:%d I%c A%d:%d%s\n", width,
+                    format.height, format.rateNumerator, format.rateDenominator, kScan[format.interlacing],
+                    format.aspectNumerator, format.aspectDenominator, chroma);
+  if (length < 0 || length >= static_cast<int>(sizeof header->text)) return false;
+  header->length = length;
+  return true;
+}
+
 bool RateNumerator(double framesPerSecond, int* numerator) {
   if (std::isnan(framesPerSecond) || framesPerSecond < 0) return false;
   double scaled = framesPerSecond * 1000 + 0.5;

@@ -2,6 +2,8 @@
 #ifndef DRAVIK_WRITER_HEADER_TEXT_H
 #define DRAVIK_WRITER_HEADER_TEXT_H
 
+#include "Dravik.h"
+
 namespace dravik::writer {
 
 struct HeaderText {
@@ -15,6 +17,11 @@ HeaderText FixedRateHeader(int width, int height, bool pal, bool interlaced, boo
 
 // "F<numerator>:1000", progressive.
 HeaderText RateHeader(int width, int height, int rateNumerator);
+
+// The header of a whole stream format at `width` (already rounded); false
+// when the format holds a value the header cannot carry or the line would
+// take 80 bytes or more.
+bool StreamHeader(int width, const DravikStreamFormat& format, HeaderText* header);
 
 // framesPerSecond x 1000 + 0.5 truncated; false for a rate that is
 // negative, not a number or too large for an int.

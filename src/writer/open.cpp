@@ -1,4 +1,4 @@
-// The four opening calls.
+// The five opening calls.
 #include "Dravik.h"
 #include "writer/buffers.h"
 #include "writer/debug_copy.h"
@@ -54,6 +54,30 @@ int OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned
   return 1;
 }
 
+// InitYUVStream: every check before anything changes.
+int OpenStream(CDravik& writer, HANDLE handle, const DravikStreamFormat* format, unsigned int background) {
+  if (handle == nullptr || format == nullptr) return 0;
+  long long roundedWidth = (static_cast<long long>(format->width) + 3) & ~3LL;
+  if (!FrameSizeAcceptable(roundedWidth, format->height)) return 0;
+  int frameWidth = static_cast<int>(roundedWidth);
+  HeaderText header;
+  if (!StreamHeader(frameWidth, *format, &header)) return 0;
+
+  writer.m_crBackground = background;
+  // This header is never retried, nor is one of an earlier opening.
+  writer.m_bRetryHeader = 0;
+  writer.m_bHeaderWritten = 1;
+  writer.m_hOutput = handle;
+  if (!AdoptFrameSize(writer, frameWidth, format->height, kMallocInDravikMessage)) return 0;
+  writer.m_dFrameRate = static_cast<double>(format->rateNumerator) / format->rateDenominator;
+  if (writer.m_bWriteHeaders != 0 &&
+      !WriteBlock(writer.m_hOutput, header.text, static_cast<uint32_t>(header.length))) {
+    return 0;
+  }
+  StartDebugCopy(writer, CopyDrive::kRateBased, header);
+  return 1;
+}
+
 }  // namespace
 }  // namespace dravik::writer
 
@@ -101,4 +125,8 @@ int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int
   opening.interlaced = interlaced;
   opening.bottomFieldFirst = bottomFieldFirst;
   return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
+}
+
+int CDravik::InitYUVStream(HANDLE handle, const DravikStreamFormat* format, unsigned int background) {
+  return dravik::writer::OpenStream(*this, handle, format, background);
 }

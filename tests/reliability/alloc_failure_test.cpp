@@ -46,6 +46,11 @@ const OpeningCall kOpenings[] = {
      [](CDravik& w, const std::string& path, int width) {
        return w.InitYUV(CreateOutputFile(path), width, kHeight, 0, 0x00336699u, 1, 1);
      }},
+    {"InitYUVStream", kMallocInDravik,
+     [](CDravik& w, const std::string& path, int width) {
+       const DravikStreamFormat format{width, kHeight, 24000, 1001, kDravikProgressive, 10, 11, 0};
+       return w.InitYUVStream(CreateOutputFile(path), &format, 0x00336699u);
+     }},
 };
 
 // What the writer holds when a failure is to be injected.
