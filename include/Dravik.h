@@ -228,6 +228,13 @@ DRAVIK_API void OutputDebugStringA(LPCSTR text);
    closes the descriptor. Returns null for a negative descriptor. */
 DRAVIK_API HANDLE DravikHandleFromFd(int fd);
 
+/* Stores in *bytes how many bytes WriteFile has passed to the file, pipe or
+   device behind the handle since the handle was made, those of a write
+   that then failed included: how much of a stream reached a pipe, which
+   keeps no position. FALSE (ERROR_INVALID_HANDLE) for a handle that is not
+   a file's, FALSE (ERROR_INVALID_PARAMETER) for a null bytes. */
+DRAVIK_API BOOL DravikGetBytesWritten(HANDLE file, uint64_t* bytes);
+
 #  ifdef __cplusplus
 }
 #  endif

@@ -88,12 +88,22 @@ TEST(Cancel, ASignalWhileCopiesAreWrittenLeavesWholeCopiesInBothStreams) {
       EXPECT_EQ(writer.AppendFrame(picture.data(), width, height, 5, event), 1);
       EXPECT_EQ(debug.Messages(), std::vector<std::string>{kCancelMessage});
     }
+#ifndef _WIN32
+    // The handle's count is what reaches the reader: a host's exact count.
+    uint64_t counted = 0;
+    ASSERT_TRUE(DravikGetBytesWritten(pipe.WriteHandle(), &counted));
+    EXPECT_FALSE(DravikGetBytesWritten(event, &counted));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+#endif
     writer.CloseFile();
     CloseHandle(event);
     const auto output = pipe.Finish();
     ParsedStream stream = ParseStream(output, frameBytes, true, true);
     EXPECT_TRUE(stream.complete);
     EXPECT_EQ(stream.frames.size(), 2u);
+#ifndef _WIN32
+    EXPECT_EQ(counted, output.size());
+#endif
     EXPECT_EQ(ReadFileBytes(drives.Folder('P') / "1" / "out_01.yuv"), output);
   }
 }

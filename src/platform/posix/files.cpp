@@ -78,6 +78,7 @@ bool WriteAll(PosixHandle* file, const unsigned char* data, DWORD count, DWORD* 
     ssize_t n = write(file->fd, data + *done, count - *done);
     if (n > 0) {
       *done += static_cast<DWORD>(n);
+      file->bytesWritten.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
       continue;
     }
     if (n == 0) {

@@ -81,4 +81,16 @@ DRAVIK_API HANDLE DravikHandleFromFd(int fd) {
   return dravik::platform::NewFileHandle(fd);
 }
 
+DRAVIK_API BOOL DravikGetBytesWritten(HANDLE file, uint64_t* bytes) {
+  dravik::platform::PosixHandle* object =
+      dravik::platform::HandleOf(file, dravik::platform::HandleKind::kFile);
+  if (object == nullptr) return FALSE;
+  if (bytes == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *bytes = object->bytesWritten.load(std::memory_order_relaxed);
+  return TRUE;
+}
+
 }  // extern "C"

@@ -20,6 +20,8 @@ struct PosixHandle {
   int fd = -1;
   // Pipes, sockets and devices can raise SIGPIPE; regular files cannot.
   bool mayRaiseSigpipe = false;
+  // Every byte write() took through this handle.
+  std::atomic<uint64_t> bytesWritten{0};
   // Event state used as a futex word: 1 signalled, 0 not.
   std::atomic<int> signalled{0};
   bool manualReset = false;
