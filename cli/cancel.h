@@ -16,8 +16,8 @@ class CancelSignal {
   CancelSignal& operator=(const CancelSignal&) = delete;
 
   // The event to give AppendFrame.
-  HANDLE event() const { return event_; }
-  bool requested() const;
+  HANDLE Event() const { return event_; }
+  bool Requested() const;
 
  private:
   HANDLE event_;

@@ -17,13 +17,13 @@ constexpr char kCancelMessage[] = "In CDravik::AppendFrame: User cancelled the o
 }  // namespace
 
 CancelNotice::CancelNotice() {
-  DravikSetDebugSink(on_debug_text, this);
+  DravikSetDebugSink(OnDebugText, this);
 }
 CancelNotice::~CancelNotice() {
   DravikSetDebugSink(nullptr, nullptr);
 }
 
-void CancelNotice::on_debug_text(const char* text, void* context) {
+void CancelNotice::OnDebugText(const char* text, void* context) {
   if (std::strcmp(text, kCancelMessage) == 0) static_cast<CancelNotice*>(context)->seen_ = true;
 }
 #endif

@@ -5,7 +5,7 @@
 namespace cli {
 
 // While one exists, the writer's debug messages come here (Linux; on
-// Windows they go to the debugger and seen() stays false).
+// Windows they go to the debugger and Seen() stays false).
 class CancelNotice {
  public:
   CancelNotice();
@@ -13,7 +13,7 @@ class CancelNotice {
   CancelNotice(const CancelNotice&) = delete;
   CancelNotice& operator=(const CancelNotice&) = delete;
 
-  // Whether seen() can ever be true on this platform.
+  // Whether Seen() can ever be true on this platform.
   static constexpr bool kAvailable =
 #ifdef _WIN32
       false;
@@ -21,17 +21,17 @@ class CancelNotice {
       true;
 #endif
 
-  void reset() {
+  void Reset() {
     seen_ = false;
   }
-  // The writer reported since reset() that it stopped before a copy.
-  bool seen() const {
+  // The writer reported since Reset() that it stopped before a copy.
+  bool Seen() const {
     return seen_;
   }
 
  private:
 #ifndef _WIN32
-  static void on_debug_text(const char* text, void* context);
+  static void OnDebugText(const char* text, void* context);
 #endif
   bool seen_ = false;
 };

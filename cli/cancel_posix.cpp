@@ -6,39 +6,39 @@
 namespace cli {
 namespace {
 
-HANDLE g_event = nullptr;
+HANDLE gEvent = nullptr;
 
 // SetEvent is safe in a signal handler. The handler is reset by the first
 // signal, so a second Ctrl-C ends a program stuck on a stalled reader.
-void on_signal(int) {
-  SetEvent(g_event);
+void OnSignal(int) {
+  SetEvent(gEvent);
 }
 
-void route(int signal_number, void (*handler)(int)) {
+void Route(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART | SA_RESETHAND;
-  sigaction(signal_number, &action, nullptr);
+  sigaction(signalNumber, &action, nullptr);
 }
 
 }  // namespace
 
 CancelSignal::CancelSignal() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   if (event_ == nullptr) throw std::runtime_error("cannot create the cancel event");
-  g_event = event_;
-  route(SIGINT, on_signal);
-  route(SIGTERM, on_signal);
+  gEvent = event_;
+  Route(SIGINT, OnSignal);
+  Route(SIGTERM, OnSignal);
 }
 
 CancelSignal::~CancelSignal() {
-  route(SIGINT, SIG_DFL);
-  route(SIGTERM, SIG_DFL);
-  g_event = nullptr;
+  Route(SIGINT, SIG_DFL);
+  Route(SIGTERM, SIG_DFL);
+  gEvent = nullptr;
   CloseHandle(event_);
 }
 
-bool CancelSignal::requested() const {
+bool CancelSignal::Requested() const {
   return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
 }
 

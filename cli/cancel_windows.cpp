@@ -5,11 +5,11 @@
 namespace cli {
 namespace {
 
-HANDLE g_event = nullptr;
+HANDLE gEvent = nullptr;
 
-BOOL WINAPI on_console_event(DWORD kind) {
+BOOL WINAPI OnConsoleEvent(DWORD kind) {
   if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT && kind != CTRL_CLOSE_EVENT) return FALSE;
-  SetEvent(g_event);
+  SetEvent(gEvent);
   return TRUE;
 }
 
@@ -17,17 +17,17 @@ BOOL WINAPI on_console_event(DWORD kind) {
 
 CancelSignal::CancelSignal() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   if (event_ == nullptr) throw std::runtime_error("cannot create the cancel event");
-  g_event = event_;
-  SetConsoleCtrlHandler(on_console_event, TRUE);
+  gEvent = event_;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 CancelSignal::~CancelSignal() {
-  SetConsoleCtrlHandler(on_console_event, FALSE);
-  g_event = nullptr;
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  gEvent = nullptr;
   CloseHandle(event_);
 }
 
-bool CancelSignal::requested() const {
+bool CancelSignal::Requested() const {
   return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0;
 }
 

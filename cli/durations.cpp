@@ -4,19 +4,19 @@
 
 namespace cli {
 
-std::optional<int64_t> parse_seconds(const std::string& text) {
+std::optional<int64_t> ParseSeconds(const std::string& text) {
   int64_t whole = 0;
   int64_t fraction = 0;
-  int fraction_digits = 0;
-  bool seen_point = false;
-  bool seen_digit = false;
+  int fractionDigits = 0;
+  bool seenPoint = false;
+  bool seenDigit = false;
   for (char c : text) {
-    if (c == '.' && !seen_point) {
-      seen_point = true;
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      seen_digit = true;
-      if (seen_point) {
-        if (++fraction_digits > 6) return std::nullopt;
+      seenDigit = true;
+      if (seenPoint) {
+        if (++fractionDigits > 6) return std::nullopt;
         fraction = fraction * 10 + (c - '0');
       } else {
         whole = whole * 10 + (c - '0');
@@ -26,31 +26,30 @@ std::optional<int64_t> parse_seconds(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (!seen_digit) return std::nullopt;
-  for (int i = fraction_digits; i < 6; ++i) fraction *= 10;
+  if (!seenDigit) return std::nullopt;
+  for (int i = fractionDigits; i < 6; ++i) fraction *= 10;
   const int64_t micros = whole * kMicrosPerSecond + fraction;
   if (micros > kMaxDurationMicros) return std::nullopt;
   return micros;
 }
 
-int64_t frames_at(int64_t micros, FrameRate rate) {
+int64_t FramesAt(int64_t micros, FrameRate rate) {
   // Exact: micros <= total of the show, rate.num <= 10^6 (options enforce it).
   const int64_t scale = rate.den * kMicrosPerSecond;
   return (2 * micros * rate.num + scale) / (2 * scale);
 }
 
-std::optional<std::vector<int64_t>> frame_counts(const std::vector<int64_t>& durations_micros,
-                                                 FrameRate rate) {
+std::optional<std::vector<int64_t>> FrameCounts(const std::vector<int64_t>& durationsMicros, FrameRate rate) {
   std::vector<int64_t> counts;
-  counts.reserve(durations_micros.size());
+  counts.reserve(durationsMicros.size());
   int64_t end = 0;
-  int64_t frames_before = 0;
-  for (int64_t duration : durations_micros) {
+  int64_t framesBefore = 0;
+  for (int64_t duration : durationsMicros) {
     end += duration;
     if (duration < 0 || end > kMaxDurationMicros) return std::nullopt;
-    const int64_t frames_after = frames_at(end, rate);
-    counts.push_back(frames_after - frames_before);
-    frames_before = frames_after;
+    const int64_t framesAfter = FramesAt(end, rate);
+    counts.push_back(framesAfter - framesBefore);
+    framesBefore = framesAfter;
   }
   return counts;
 }

@@ -22,16 +22,15 @@ constexpr int64_t kMaxDurationMicros = int64_t{1000000} * kMicrosPerSecond;
 
 // "5", "2.5", ".25": non-negative decimal seconds, at most 6 decimals,
 // at most kMaxDurationMicros. Returns microseconds.
-std::optional<int64_t> parse_seconds(const std::string& text);
+std::optional<int64_t> ParseSeconds(const std::string& text);
 
 // round(t * rate) for a time in microseconds, halves rounded up.
-int64_t frames_at(int64_t micros, FrameRate rate);
+int64_t FramesAt(int64_t micros, FrameRate rate);
 
 // Frames for each picture: round(T_i * rate) - round(T_{i-1} * rate), where
 // T_i is the end time of picture i. Null when the whole show is longer than
 // kMaxDurationMicros.
-std::optional<std::vector<int64_t>> frame_counts(const std::vector<int64_t>& durations_micros,
-                                                 FrameRate rate);
+std::optional<std::vector<int64_t>> FrameCounts(const std::vector<int64_t>& durationsMicros, FrameRate rate);
 
 }  // namespace cli
 

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-std::string last_error_text() {
+std::string LastErrorText() {
   const DWORD code = GetLastError();
   switch (code) {
     case ERROR_BROKEN_PIPE:

@@ -7,7 +7,7 @@
 namespace cli {
 
 // The reason for the last failed platform call (GetLastError), in words.
-std::string last_error_text();
+std::string LastErrorText();
 
 }  // namespace cli
 

@@ -6,11 +6,10 @@
 namespace cli {
 namespace {
 
-Size letterbox_size(Size picture, Size frame, double pixel_aspect) {
-  const double shown_width = picture.width / pixel_aspect;  // in frame pixels
-  const double scale =
-      std::min(frame.width / shown_width, static_cast<double>(frame.height) / picture.height);
-  int width = static_cast<int>(std::lround(shown_width * scale));
+Size LetterboxSize(Size picture, Size frame, double pixelAspect) {
+  const double shownWidth = picture.width / pixelAspect;  // in frame pixels
+  const double scale = std::min(frame.width / shownWidth, static_cast<double>(frame.height) / picture.height);
+  int width = static_cast<int>(std::lround(shownWidth * scale));
   int height = static_cast<int>(std::lround(picture.height * scale));
   width = std::clamp(width, 1, frame.width);
   height = std::clamp(height, 1, frame.height);
@@ -19,31 +18,31 @@ Size letterbox_size(Size picture, Size frame, double pixel_aspect) {
   return {width, height};
 }
 
-bool fits_inside(Size picture, Size frame) {
+bool FitsInside(Size picture, Size frame) {
   return picture.width <= frame.width && picture.height <= frame.height;
 }
 
 }  // namespace
 
-FitPlan plan_fit(Size picture, Size frame, FitMode mode, double pixel_aspect) {
+FitPlan PlanFit(Size picture, Size frame, FitMode mode, double pixelAspect) {
   switch (mode) {
-    case FitMode::Stretch:
-      if (picture == frame || !fits_inside(picture, frame)) return {false, picture};
+    case FitMode::kStretch:
+      if (picture == frame || !FitsInside(picture, frame)) return {false, picture};
       return {true, frame};
-    case FitMode::Center:
-      if (fits_inside(picture, frame)) return {false, picture};
-      return {true, letterbox_size(picture, frame, pixel_aspect)};
-    case FitMode::Letterbox:
+    case FitMode::kCenter:
+      if (FitsInside(picture, frame)) return {false, picture};
+      return {true, LetterboxSize(picture, frame, pixelAspect)};
+    case FitMode::kLetterbox:
       break;
   }
-  const Size target = letterbox_size(picture, frame, pixel_aspect);
+  const Size target = LetterboxSize(picture, frame, pixelAspect);
   if (target == picture) return {false, picture};
   return {true, target};
 }
 
-Size needed_size(Size picture, Size frame, FitMode mode, double pixel_aspect) {
-  if (mode == FitMode::Stretch) return fits_inside(picture, frame) ? picture : frame;
-  const FitPlan plan = plan_fit(picture, frame, mode, pixel_aspect);
+Size NeededSize(Size picture, Size frame, FitMode mode, double pixelAspect) {
+  if (mode == FitMode::kStretch) return FitsInside(picture, frame) ? picture : frame;
+  const FitPlan plan = PlanFit(picture, frame, mode, pixelAspect);
   return plan.resample ? plan.target : picture;
 }
 

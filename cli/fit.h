@@ -5,9 +5,9 @@
 namespace cli {
 
 enum class FitMode {
-  Letterbox,
-  Center,
-  Stretch
+  kLetterbox,
+  kCenter,
+  kStretch
 };
 
 struct Size {
@@ -25,17 +25,17 @@ struct FitPlan {
                   // width stays inside the frame
 };
 
-// frame.width is a multiple of 4 (the writer's frame). pixel_aspect is the
+// frame.width is a multiple of 4 (the writer's frame). pixelAspect is the
 // width of a frame pixel over its height on the screen (1 for square pixels).
 // Letterbox: the largest size inside the frame that keeps the picture's
 // shape on the screen. Center: the picture as it is when it fits, otherwise
 // letterboxed down. Stretch: the whole frame for a picture smaller than it; the
 // writer stretches larger ones itself.
-FitPlan plan_fit(Size picture, Size frame, FitMode mode, double pixel_aspect);
+FitPlan PlanFit(Size picture, Size frame, FitMode mode, double pixelAspect);
 
 // The smallest size a decoder may reduce the picture to without losing
 // detail for this fit.
-Size needed_size(Size picture, Size frame, FitMode mode, double pixel_aspect);
+Size NeededSize(Size picture, Size frame, FitMode mode, double pixelAspect);
 
 }  // namespace cli
 

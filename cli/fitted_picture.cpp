@@ -4,9 +4,9 @@
 
 namespace cli {
 
-FittedPicture fit_picture(Picture picture, Size frame, FitMode mode, double pixel_aspect) {
+FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixelAspect) {
   FittedPicture fitted;
-  const FitPlan plan = plan_fit({picture.width, picture.height}, frame, mode, pixel_aspect);
+  const FitPlan plan = PlanFit({picture.width, picture.height}, frame, mode, pixelAspect);
   if (!plan.resample) {
     fitted.size = {picture.width, picture.height};
     fitted.read = std::move(picture);

@@ -20,11 +20,11 @@ struct FittedPicture {
   std::unique_ptr<unsigned char, FreeBuffer> resampled;  // ResampleBitmap's buffer
   Size size{0, 0};
 
-  const unsigned char* pixels() const { return resampled ? resampled.get() : read.bgr.data(); }
+  const unsigned char* Pixels() const { return resampled ? resampled.get() : read.bgr.data(); }
 };
 
 // Throws PictureError when the scaled copy cannot be allocated.
-FittedPicture fit_picture(Picture picture, Size frame, FitMode mode, double pixel_aspect);
+FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixelAspect);
 
 }  // namespace cli
 

@@ -12,7 +12,7 @@ namespace cli {
 // Lines are "PATH", "PATH SECONDS" or "PATH@SECONDS"; blank lines and lines
 // starting with '#' are skipped. Relative paths are taken from the folder of
 // the list file.
-std::vector<PictureEntry> parse_list(const std::string& text, const std::string& list_path);
+std::vector<PictureEntry> ParseList(const std::string& text, const std::string& listPath);
 
 }  // namespace cli
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-std::string read_list_file(const std::string& path) {
-  const std::vector<unsigned char> bytes = cli::read_file_bytes(path);
+std::string ReadListFile(const std::string& path) {
+  const std::vector<unsigned char> bytes = cli::ReadFileBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -20,21 +20,21 @@ std::string read_list_file(const std::string& path) {
 int main(int argc, char** argv) {
   cli::Options options;
   try {
-    options = cli::parse_options(std::vector<std::string>(argv + 1, argv + argc), read_list_file);
+    options = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), ReadListFile);
   } catch (const cli::UsageError& error) {
     std::fprintf(stderr, "dravik: %s\n", error.what());
     return cli::kExitUsage;
   }
-  if (options.show_help) {
-    std::fputs(cli::usage_text().c_str(), stdout);
+  if (options.showHelp) {
+    std::fputs(cli::UsageText().c_str(), stdout);
     return cli::kExitOk;
   }
-  if (options.show_version) {
+  if (options.showVersion) {
     std::printf("dravik %s\n", DRAVIK_CLI_VERSION);
     return cli::kExitOk;
   }
   try {
-    return cli::run_show(options);
+    return cli::RunShow(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dravik: %s\n", error.what());
     return cli::kExitFailure;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kMaxFps = 1000.0;
 
-std::optional<long> parse_positive_integer(const std::string& text) {
+std::optional<long> ParsePositiveInteger(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   long value = 0;
   for (char c : text) {
@@ -23,7 +23,7 @@ std::optional<long> parse_positive_integer(const std::string& text) {
   return value;
 }
 
-std::optional<double> parse_positive_number(const std::string& text) {
+std::optional<double> ParsePositiveNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;
   for (char c : text) {
     if ((c < '0' || c > '9') && c != '.') return std::nullopt;
@@ -35,21 +35,21 @@ std::optional<double> parse_positive_number(const std::string& text) {
 }
 
 // "A:B" or "AxB" (separator given) with two positive integers.
-std::optional<std::pair<long, long>> parse_pair(const std::string& text, const std::string& separators) {
+std::optional<std::pair<long, long>> ParsePair(const std::string& text, const std::string& separators) {
   const size_t split = text.find_first_of(separators);
   if (split == std::string::npos) return std::nullopt;
-  auto first = parse_positive_integer(text.substr(0, split));
-  auto second = parse_positive_integer(text.substr(split + 1));
+  auto first = ParsePositiveInteger(text.substr(0, split));
+  auto second = ParsePositiveInteger(text.substr(split + 1));
   if (!first || !second) return std::nullopt;
   return std::make_pair(*first, *second);
 }
 
-double parse_fps(const std::string& text) {
+double ParseFps(const std::string& text) {
   std::optional<double> fps;
   if (text.find('/') != std::string::npos) {
-    if (auto ratio = parse_pair(text, "/")) fps = static_cast<double>(ratio->first) / ratio->second;
+    if (auto ratio = ParsePair(text, "/")) fps = static_cast<double>(ratio->first) / ratio->second;
   } else {
-    fps = parse_positive_number(text);
+    fps = ParsePositiveNumber(text);
   }
   if (!fps || std::lround(*fps * 1000) < 1 || *fps > kMaxFps) {
     throw UsageError("--fps " + text + ": give frames per second, as 24, 29.97 or 30000/1001, up to 1000");
@@ -57,7 +57,7 @@ double parse_fps(const std::string& text) {
   return *fps;
 }
 
-unsigned parse_background(const std::string& text) {
+unsigned ParseBackground(const std::string& text) {
   const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
   bool valid = hex.size() == 6;
   for (char c : hex) {
@@ -69,27 +69,27 @@ unsigned parse_background(const std::string& text) {
   return (blue << 16) | (green << 8) | red;
 }
 
-FitMode parse_fit(const std::string& text) {
-  if (text == "letterbox") return FitMode::Letterbox;
-  if (text == "center" || text == "centre") return FitMode::Center;
-  if (text == "stretch") return FitMode::Stretch;
+FitMode ParseFit(const std::string& text) {
+  if (text == "letterbox") return FitMode::kLetterbox;
+  if (text == "center" || text == "centre") return FitMode::kCenter;
+  if (text == "stretch") return FitMode::kStretch;
   throw UsageError("--fit " + text + ": give letterbox, center or stretch");
 }
 
-Scan parse_scan(const std::string& text) {
-  if (text == "tff") return Scan::TopFieldFirst;
-  if (text == "bff") return Scan::BottomFieldFirst;
+Scan ParseScan(const std::string& text) {
+  if (text == "tff") return Scan::kTopFieldFirst;
+  if (text == "bff") return Scan::kBottomFieldFirst;
   throw UsageError("--interlaced " + text + ": give tff (top field first) or bff");
 }
 
-Size parse_size(const std::string& text) {
-  auto size = parse_pair(text, "xX");
+Size ParseSize(const std::string& text) {
+  auto size = ParsePair(text, "xX");
   if (!size) throw UsageError("--size " + text + ": give the frame size as WIDTHxHEIGHT, as 720x576");
   return {static_cast<int>(size->first), static_cast<int>(size->second)};
 }
 
 // The checks the writer makes when it opens, said in the user's terms.
-Size checked_frame(Size requested) {
+Size CheckedFrame(Size requested) {
   const std::string name =
       "--size " + std::to_string(requested.width) + "x" + std::to_string(requested.height);
   if (requested.width % 2 != 0) throw UsageError(name + ": the width must be even");
@@ -102,88 +102,88 @@ Size checked_frame(Size requested) {
 }
 
 struct Parser {
-  Parser(const std::vector<std::string>& arguments, const ListReader& list_reader)
-      : args(arguments), read_list(list_reader) {}
+  Parser(const std::vector<std::string>& arguments, const ListReader& listReader)
+      : args(arguments), readList(listReader) {}
 
   const std::vector<std::string>& args;
-  const ListReader& read_list;
+  const ListReader& readList;
   size_t next = 0;
   Options options;
-  std::optional<std::string> rate_option;  // the option that chose the rate
-  std::optional<std::pair<long, long>> display_aspect;
-  bool size_given = false;
+  std::optional<std::string> rateOption;  // the option that chose the rate
+  std::optional<std::pair<long, long>> displayAspect;
+  bool sizeGiven = false;
 
-  std::string value_of(const std::string& name, std::optional<std::string>& inline_value) {
-    if (inline_value) return *inline_value;
+  std::string ValueOf(const std::string& name, std::optional<std::string>& inlineValue) {
+    if (inlineValue) return *inlineValue;
     if (next >= args.size()) throw UsageError(name + " needs a value");
     return args[next++];
   }
 
-  void choose_rate(const std::string& option, Opening opening, double fps) {
-    if (rate_option) throw UsageError(option + " and " + *rate_option + ": choose one frame rate");
-    rate_option = option;
+  void ChooseRate(const std::string& option, Opening opening, double fps) {
+    if (rateOption) throw UsageError(option + " and " + *rateOption + ": choose one frame rate");
+    rateOption = option;
     options.opening = opening;
     options.fps = fps;
   }
 
-  void add_list(const std::string& path) {
+  void AddList(const std::string& path) {
     std::string text;
     try {
-      text = read_list(path);
+      text = readList(path);
     } catch (const std::exception& error) {
       throw UsageError("--list " + path + ": " + error.what());
     }
-    for (PictureEntry& entry : parse_list(text, path)) options.pictures.push_back(std::move(entry));
+    for (PictureEntry& entry : ParseList(text, path)) options.pictures.push_back(std::move(entry));
   }
 
-  void option(const std::string& name, std::optional<std::string> inline_value) {
+  void Option(const std::string& name, std::optional<std::string> inlineValue) {
     auto flag = [&] {
-      if (inline_value) throw UsageError(name + " takes no value");
+      if (inlineValue) throw UsageError(name + " takes no value");
     };
     if (name == "-h" || name == "--help") {
       flag();
-      options.show_help = true;
+      options.showHelp = true;
     } else if (name == "--version") {
       flag();
-      options.show_version = true;
+      options.showVersion = true;
     } else if (name == "-o" || name == "--output") {
-      options.output = value_of(name, inline_value);
+      options.output = ValueOf(name, inlineValue);
     } else if (name == "--pal") {
       flag();
-      choose_rate(name, Opening::Pal, 25.0);
+      ChooseRate(name, Opening::kPal, 25.0);
     } else if (name == "--ntsc") {
       flag();
-      choose_rate(name, Opening::Ntsc, 30000.0 / 1001.0);
+      ChooseRate(name, Opening::kNtsc, 30000.0 / 1001.0);
     } else if (name == "--fps") {
-      const std::string text = value_of(name, inline_value);
-      const double fps = parse_fps(text);
+      const std::string text = ValueOf(name, inlineValue);
+      const double fps = ParseFps(text);
       if (fps == 25.0) {
-        choose_rate(name, Opening::Pal, fps);
+        ChooseRate(name, Opening::kPal, fps);
       } else if (std::fabs(fps - 29.97) < 0.0005) {
-        choose_rate(name, Opening::Ntsc, 30000.0 / 1001.0);
+        ChooseRate(name, Opening::kNtsc, 30000.0 / 1001.0);
       } else {
-        choose_rate(name, Opening::Rate, fps);
+        ChooseRate(name, Opening::kRate, fps);
       }
     } else if (name == "--interlaced") {
-      options.scan = parse_scan(value_of(name, inline_value));
+      options.scan = ParseScan(ValueOf(name, inlineValue));
     } else if (name == "--size") {
-      options.requested_size = parse_size(value_of(name, inline_value));
-      size_given = true;
+      options.requestedSize = ParseSize(ValueOf(name, inlineValue));
+      sizeGiven = true;
     } else if (name == "-d" || name == "--duration") {
-      const std::string text = value_of(name, inline_value);
-      auto seconds = parse_seconds(text);
+      const std::string text = ValueOf(name, inlineValue);
+      auto seconds = ParseSeconds(text);
       if (!seconds) throw UsageError(name + " " + text + ": give seconds, as 5 or 2.5");
-      options.default_duration_micros = *seconds;
+      options.defaultDurationMicros = *seconds;
     } else if (name == "--list") {
-      add_list(value_of(name, inline_value));
+      AddList(ValueOf(name, inlineValue));
     } else if (name == "--fit") {
-      options.fit = parse_fit(value_of(name, inline_value));
+      options.fit = ParseFit(ValueOf(name, inlineValue));
     } else if (name == "--background") {
-      options.background = parse_background(value_of(name, inline_value));
+      options.background = ParseBackground(ValueOf(name, inlineValue));
     } else if (name == "--aspect") {
-      const std::string text = value_of(name, inline_value);
-      display_aspect = parse_pair(text, ":");
-      if (!display_aspect) throw UsageError("--aspect " + text + ": give the display aspect, as 4:3 or 16:9");
+      const std::string text = ValueOf(name, inlineValue);
+      displayAspect = ParsePair(text, ":");
+      if (!displayAspect) throw UsageError("--aspect " + text + ": give the display aspect, as 4:3 or 16:9");
     } else if (name == "--raw") {
       flag();
       options.raw = true;
@@ -192,65 +192,65 @@ struct Parser {
       options.quiet = true;
     } else if (name == "--keep-going") {
       flag();
-      options.keep_going = true;
+      options.keepGoing = true;
     } else {
       throw UsageError("unknown option " + name + " (see --help)");
     }
   }
 
-  void finish() {
+  void Finish() {
     switch (options.opening) {
-      case Opening::Pal:
+      case Opening::kPal:
         options.rate = {25, 1};
         break;
-      case Opening::Ntsc:
+      case Opening::kNtsc:
         options.rate = {30000, 1001};
         break;
-      case Opening::Rate:
+      case Opening::kRate:
         options.rate = {std::lround(options.fps * 1000), 1000};
         break;
     }
-    if (options.scan != Scan::Progressive && options.opening == Opening::Rate) {
+    if (options.scan != Scan::kProgressive && options.opening == Opening::kRate) {
       throw UsageError("--interlaced works at 25 (--pal) or 29.97 (--ntsc) frames per second only");
     }
-    if (!size_given) options.requested_size = {720, options.opening == Opening::Pal ? 576 : 480};
-    options.frame = checked_frame(options.requested_size);
-    if (display_aspect) {
+    if (!sizeGiven) options.requestedSize = {720, options.opening == Opening::kPal ? 576 : 480};
+    options.frame = CheckedFrame(options.requestedSize);
+    if (displayAspect) {
       // A frame pixel's width over its height on the screen.
-      options.pixel_aspect = static_cast<double>(display_aspect->first) / display_aspect->second *
-                             options.frame.height / options.frame.width;
+      options.pixelAspect = static_cast<double>(displayAspect->first) / displayAspect->second *
+                            options.frame.height / options.frame.width;
     }
     if (options.pictures.empty()) throw UsageError("no pictures given (see --help)");
   }
 
-  Options run() {
-    bool options_ended = false;
+  Options Run() {
+    bool optionsEnded = false;
     while (next < args.size()) {
       const std::string& arg = args[next++];
-      if (options_ended || arg.size() < 2 || arg[0] != '-') {
-        options.pictures.push_back(parse_picture_argument(arg));
+      if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        options.pictures.push_back(ParsePictureArgument(arg));
       } else if (arg == "--") {
-        options_ended = true;
+        optionsEnded = true;
       } else if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
         const size_t equals = arg.find('=');
-        option(arg.substr(0, equals), arg.substr(equals + 1));
+        Option(arg.substr(0, equals), arg.substr(equals + 1));
       } else {
-        option(arg, std::nullopt);
+        Option(arg, std::nullopt);
       }
-      if (options.show_help || options.show_version) return options;
+      if (options.showHelp || options.showVersion) return options;
     }
-    finish();
+    Finish();
     return options;
   }
 };
 
 }  // namespace
 
-Options parse_options(const std::vector<std::string>& args, const ListReader& read_list) {
-  return Parser(args, read_list).run();
+Options ParseOptions(const std::vector<std::string>& args, const ListReader& readList) {
+  return Parser(args, readList).Run();
 }
 
-std::string usage_text() {
+std::string UsageText() {
   return R"(Usage: dravik [OPTIONS] PICTURE[@SECONDS]... > stream.y4m
 Turns still pictures (BMP, JPEG, PNG) into a YUV4MPEG2 stream for an encoder.
 

@@ -16,34 +16,34 @@ namespace cli {
 
 // The writer opening the options select.
 enum class Opening {
-  Pal,
-  Ntsc,
-  Rate
+  kPal,
+  kNtsc,
+  kRate
 };
 enum class Scan {
-  Progressive,
-  TopFieldFirst,
-  BottomFieldFirst
+  kProgressive,
+  kTopFieldFirst,
+  kBottomFieldFirst
 };
 
 struct Options {
-  bool show_help = false;
-  bool show_version = false;
+  bool showHelp = false;
+  bool showVersion = false;
   std::string output = "-";  // "-": standard output
-  Opening opening = Opening::Ntsc;
+  Opening opening = Opening::kNtsc;
   double fps = 30000.0 / 1001.0;  // for Opening::Rate
   FrameRate rate{30000, 1001};    // exactly what the stream header says
-  Scan scan = Scan::Progressive;
-  Size requested_size{720, 480};
+  Scan scan = Scan::kProgressive;
+  Size requestedSize{720, 480};
   Size frame{720, 480};  // the writer's frame: width rounded up to a multiple of 4
-  int64_t default_duration_micros = 5 * kMicrosPerSecond;
+  int64_t defaultDurationMicros = 5 * kMicrosPerSecond;
   std::vector<PictureEntry> pictures;
-  FitMode fit = FitMode::Letterbox;
+  FitMode fit = FitMode::kLetterbox;
   unsigned background = 0;  // 0x00BBGGRR
-  double pixel_aspect = 1.0;
+  double pixelAspect = 1.0;
   bool raw = false;
   bool quiet = false;
-  bool keep_going = false;
+  bool keepGoing = false;
 };
 
 // A command line that cannot be used; the message says why.
@@ -55,9 +55,9 @@ struct UsageError : std::runtime_error {
 using ListReader = std::function<std::string(const std::string& path)>;
 
 // args excludes the program name. Throws UsageError.
-Options parse_options(const std::vector<std::string>& args, const ListReader& read_list);
+Options ParseOptions(const std::vector<std::string>& args, const ListReader& readList);
 
-std::string usage_text();
+std::string UsageText();
 
 }  // namespace cli
 

@@ -18,29 +18,29 @@ struct OutputError : std::runtime_error {
 };
 
 enum class OutputKind {
-  File,
-  Pipe,
-  Device
+  kFile,
+  kPipe,
+  kDevice
 };
 
 class Output {
  public:
   // "-" is standard output. Throws OutputError, also for a terminal.
-  static Output open(const std::string& name);
+  static Output Open(const std::string& name);
 
   // The handle for InitYUV; the writer closes it.
-  HANDLE handle() const { return handle_; }
+  HANDLE Handle() const { return handle_; }
   // "standard output" or the file name, for messages.
-  const std::string& name() const { return name_; }
-  OutputKind kind() const { return kind_; }
+  const std::string& Name() const { return name_; }
+  OutputKind Kind() const { return kind_; }
   // Bytes written since opening, for outputs that keep a position (files);
   // none for pipes and devices. Valid until the writer closes the handle.
-  std::optional<int64_t> bytes_written() const;
+  std::optional<int64_t> BytesWritten() const;
 
  private:
   HANDLE handle_ = nullptr;
   std::string name_;
-  OutputKind kind_ = OutputKind::File;
+  OutputKind kind_ = OutputKind::kFile;
 #ifndef _WIN32
   int fd_ = -1;
 #endif

@@ -11,7 +11,7 @@
 namespace cli {
 namespace {
 
-std::optional<int64_t> file_position(int fd) {
+std::optional<int64_t> FilePosition(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const off_t offset = lseek(fd, 0, SEEK_CUR);
@@ -19,17 +19,17 @@ std::optional<int64_t> file_position(int fd) {
   return offset;
 }
 
-OutputKind kind_of(int fd) {
+OutputKind KindOf(int fd) {
   struct stat info;
-  if (fstat(fd, &info) != 0) return OutputKind::Device;
-  if (S_ISREG(info.st_mode)) return OutputKind::File;
-  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return OutputKind::Pipe;
-  return OutputKind::Device;
+  if (fstat(fd, &info) != 0) return OutputKind::kDevice;
+  if (S_ISREG(info.st_mode)) return OutputKind::kFile;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return OutputKind::kPipe;
+  return OutputKind::kDevice;
 }
 
 }  // namespace
 
-Output Output::open(const std::string& name) {
+Output Output::Open(const std::string& name) {
   Output output;
   if (name == "-") {
     if (isatty(STDOUT_FILENO)) {
@@ -44,17 +44,17 @@ Output Output::open(const std::string& name) {
   }
   output.handle_ = DravikHandleFromFd(output.fd_);
   if (output.handle_ == nullptr) {
-    const std::string reason = last_error_text();
+    const std::string reason = LastErrorText();
     if (output.fd_ != STDOUT_FILENO) close(output.fd_);
     throw OutputError(output.name_ + ": " + reason);
   }
-  output.kind_ = kind_of(output.fd_);
-  output.start_ = file_position(output.fd_);
+  output.kind_ = KindOf(output.fd_);
+  output.start_ = FilePosition(output.fd_);
   return output;
 }
 
-std::optional<int64_t> Output::bytes_written() const {
-  const std::optional<int64_t> now = file_position(fd_);
+std::optional<int64_t> Output::BytesWritten() const {
+  const std::optional<int64_t> now = FilePosition(fd_);
   if (!now || !start_) return std::nullopt;
   return *now - *start_;
 }

@@ -4,10 +4,10 @@
 
 namespace cli {
 
-PictureEntry parse_picture_argument(const std::string& text) {
+PictureEntry ParsePictureArgument(const std::string& text) {
   const size_t at = text.rfind('@');
   if (at != std::string::npos && at > 0) {
-    if (auto seconds = parse_seconds(text.substr(at + 1))) return {text.substr(0, at), seconds};
+    if (auto seconds = ParseSeconds(text.substr(at + 1))) return {text.substr(0, at), seconds};
   }
   return {text, std::nullopt};
 }

@@ -10,12 +10,12 @@ namespace cli {
 
 struct PictureEntry {
   std::string path;
-  std::optional<int64_t> duration_micros;  // none: the default duration
+  std::optional<int64_t> durationMicros;  // none: the default duration
 };
 
 // "title.png@3" names a picture shown 3 seconds; without a valid duration
 // after the last '@' the whole text is the path.
-PictureEntry parse_picture_argument(const std::string& text);
+PictureEntry ParsePictureArgument(const std::string& text);
 
 }  // namespace cli
 

@@ -7,7 +7,7 @@ namespace cli {
 
 PictureQueue::PictureQueue(size_t count, Prepare prepare, unsigned workers)
     : count_(count), prepare_(std::move(prepare)), lookahead_(std::max(1u, workers)) {
-  for (size_t i = 0; i < lookahead_ && i < count_; ++i) threads_.emplace_back([this] { work(); });
+  for (size_t i = 0; i < lookahead_ && i < count_; ++i) threads_.emplace_back([this] { Work(); });
 }
 
 PictureQueue::~PictureQueue() {
@@ -19,40 +19,40 @@ PictureQueue::~PictureQueue() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-FittedPicture PictureQueue::take() {
+FittedPicture PictureQueue::Take() {
   std::unique_lock<std::mutex> lock(mutex_);
-  const size_t index = next_to_take_;
+  const size_t index = nextToTake_;
   changed_.wait(lock, [&] { return done_.count(index) != 0; });
   Result result = std::move(done_.at(index));
   done_.erase(index);
-  ++next_to_take_;
+  ++nextToTake_;
   lock.unlock();
   changed_.notify_all();
   if (!result.picture) throw PictureError(result.error);
   return std::move(*result.picture);
 }
 
-void PictureQueue::wait_turn(size_t index, uint64_t bytes) {
+void PictureQueue::WaitTurn(size_t index, uint64_t bytes) {
   if (bytes <= kLargePictureBytes) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return stopping_ || index == next_to_take_; });
+  changed_.wait(lock, [&] { return stopping_ || index == nextToTake_; });
   if (stopping_) throw Stopped{};
 }
 
-void PictureQueue::work() {
+void PictureQueue::Work() {
   for (;;) {
     size_t index;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] {
-        return stopping_ || next_to_start_ >= count_ || next_to_start_ < next_to_take_ + lookahead_;
+        return stopping_ || nextToStart_ >= count_ || nextToStart_ < nextToTake_ + lookahead_;
       });
-      if (stopping_ || next_to_start_ >= count_) return;
-      index = next_to_start_++;
+      if (stopping_ || nextToStart_ >= count_) return;
+      index = nextToStart_++;
     }
     Result result;
     try {
-      result.picture = prepare_(index, [this, index](uint64_t bytes) { wait_turn(index, bytes); });
+      result.picture = prepare_(index, [this, index](uint64_t bytes) { WaitTurn(index, bytes); });
     } catch (const Stopped&) {
       return;
     } catch (const std::bad_alloc&) {
@@ -68,7 +68,7 @@ void PictureQueue::work() {
   }
 }
 
-unsigned picture_workers() {
+unsigned PictureWorkers() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 

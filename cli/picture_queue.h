@@ -23,10 +23,10 @@ constexpr uint64_t kLargePictureBytes = uint64_t{64} << 20;
 
 class PictureQueue {
  public:
-  // Makes picture index; make_room (for LoadRequest) may wait for its turn.
-  using Prepare = std::function<FittedPicture(size_t index, const std::function<void(uint64_t)>& make_room)>;
+  // Makes picture index; makeRoom (for LoadRequest) may wait for its turn.
+  using Prepare = std::function<FittedPicture(size_t index, const std::function<void(uint64_t)>& makeRoom)>;
 
-  // workers threads prepare up to that many pictures ahead of take().
+  // workers threads prepare up to that many pictures ahead of Take().
   PictureQueue(size_t count, Prepare prepare, unsigned workers);
   // Stops the threads once their current picture is done.
   ~PictureQueue();
@@ -34,7 +34,7 @@ class PictureQueue {
   PictureQueue& operator=(const PictureQueue&) = delete;
 
   // Waits for the next picture, in order; throws its PictureError.
-  FittedPicture take();
+  FittedPicture Take();
 
  private:
   struct Result {
@@ -43,24 +43,24 @@ class PictureQueue {
   };
   struct Stopped {};
 
-  void work();
+  void Work();
   // Waits until index is the next to be taken, or the queue stops.
-  void wait_turn(size_t index, uint64_t bytes);
+  void WaitTurn(size_t index, uint64_t bytes);
 
   const size_t count_;
   const Prepare prepare_;
   const size_t lookahead_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t next_to_start_ = 0;
-  size_t next_to_take_ = 0;
+  size_t nextToStart_ = 0;
+  size_t nextToTake_ = 0;
   bool stopping_ = false;
   std::map<size_t, Result> done_;
   std::vector<std::thread> threads_;
 };
 
 // Threads worth using here: the processors, at most four.
-unsigned picture_workers();
+unsigned PictureWorkers();
 
 }  // namespace cli
 

@@ -12,13 +12,13 @@ namespace cli {
 struct ProgressState {
   int picture;  // 1-based, the picture being written
   int pictures;
-  int64_t frames_written;
-  int64_t frames_total;
+  int64_t framesWritten;
+  int64_t framesTotal;
 };
 
 // "[#####-----]  3/10 pictures  375/1250 frames  512 fps  0:02 left"; the
 // rate and the time left once a moment has passed.
-std::string progress_line(const ProgressState& state, double seconds_elapsed);
+std::string ProgressLine(const ProgressState& state, double secondsElapsed);
 
 class Progress {
  public:
@@ -26,17 +26,17 @@ class Progress {
   explicit Progress(bool enabled);
 
   // Redraws the line, at most ten times a second unless forced.
-  void update(const ProgressState& state, bool force = false);
+  void Update(const ProgressState& state, bool force = false);
   // Ends the line so that messages start on a fresh one.
-  void finish();
+  void Finish();
 
  private:
   using Clock = std::chrono::steady_clock;
   bool shown_;
   bool drawn_ = false;
-  size_t drawn_length_ = 0;
+  size_t drawnLength_ = 0;
   Clock::time_point start_ = Clock::now();
-  Clock::time_point last_draw_{};
+  Clock::time_point lastDraw_{};
 };
 
 }  // namespace cli

@@ -12,7 +12,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 
 // Writes the show, reporting on standard error; returns the exit status.
-int run_show(const Options& options);
+int RunShow(const Options& options);
 
 }  // namespace cli
 

@@ -15,9 +15,9 @@
 namespace cli {
 
 enum class AppendOutcome {
-  Written,
-  Cancelled,
-  WriteFailed
+  kWritten,
+  kCancelled,
+  kWriteFailed
 };
 
 class ShowWriter {
@@ -29,31 +29,31 @@ class ShowWriter {
 
   // Opens the stream on the output's handle, which the writer adopts.
   // False when the writer refuses or the header cannot be written.
-  bool open();
+  bool Open();
 
   // Writes frames copies of the picture, polling the cancel event before
-  // each copy. after_chunk is told the frames written so far in this call.
-  AppendOutcome append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
-                       const std::function<void(int64_t)>& after_chunk);
+  // each copy. afterChunk is told the frames written so far in this call.
+  AppendOutcome Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
+                       const std::function<void(int64_t)>& afterChunk);
 
   // Closes the stream and its handle; once.
-  void close();
+  void Close();
 
-  int64_t frames_written() const { return frames_written_; }
+  int64_t FramesWritten() const { return framesWritten_; }
   // False when a cancel or a failed write stopped a chunk whose copies the
-  // output cannot tell: frames_written() is then a lower bound.
-  bool count_exact() const { return count_exact_; }
+  // output cannot tell: FramesWritten() is then a lower bound.
+  bool CountExact() const { return countExact_; }
 
  private:
   const Options& options_;
   const Output& output_;
   CDravik writer_;
-  CancelNotice cancel_notice_;
+  CancelNotice cancelNotice_;
   bool open_ = false;
-  int64_t frames_written_ = 0;
-  bool count_exact_ = true;
-  int64_t record_bytes_;
-  int64_t chunk_frames_;
+  int64_t framesWritten_ = 0;
+  bool countExact_ = true;
+  int64_t recordBytes_;
+  int64_t chunkFrames_;
 };
 
 }  // namespace cli

@@ -6,9 +6,9 @@
 #include "picture/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!cli::looks_like_bmp(data, size)) return 0;
+  if (!cli::LooksLikeBmp(data, size)) return 0;
   try {
-    cli::Picture picture = cli::read_bmp(data, size);
+    cli::Picture picture = cli::ReadBmp(data, size);
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.bgr.size() != 3 * static_cast<size_t>(picture.width) * picture.height) {
       std::abort();

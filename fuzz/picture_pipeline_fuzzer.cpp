@@ -34,7 +34,7 @@ double PixelAspect(FuzzedDataProvider& in) {
 }
 
 void Append(const cli::Picture& upright, cli::Size frame, cli::FitMode mode, double aspect) {
-  const cli::FitPlan plan = cli::plan_fit({upright.width, upright.height}, frame, mode, aspect);
+  const cli::FitPlan plan = cli::PlanFit({upright.width, upright.height}, frame, mode, aspect);
   const unsigned char* pixels = upright.bgr.data();
   cli::Size size{upright.width, upright.height};
   std::unique_ptr<unsigned char, FreeBuffer> resampled;
@@ -74,22 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int chosenOrientation = in.ConsumeIntegralInRange<int>(0, 9);
   const std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
 
-  const int exif = cli::jpeg_exif_orientation(file.data(), file.size());
+  const int exif = cli::JpegExifOrientation(file.data(), file.size());
   Require(exif >= 1 && exif <= 8);
-  const int tiff = cli::tiff_orientation(file.data(), file.size());
+  const int tiff = cli::TiffOrientation(file.data(), file.size());
   Require(tiff >= 1 && tiff <= 8);
   const int orientation = chosenOrientation == 0 ? tiff : chosenOrientation;
 
-  if (!cli::looks_like_bmp(file.data(), file.size())) return 0;
+  if (!cli::LooksLikeBmp(file.data(), file.size())) return 0;
   cli::Picture stored;
   try {
-    stored = cli::read_bmp(file.data(), file.size());
+    stored = cli::ReadBmp(file.data(), file.size());
   } catch (const cli::PictureError&) {
     return 0;
   }
   const int storedWidth = stored.width, storedHeight = stored.height;
-  const cli::Picture upright = cli::apply_orientation(std::move(stored), orientation);
-  const bool swaps = cli::orientation_swaps_sides(orientation);
+  const cli::Picture upright = cli::ApplyOrientation(std::move(stored), orientation);
+  const bool swaps = cli::OrientationSwapsSides(orientation);
   Require(upright.width == (swaps ? storedHeight : storedWidth));
   Require(upright.height == (swaps ? storedWidth : storedHeight));
   Require(upright.bgr.size() == 3 * static_cast<size_t>(upright.width) * upright.height);

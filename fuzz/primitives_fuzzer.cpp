@@ -46,9 +46,9 @@ struct Image {
     for (auto& b : bytes) b = in.ConsumeIntegral<uint8_t>();
     before = bytes;
   }
-  uint8_t* data() { return bytes.data(); }
-  const uint8_t* row(int y) const { return bytes.data() + static_cast<size_t>(y) * step; }
-  const uint8_t* oldRow(int y) const { return before.data() + static_cast<size_t>(y) * step; }
+  uint8_t* Data() { return bytes.data(); }
+  const uint8_t* Row(int y) const { return bytes.data() + static_cast<size_t>(y) * step; }
+  const uint8_t* OldRow(int y) const { return before.data() + static_cast<size_t>(y) * step; }
   bool Unchanged() const { return bytes == before; }
   // Bytes between the end of one row and the start of the next.
   bool GapsUnchanged() const {
@@ -68,12 +68,12 @@ void FuzzSet(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   uint8_t value[3];
   for (auto& v : value) v = in.ConsumeIntegral<uint8_t>();
   Image dst(in, 3 * width, height, step);
-  int status = tessaline::Set(k, value, dst.data(), step, TessalineSize{width, height});
+  int status = tessaline::Set(k, value, dst.Data(), step, TessalineSize{width, height});
   out = dst.bytes;
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
   Require(dst.GapsUnchanged());
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) Require(std::memcmp(dst.row(y) + 3 * x, value, 3) == 0);
+    for (int x = 0; x < width; ++x) Require(std::memcmp(dst.Row(y) + 3 * x, value, 3) == 0);
   }
 }
 
@@ -81,12 +81,12 @@ void FuzzCopy(FuzzedDataProvider& in, Bytes& out) {
   int width = Dimension(in, 80), height = Dimension(in, 40);
   Image src(in, 3 * width, height, StepFor(in, 3 * width));
   Image dst(in, 3 * width, height, StepFor(in, 3 * width));
-  int status = tessaline::Copy(src.data(), src.step, dst.data(), dst.step, TessalineSize{width, height});
+  int status = tessaline::Copy(src.Data(), src.step, dst.Data(), dst.step, TessalineSize{width, height});
   out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
   Require(dst.GapsUnchanged());
-  for (int y = 0; y < height; ++y) Require(std::memcmp(dst.row(y), src.row(y), 3 * width) == 0);
+  for (int y = 0; y < height; ++y) Require(std::memcmp(dst.Row(y), src.Row(y), 3 * width) == 0);
 }
 
 void FuzzMirror(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
@@ -95,7 +95,7 @@ void FuzzMirror(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   Image src(in, 3 * width, height, StepFor(in, 3 * width));
   Image dst(in, 3 * width, height, StepFor(in, 3 * width));
   int status =
-      tessaline::Mirror(k, src.data(), src.step, dst.data(), dst.step, TessalineSize{width, height}, axis);
+      tessaline::Mirror(k, src.Data(), src.step, dst.Data(), dst.step, TessalineSize{width, height}, axis);
   out = dst.bytes;
   Require(src.Unchanged());
   if (status != TESSALINE_OK) return Require(dst.Unchanged());
@@ -104,7 +104,7 @@ void FuzzMirror(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
     int fromRow = axis == TESSALINE_AXIS_VERTICAL ? y : height - 1 - y;
     for (int x = 0; x < width; ++x) {
       int fromColumn = axis == TESSALINE_AXIS_HORIZONTAL ? x : width - 1 - x;
-      Require(std::memcmp(dst.row(y) + 3 * x, src.row(fromRow) + 3 * fromColumn, 3) == 0);
+      Require(std::memcmp(dst.Row(y) + 3 * x, src.Row(fromRow) + 3 * fromColumn, 3) == 0);
     }
   }
 }
@@ -115,13 +115,13 @@ void FuzzSwap(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   bool redBlue = in.ConsumeBool();
   for (int c = 0; c < 3; ++c) order[c] = redBlue ? 2 - c : in.ConsumeIntegralInRange<int>(-1, 3);
   Image image(in, 3 * width, height, StepFor(in, 3 * width));
-  int status = tessaline::SwapChannels(k, image.data(), image.step, TessalineSize{width, height}, order);
+  int status = tessaline::SwapChannels(k, image.Data(), image.step, TessalineSize{width, height}, order);
   out = image.bytes;
   if (status != TESSALINE_OK) return Require(image.Unchanged());
   Require(image.GapsUnchanged());
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) Require(image.row(y)[3 * x + c] == image.oldRow(y)[3 * x + order[c]]);
+      for (int c = 0; c < 3; ++c) Require(image.Row(y)[3 * x + c] == image.OldRow(y)[3 * x + order[c]]);
     }
   }
 }
@@ -161,7 +161,7 @@ void FuzzResize(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   Image src(in, 3 * srcWidth, srcHeight, StepFor(in, 3 * srcWidth));
   Image dst(in, 3 * dstWidth, dstHeight, StepFor(in, 3 * dstWidth));
   int status =
-      tessaline::Resize(k, src.data(), TessalineSize{srcWidth, srcHeight}, src.step, roi, dst.data(),
+      tessaline::Resize(k, src.Data(), TessalineSize{srcWidth, srcHeight}, src.step, roi, dst.Data(),
                         dst.step, TessalineSize{dstWidth, dstHeight}, xFactor, yFactor, interpolation);
   out = dst.bytes;
   Require(src.Unchanged());
@@ -171,13 +171,13 @@ void FuzzResize(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   bool uniform = true;
   for (int y = 0; y < roi.height && uniform; ++y) {
     for (int x = 0; x < roi.width && uniform; ++x) {
-      uniform = std::memcmp(src.row(roi.y + y) + 3 * (roi.x + x), src.row(roi.y) + 3 * roi.x, 3) == 0;
+      uniform = std::memcmp(src.Row(roi.y + y) + 3 * (roi.x + x), src.Row(roi.y) + 3 * roi.x, 3) == 0;
     }
   }
   if (!uniform) return;
   for (int y = 0; y < dstHeight; ++y) {
     for (int x = 0; x < dstWidth; ++x) {
-      Require(std::memcmp(dst.row(y) + 3 * x, src.row(roi.y) + 3 * roi.x, 3) == 0);
+      Require(std::memcmp(dst.Row(y) + 3 * x, src.Row(roi.y) + 3 * roi.x, 3) == 0);
     }
   }
 }
@@ -190,8 +190,8 @@ void FuzzConvert(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   Image y(in, width, height, steps[0]);
   Image cb(in, chromaWidth, chromaHeight, steps[1]);
   Image cr(in, chromaWidth, chromaHeight, steps[2]);
-  uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
-  int status = tessaline::RgbToYCbCr420(k, src.data(), src.step, planes, steps, TessalineSize{width, height});
+  uint8_t* planes[3] = {y.Data(), cb.Data(), cr.Data()};
+  int status = tessaline::RgbToYCbCr420(k, src.Data(), src.step, planes, steps, TessalineSize{width, height});
   out = y.bytes;
   out.insert(out.end(), cb.bytes.begin(), cb.bytes.end());
   out.insert(out.end(), cr.bytes.begin(), cr.bytes.end());
@@ -199,11 +199,11 @@ void FuzzConvert(const Kernels& k, FuzzedDataProvider& in, Bytes& out) {
   if (status != TESSALINE_OK) return Require(y.Unchanged() && cb.Unchanged() && cr.Unchanged());
   Require(y.GapsUnchanged() && cb.GapsUnchanged() && cr.GapsUnchanged());
   for (int r = 0; r < height; ++r) {
-    for (int x = 0; x < width; ++x) Require(y.row(r)[x] >= 16 && y.row(r)[x] <= 235);
+    for (int x = 0; x < width; ++x) Require(y.Row(r)[x] >= 16 && y.Row(r)[x] <= 235);
   }
   for (int r = 0; r < chromaHeight; ++r) {
     for (int x = 0; x < chromaWidth; ++x) {
-      Require(cb.row(r)[x] >= 16 && cb.row(r)[x] <= 240 && cr.row(r)[x] >= 16 && cr.row(r)[x] <= 240);
+      Require(cb.Row(r)[x] >= 16 && cb.Row(r)[x] <= 240 && cr.Row(r)[x] >= 16 && cr.Row(r)[x] <= 240);
     }
   }
 }

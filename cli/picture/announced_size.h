@@ -14,13 +14,13 @@ struct AnnouncedSize {
 };
 
 // From the PNG header chunk; none when it is not there.
-std::optional<AnnouncedSize> png_announced_size(const unsigned char* data, size_t size);
+std::optional<AnnouncedSize> PngAnnouncedSize(const unsigned char* data, size_t size);
 
 // From the first JPEG frame header; none when there is none.
-std::optional<AnnouncedSize> jpeg_announced_size(const unsigned char* data, size_t size);
+std::optional<AnnouncedSize> JpegAnnouncedSize(const unsigned char* data, size_t size);
 
 // From the bitmap header (top-down heights made positive).
-std::optional<AnnouncedSize> bmp_announced_size(const unsigned char* data, size_t size);
+std::optional<AnnouncedSize> BmpAnnouncedSize(const unsigned char* data, size_t size);
 
 }  // namespace cli
 

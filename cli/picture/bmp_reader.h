@@ -8,11 +8,11 @@
 
 namespace cli {
 
-bool looks_like_bmp(const unsigned char* data, size_t size);
+bool LooksLikeBmp(const unsigned char* data, size_t size);
 
 // Throws PictureError for a file that is truncated, corrupt or of a kind
 // not read here (compressed or 16-bit bitmaps).
-Picture read_bmp(const unsigned char* data, size_t size);
+Picture ReadBmp(const unsigned char* data, size_t size);
 
 }  // namespace cli
 

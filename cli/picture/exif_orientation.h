@@ -8,10 +8,10 @@ namespace cli {
 
 // 1..8 as EXIF defines it (1: as stored, 6: turn 90 degrees clockwise to
 // show, ...); 1 when the file has no valid tag.
-int jpeg_exif_orientation(const unsigned char* data, size_t size);
+int JpegExifOrientation(const unsigned char* data, size_t size);
 
 // The same for a TIFF structure (the body of an Exif segment after "Exif\0\0").
-int tiff_orientation(const unsigned char* data, size_t size);
+int TiffOrientation(const unsigned char* data, size_t size);
 
 }  // namespace cli
 

@@ -19,14 +19,14 @@ struct FileCloser {
 
 }  // namespace
 
-std::vector<unsigned char> read_file_bytes(const std::string& path,
-                                           const std::function<void(uint64_t bytes)>& make_room) {
+std::vector<unsigned char> ReadFileBytes(const std::string& path,
+                                         const std::function<void(uint64_t bytes)>& makeRoom) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) throw PictureError(std::strerror(errno));
   std::vector<unsigned char> bytes;
-  if (make_room && std::fseek(file.get(), 0, SEEK_END) == 0) {
+  if (makeRoom && std::fseek(file.get(), 0, SEEK_END) == 0) {
     const long size = std::ftell(file.get());
-    if (size > 0) make_room(static_cast<uint64_t>(size));
+    if (size > 0) makeRoom(static_cast<uint64_t>(size));
     std::rewind(file.get());
   }
   unsigned char block[1 << 16];

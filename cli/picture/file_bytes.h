@@ -9,10 +9,10 @@
 
 namespace cli {
 
-// Throws PictureError (unreadable, or larger than 1 GiB). make_room, when
+// Throws PictureError (unreadable, or larger than 1 GiB). makeRoom, when
 // given, is told the file's size before it is read.
-std::vector<unsigned char> read_file_bytes(const std::string& path,
-                                           const std::function<void(uint64_t bytes)>& make_room = nullptr);
+std::vector<unsigned char> ReadFileBytes(const std::string& path,
+                                         const std::function<void(uint64_t bytes)>& makeRoom = nullptr);
 
 }  // namespace cli
 

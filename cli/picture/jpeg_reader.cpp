@@ -15,7 +15,7 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
 };
 
-[[noreturn]] void fail(j_common_ptr info) {
+[[noreturn]] void Fail(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   errors->base.format_message(info, errors->message);
   std::longjmp(errors->jump, 1);
@@ -23,11 +23,11 @@ struct ErrorManager {
 
 // Warnings mean corrupt or missing data (a truncated file decodes as grey):
 // treat them as errors.
-void on_message(j_common_ptr info, int level) {
-  if (level < 0) fail(info);
+void OnMessage(j_common_ptr info, int level) {
+  if (level < 0) Fail(info);
 }
 
-int scale_denominator(const jpeg_decompress_struct& info, const WantedSize& wanted) {
+int ScaleDenominator(const jpeg_decompress_struct& info, const WantedSize& wanted) {
   const Size need = wanted({static_cast<int>(info.image_width), static_cast<int>(info.image_height)});
   for (int denominator : {8, 4, 2}) {
     const int64_t width = (info.image_width + denominator - 1) / denominator;
@@ -39,7 +39,7 @@ int scale_denominator(const jpeg_decompress_struct& info, const WantedSize& want
 
 // Decodes into picture; returns false with errors.message set on failure.
 // Only the arguments live in this frame, so the long jump skips no destructor.
-bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned char* data, size_t size,
+bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned char* data, size_t size,
             const WantedSize& wanted, Picture& picture, std::string& error) {
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
@@ -57,17 +57,17 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned c
   info.out_color_space = JCS_EXT_BGR;
   info.scale_num = 1;
   try {
-    info.scale_denom = scale_denominator(info, wanted);
+    info.scale_denom = ScaleDenominator(info, wanted);
     jpeg_calc_output_dimensions(&info);
-    picture = allocate_picture(info.output_width, info.output_height);
+    picture = AllocatePicture(info.output_width, info.output_height);
   } catch (...) {
     jpeg_destroy_decompress(&info);
     throw;
   }
   jpeg_start_decompress(&info);
-  const size_t row_bytes = size_t{info.output_width} * 3;
+  const size_t rowBytes = size_t{info.output_width} * 3;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = picture.bgr.data() + (info.output_height - 1 - info.output_scanline) * row_bytes;
+    JSAMPROW row = picture.bgr.data() + (info.output_height - 1 - info.output_scanline) * rowBytes;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -77,15 +77,15 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned c
 
 }  // namespace
 
-Picture read_jpeg(const unsigned char* data, size_t size, const WantedSize& wanted) {
+Picture ReadJpeg(const unsigned char* data, size_t size, const WantedSize& wanted) {
   jpeg_decompress_struct info{};
   ErrorManager errors{};
   info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = fail;
-  errors.base.emit_message = on_message;
+  errors.base.error_exit = Fail;
+  errors.base.emit_message = OnMessage;
   Picture picture;
   std::string error;
-  if (!decode(info, errors, data, size, wanted, picture, error)) {
+  if (!Decode(info, errors, data, size, wanted, picture, error)) {
     throw PictureError("corrupt JPEG: " + error);
   }
   return picture;

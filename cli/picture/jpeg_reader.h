@@ -15,7 +15,7 @@ using WantedSize = std::function<Size(Size stored)>;
 
 // Decodes at 1/2, 1/4 or 1/8 scale when that still gives the wanted size.
 // Throws PictureError for a truncated or corrupt file.
-Picture read_jpeg(const unsigned char* data, size_t size, const WantedSize& wanted);
+Picture ReadJpeg(const unsigned char* data, size_t size, const WantedSize& wanted);
 
 }  // namespace cli
 

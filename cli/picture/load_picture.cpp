@@ -20,17 +20,17 @@
 namespace cli {
 namespace {
 
-bool looks_like_jpeg(const std::vector<unsigned char>& bytes) {
+bool LooksLikeJpeg(const std::vector<unsigned char>& bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-bool looks_like_png(const std::vector<unsigned char>& bytes) {
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return bytes.size() >= 8 && std::equal(signature, signature + 8, bytes.begin());
+bool LooksLikePng(const std::vector<unsigned char>& bytes) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
 }
 
 #ifndef _WIN32
-Size swapped(Size size) {
+Size Swapped(Size size) {
   return {size.height, size.width};
 }
 #endif
@@ -38,47 +38,47 @@ Size swapped(Size size) {
 // Refuses an impossible size before any decoder allocates for it (some WIC
 // versions do as soon as they open a file), and gives the caller a chance
 // to make room.
-void prepare_for(const std::optional<AnnouncedSize>& announced, const LoadRequest& request) {
+void PrepareFor(const std::optional<AnnouncedSize>& announced, const LoadRequest& request) {
   if (!announced) return;
-  const size_t bytes = checked_picture_bytes(announced->width, announced->height);
-  if (request.make_room) request.make_room(bytes);
+  const size_t bytes = CheckedPictureBytes(announced->width, announced->height);
+  if (request.makeRoom) request.makeRoom(bytes);
 }
 
-Picture decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
-  if (looks_like_bmp(bytes.data(), bytes.size())) {
-    prepare_for(bmp_announced_size(bytes.data(), bytes.size()), request);
-    return read_bmp(bytes.data(), bytes.size());
+Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
+  if (LooksLikeBmp(bytes.data(), bytes.size())) {
+    PrepareFor(BmpAnnouncedSize(bytes.data(), bytes.size()), request);
+    return ReadBmp(bytes.data(), bytes.size());
   }
-  const bool jpeg = looks_like_jpeg(bytes);
-  if (!jpeg && !looks_like_png(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
-  prepare_for(
-      jpeg ? jpeg_announced_size(bytes.data(), bytes.size()) : png_announced_size(bytes.data(), bytes.size()),
+  const bool jpeg = LooksLikeJpeg(bytes);
+  if (!jpeg && !LooksLikePng(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
+  PrepareFor(
+      jpeg ? JpegAnnouncedSize(bytes.data(), bytes.size()) : PngAnnouncedSize(bytes.data(), bytes.size()),
       request);
-  const int orientation = jpeg ? jpeg_exif_orientation(bytes.data(), bytes.size()) : 1;
+  const int orientation = jpeg ? JpegExifOrientation(bytes.data(), bytes.size()) : 1;
 #ifdef _WIN32
-  Picture picture = read_with_wic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);
+  Picture picture = ReadWithWic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);
 #else
   Picture picture;
   if (jpeg) {
-    const bool swap = orientation_swaps_sides(orientation);
+    const bool swap = OrientationSwapsSides(orientation);
     auto wanted = [&](Size stored) {
       if (!request.wanted) return stored;
-      const Size need = request.wanted(swap ? swapped(stored) : stored);
-      return swap ? swapped(need) : need;
+      const Size need = request.wanted(swap ? Swapped(stored) : stored);
+      return swap ? Swapped(need) : need;
     };
-    picture = read_jpeg(bytes.data(), bytes.size(), wanted);
+    picture = ReadJpeg(bytes.data(), bytes.size(), wanted);
   } else {
-    picture = read_png(bytes.data(), bytes.size(), request.background);
+    picture = ReadPng(bytes.data(), bytes.size(), request.background);
   }
 #endif
-  return apply_orientation(std::move(picture), orientation);
+  return ApplyOrientation(std::move(picture), orientation);
 }
 
 }  // namespace
 
-Picture load_picture(const std::string& path, const LoadRequest& request) {
+Picture LoadPicture(const std::string& path, const LoadRequest& request) {
   try {
-    return decode(read_file_bytes(path, request.make_room), request);
+    return Decode(ReadFileBytes(path, request.makeRoom), request);
   } catch (const std::bad_alloc&) {
     throw PictureError("not enough memory");
   }

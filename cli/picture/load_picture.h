@@ -18,12 +18,12 @@ struct LoadRequest {
   // Told the bytes about to be taken, before the file is read (its size)
   // and before it is decoded (its pixels as the file announces them); may
   // wait for memory to be free (may be null).
-  std::function<void(uint64_t bytes)> make_room;
+  std::function<void(uint64_t bytes)> makeRoom;
 };
 
 // BMP, JPEG or PNG, told apart by their first bytes; EXIF orientation
 // applied. Throws PictureError.
-Picture load_picture(const std::string& path, const LoadRequest& request);
+Picture LoadPicture(const std::string& path, const LoadRequest& request);
 
 }  // namespace cli
 

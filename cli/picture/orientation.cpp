@@ -4,23 +4,23 @@
 
 namespace cli {
 
-bool orientation_swaps_sides(int orientation) {
+bool OrientationSwapsSides(int orientation) {
   return orientation >= 5 && orientation <= 8;
 }
 
-Picture apply_orientation(Picture picture, int orientation) {
+Picture ApplyOrientation(Picture picture, int orientation) {
   if (orientation < 2 || orientation > 8) return picture;
   const int64_t w = picture.width, h = picture.height;
-  const bool swap = orientation_swaps_sides(orientation);
-  const int64_t out_w = swap ? h : w, out_h = swap ? w : h;
+  const bool swap = OrientationSwapsSides(orientation);
+  const int64_t outW = swap ? h : w, outH = swap ? w : h;
   Picture out;
-  out.width = static_cast<int>(out_w);
-  out.height = static_cast<int>(out_h);
+  out.width = static_cast<int>(outW);
+  out.height = static_cast<int>(outH);
   out.bgr.resize(picture.bgr.size());
   // Coordinates count from the top left; rows are stored bottom row first.
-  for (int64_t y = 0; y < out_h; ++y) {
-    unsigned char* target = out.bgr.data() + (out_h - 1 - y) * out_w * 3;
-    for (int64_t x = 0; x < out_w; ++x, target += 3) {
+  for (int64_t y = 0; y < outH; ++y) {
+    unsigned char* target = out.bgr.data() + (outH - 1 - y) * outW * 3;
+    for (int64_t x = 0; x < outW; ++x, target += 3) {
       int64_t sx = x, sy = y;
       switch (orientation) {
         case 2:

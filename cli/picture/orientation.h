@@ -7,10 +7,10 @@
 namespace cli {
 
 // True for the orientations (5..8) that swap width and height.
-bool orientation_swaps_sides(int orientation);
+bool OrientationSwapsSides(int orientation);
 
 // The picture as it is meant to be seen; orientations outside 2..8 leave it.
-Picture apply_orientation(Picture picture, int orientation);
+Picture ApplyOrientation(Picture picture, int orientation);
 
 }  // namespace cli
 

@@ -27,10 +27,10 @@ constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 
 // Throws PictureError for a size that is not positive or needs more than
 // kMaxPictureBytes; returns the byte count otherwise.
-size_t checked_picture_bytes(int64_t width, int64_t height);
+size_t CheckedPictureBytes(int64_t width, int64_t height);
 
 // A picture of this size with its pixels allocated (zero).
-Picture allocate_picture(int64_t width, int64_t height);
+Picture AllocatePicture(int64_t width, int64_t height);
 
 }  // namespace cli
 

@@ -24,15 +24,15 @@ struct Decoder {
   ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-void on_error(png_structp png, png_const_charp text) {
+void OnError(png_structp png, png_const_charp text) {
   auto* decoder = static_cast<Decoder*>(png_get_error_ptr(png));
   std::snprintf(decoder->message, sizeof decoder->message, "%s", text);
   png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+void OnWarning(png_structp, png_const_charp) {}
 
-void read_bytes(png_structp png, png_bytep out, png_size_t count) {
+void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
   Source& source = static_cast<Decoder*>(png_get_io_ptr(png))->source;
   if (count > source.size - source.offset) png_error(png, "the file ends early");
   std::memcpy(out, source.data + source.offset, count);
@@ -41,9 +41,9 @@ void read_bytes(png_structp png, png_bytep out, png_size_t count) {
 
 // Reads the header and sets the transforms that give 8-bit B,G,R(,A).
 // Returns false on a libpng error (message in the decoder).
-bool read_header(Decoder& d, png_uint_32& width, png_uint_32& height, bool& alpha) {
+bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height, bool& alpha) {
   if (setjmp(png_jmpbuf(d.png))) return false;
-  png_set_read_fn(d.png, &d, read_bytes);
+  png_set_read_fn(d.png, &d, ReadBytes);
   png_set_user_limits(d.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(d.png, d.info);
   width = png_get_image_width(d.png, d.info);
@@ -60,7 +60,7 @@ bool read_header(Decoder& d, png_uint_32& width, png_uint_32& height, bool& alph
   return true;
 }
 
-bool read_rows(Decoder& d, png_bytepp rows) {
+bool ReadRows(Decoder& d, png_bytepp rows) {
   if (setjmp(png_jmpbuf(d.png))) return false;
   png_read_image(d.png, rows);
   png_read_end(d.png, nullptr);
@@ -68,41 +68,41 @@ bool read_rows(Decoder& d, png_bytepp rows) {
 }
 
 // Blends one 8-bit channel onto the background.
-unsigned char over(unsigned value, unsigned alpha, unsigned background) {
+unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
   return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
 }
 
 }  // namespace
 
-Picture read_png(const unsigned char* data, size_t size, unsigned background) {
+Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   Decoder d;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, on_error, on_warning);
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
   if (d.png) d.info = png_create_info_struct(d.png);
   if (!d.info) throw PictureError("not enough memory to read the PNG");
   d.source = {data, size, 0};
 
   png_uint_32 width = 0, height = 0;
   bool alpha = false;
-  if (!read_header(d, width, height, alpha)) throw PictureError(std::string("corrupt PNG: ") + d.message);
-  Picture picture = allocate_picture(width, height);
+  if (!ReadHeader(d, width, height, alpha)) throw PictureError(std::string("corrupt PNG: ") + d.message);
+  Picture picture = AllocatePicture(width, height);
   const size_t channels = alpha ? 4 : 3;
-  std::vector<unsigned char> with_alpha;
-  if (alpha) with_alpha.resize(size_t{width} * height * 4);
-  unsigned char* pixels = alpha ? with_alpha.data() : picture.bgr.data();
+  std::vector<unsigned char> withAlpha;
+  if (alpha) withAlpha.resize(size_t{width} * height * 4);
+  unsigned char* pixels = alpha ? withAlpha.data() : picture.bgr.data();
   // The top row of the file lands in the last row of memory.
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (size_t{height} - 1 - y) * width * channels;
-  if (!read_rows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.message);
+  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.message);
 
   if (alpha) {
     const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF,
                    red = background & 0xFF;
-    const unsigned char* in = with_alpha.data();
+    const unsigned char* in = withAlpha.data();
     unsigned char* out = picture.bgr.data();
     for (size_t i = 0, count = size_t{width} * height; i < count; ++i, in += 4, out += 3) {
-      out[0] = over(in[0], in[3], blue);
-      out[1] = over(in[1], in[3], green);
-      out[2] = over(in[2], in[3], red);
+      out[0] = Over(in[0], in[3], blue);
+      out[1] = Over(in[1], in[3], green);
+      out[2] = Over(in[2], in[3], red);
     }
   }
   return picture;

@@ -10,7 +10,7 @@ namespace cli {
 
 // background is 0x00BBGGRR; transparent pixels are blended onto it. Throws
 // PictureError for a truncated or corrupt file.
-Picture read_png(const unsigned char* data, size_t size, unsigned background);
+Picture ReadPng(const unsigned char* data, size_t size, unsigned background);
 
 }  // namespace cli
 

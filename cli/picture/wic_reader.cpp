@@ -22,8 +22,8 @@ class Com {
   }
   Com(const Com&) = delete;
   Com& operator=(const Com&) = delete;
-  T** out() { return &pointer_; }
-  T* get() const { return pointer_; }
+  T** Out() { return &pointer_; }
+  T* Get() const { return pointer_; }
   T* operator->() const { return pointer_; }
 
  private:
@@ -32,7 +32,7 @@ class Com {
 
 constexpr UINT kBandRows = 64;
 
-void check(HRESULT result, const char* kind, const char* step) {
+void Check(HRESULT result, const char* kind, const char* step) {
   if (SUCCEEDED(result)) return;
   char text[120];
   std::snprintf(text, sizeof text, "corrupt %s: %s failed (error 0x%08lX)", kind, step,
@@ -48,7 +48,7 @@ class ComSession {
     if (SUCCEEDED(result_)) CoUninitialize();
   }
   // Also usable when the thread had joined COM in another mode.
-  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+  bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
 
  private:
   HRESULT result_;
@@ -59,51 +59,51 @@ class ComSession {
 class ThreadImaging {
  public:
   ThreadImaging() {
-    if (session_.usable()) {
+    if (session_.Usable()) {
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                       reinterpret_cast<void**>(factory_.out()));
+                       reinterpret_cast<void**>(factory_.Out()));
     }
   }
-  IWICImagingFactory* factory() const { return factory_.get(); }
+  IWICImagingFactory* Factory() const { return factory_.Get(); }
 
  private:
   ComSession session_;
   Com<IWICImagingFactory> factory_;
 };
 
-IWICImagingFactory& factory() {
+IWICImagingFactory& Factory() {
   thread_local ThreadImaging imaging;
-  if (!imaging.factory()) throw PictureError("the Windows Imaging Component is not available");
-  return *imaging.factory();
+  if (!imaging.Factory()) throw PictureError("the Windows Imaging Component is not available");
+  return *imaging.Factory();
 }
 
 // Blends one 8-bit channel onto the background.
-unsigned char over(unsigned value, unsigned alpha, unsigned background) {
+unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
   return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
 }
 
 }  // namespace
 
-Picture read_with_wic(const unsigned char* data, size_t size, const char* kind, unsigned background) {
+Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, unsigned background) {
   if (size > MAXDWORD) throw PictureError("the file is too large");
-  IWICImagingFactory& wic = factory();
+  IWICImagingFactory& wic = Factory();
   Com<IWICStream> stream;
-  check(wic.CreateStream(stream.out()), kind, "opening the stream");
-  check(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)), kind, "reading");
+  Check(wic.CreateStream(stream.Out()), kind, "opening the stream");
+  Check(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)), kind, "reading");
   Com<IWICBitmapDecoder> decoder;
-  check(wic.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.out()),
+  Check(wic.CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out()),
         kind, "decoding");
   Com<IWICBitmapFrameDecode> frame;
-  check(decoder->GetFrame(0, frame.out()), kind, "decoding the first frame");
+  Check(decoder->GetFrame(0, frame.Out()), kind, "decoding the first frame");
   UINT width = 0, height = 0;
-  check(frame->GetSize(&width, &height), kind, "reading the size");
-  Picture picture = allocate_picture(width, height);
+  Check(frame->GetSize(&width, &height), kind, "reading the size");
+  Picture picture = AllocatePicture(width, height);
 
   // Straight to 24-bit BGR is refused for pictures with alpha (under Wine at
   // least): go through 32-bit BGRA and blend here.
   Com<IWICFormatConverter> converter;
-  check(wic.CreateFormatConverter(converter.out()), kind, "converting");
-  check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+  Check(wic.CreateFormatConverter(converter.Out()), kind, "converting");
+  Check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
                               0.0, WICBitmapPaletteTypeCustom),
         kind, "converting to 32-bit BGRA");
 
@@ -113,15 +113,15 @@ Picture read_with_wic(const unsigned char* data, size_t size, const char* kind, 
   for (UINT top = 0; top < height; top += kBandRows) {
     const UINT rows = std::min(kBandRows, height - top);
     const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(rows)};
-    check(converter->CopyPixels(&rect, stride, stride * rows, band.data()), kind, "decoding the pixels");
+    Check(converter->CopyPixels(&rect, stride, stride * rows, band.data()), kind, "decoding the pixels");
     for (UINT row = 0; row < rows; ++row) {
       const BYTE* in = band.data() + size_t{row} * stride;
       // Row top + row from the top is row height - 1 - (top + row) from the bottom.
       unsigned char* out = picture.bgr.data() + (size_t{height} - 1 - top - row) * width * 3;
       for (UINT x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = over(in[0], in[3], blue);
-        out[1] = over(in[1], in[3], green);
-        out[2] = over(in[2], in[3], red);
+        out[0] = Over(in[0], in[3], blue);
+        out[1] = Over(in[1], in[3], green);
+        out[2] = Over(in[2], in[3], red);
       }
     }
   }

@@ -11,7 +11,7 @@ namespace cli {
 // kind names the format in messages ("JPEG", "PNG"). Transparent pixels are
 // blended onto background (0x00BBGGRR). Orientation is not applied. Throws
 // PictureError.
-Picture read_with_wic(const unsigned char* data, size_t size, const char* kind, unsigned background);
+Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, unsigned background);
 
 }  // namespace cli
 

@@ -9,11 +9,11 @@ namespace {
 
 using testpic::Rgb;
 
-Rgb four_colours(int x, int y) {
-  static const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
-  return colours[(x / 2 + y) % 4];
+Rgb FourColours(int x, int y) {
+  static const Rgb kColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
+  return kColours[(x / 2 + y) % 4];
 }
-Rgb two_colours(int x, int y) {
+Rgb TwoColours(int x, int y) {
   return (x + y) % 2 ? Rgb{255, 255, 255} : Rgb{10, 20, 30};
 }
 
@@ -22,29 +22,29 @@ TEST(BmpReader, ReadsEveryDepthAndRowOrderIntoTheWritersLayout) {
     int bits;
     testpic::Pattern pattern;
   };
-  const Case cases[] = {{1, two_colours},
-                        {4, four_colours},
-                        {8, testpic::distinct},
-                        {24, testpic::distinct},
-                        {32, testpic::distinct}};
+  const Case cases[] = {{1, TwoColours},
+                        {4, FourColours},
+                        {8, testpic::Distinct},
+                        {24, testpic::Distinct},
+                        {32, testpic::Distinct}};
   for (const Case& c : cases) {
-    for (bool top_down : {false, true}) {
+    for (bool topDown : {false, true}) {
       // Widths 5 and 7 give padded rows at every depth.
       for (int width : {5, 7}) {
         const int height = 3;
-        const auto file = testpic::bmp_file(width, height, c.bits, top_down, c.pattern);
-        const Picture picture = read_bmp(file.data(), file.size());
+        const auto file = testpic::BmpFile(width, height, c.bits, topDown, c.pattern);
+        const Picture picture = ReadBmp(file.data(), file.size());
         EXPECT_EQ(picture.width, width);
         EXPECT_EQ(picture.height, height);
-        EXPECT_EQ(picture.bgr, testpic::bottom_up_bgr(width, height, c.pattern))
-            << c.bits << " bits, top_down " << top_down << ", width " << width;
+        EXPECT_EQ(picture.bgr, testpic::BottomUpBgr(width, height, c.pattern))
+            << c.bits << " bits, top_down " << topDown << ", width " << width;
       }
     }
   }
 }
 
 TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
-  const auto good = testpic::bmp_file(6, 4, 24, false, testpic::distinct);
+  const auto good = testpic::BmpFile(6, 4, 24, false, testpic::Distinct);
   auto huge = good;
   huge[18] = 0x00;
   huge[19] = 0x00;
@@ -55,16 +55,16 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   enormous[19] = 0xFF;
   enormous[20] = 0xFF;
   enormous[21] = 0x7F;  // width 2^31-1
-  auto negative_width = good;
-  negative_width[21] = 0xFF;
-  auto bad_depth = good;
-  bad_depth[28] = 16;
+  auto negativeWidth = good;
+  negativeWidth[21] = 0xFF;
+  auto badDepth = good;
+  badDepth[28] = 16;
   auto compressed = good;
   compressed[30] = 1;  // RLE8
-  auto pixels_past_end = good;
-  pixels_past_end[10] = 0xF0;
-  const std::vector<unsigned char> short_header(good.begin(), good.begin() + 30);
-  const std::vector<unsigned char> short_pixels(good.begin(), good.end() - 1);
+  auto pixelsPastEnd = good;
+  pixelsPastEnd[10] = 0xF0;
+  const std::vector<unsigned char> shortHeader(good.begin(), good.begin() + 30);
+  const std::vector<unsigned char> shortPixels(good.begin(), good.end() - 1);
 
   struct Case {
     const char* name;
@@ -74,16 +74,16 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   const Case cases[] = {
       {"huge width", huge, "truncated"},
       {"enormous width", enormous, "1 GiB"},
-      {"negative width", negative_width, "no pixels"},
-      {"16 bits", bad_depth, "16-bit"},
+      {"negative width", negativeWidth, "no pixels"},
+      {"16 bits", badDepth, "16-bit"},
       {"compressed", compressed, "compressed"},
-      {"pixels past the end", pixels_past_end, "truncated"},
-      {"short header", short_header, "truncated"},
-      {"short pixels", short_pixels, "truncated"},
+      {"pixels past the end", pixelsPastEnd, "truncated"},
+      {"short header", shortHeader, "truncated"},
+      {"short pixels", shortPixels, "truncated"},
   };
   for (const Case& c : cases) {
     try {
-      read_bmp(c.bytes.data(), c.bytes.size());
+      ReadBmp(c.bytes.data(), c.bytes.size());
       ADD_FAILURE() << c.name << " accepted";
     } catch (const PictureError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)

@@ -6,12 +6,12 @@ namespace cli {
 namespace {
 
 TEST(Durations, ParsesDecimalSeconds) {
-  EXPECT_EQ(parse_seconds("5"), 5000000);
-  EXPECT_EQ(parse_seconds("2.5"), 2500000);
-  EXPECT_EQ(parse_seconds(".000001"), 1);
-  EXPECT_EQ(parse_seconds("0"), 0);
+  EXPECT_EQ(ParseSeconds("5"), 5000000);
+  EXPECT_EQ(ParseSeconds("2.5"), 2500000);
+  EXPECT_EQ(ParseSeconds(".000001"), 1);
+  EXPECT_EQ(ParseSeconds("0"), 0);
   for (const char* bad : {"", ".", "-1", "1e3", "1.2.3", "5s", "1.0000001", "99999999999999999999"}) {
-    EXPECT_FALSE(parse_seconds(bad)) << bad;
+    EXPECT_FALSE(ParseSeconds(bad)) << bad;
   }
 }
 
@@ -19,7 +19,7 @@ TEST(Durations, FrameCountsFollowTheCumulativeTimeAtNtsc) {
   // 1000 pictures of 1 s at 30000/1001: a fixed 30 frames each would drift
   // by 30 frames; cumulative rounding keeps the total at round(1000 * 29.97).
   const std::vector<int64_t> durations(1000, kMicrosPerSecond);
-  const auto counts = frame_counts(durations, {30000, 1001});
+  const auto counts = FrameCounts(durations, {30000, 1001});
   ASSERT_TRUE(counts);
   int64_t total = 0;
   for (int64_t n : *counts) {
@@ -31,15 +31,15 @@ TEST(Durations, FrameCountsFollowTheCumulativeTimeAtNtsc) {
 }
 
 TEST(Durations, ShortPicturesCanGetNoFrameAndHalvesRoundUp) {
-  const auto counts = frame_counts({20000, 20000, 20000, 1000000}, {25, 1});
+  const auto counts = FrameCounts({20000, 20000, 20000, 1000000}, {25, 1});
   ASSERT_TRUE(counts);
   // Ends at 0.5, 1.0, 1.5 and 26.5 frames.
   EXPECT_EQ(*counts, (std::vector<int64_t>{1, 0, 1, 25}));
 }
 
 TEST(Durations, RefusesAShowTooLongForExactArithmetic) {
-  EXPECT_FALSE(frame_counts({kMaxDurationMicros, 1}, {1000000, 1000}));
-  const auto longest = frame_counts({kMaxDurationMicros}, {1000000, 1000});
+  EXPECT_FALSE(FrameCounts({kMaxDurationMicros, 1}, {1000000, 1000}));
+  const auto longest = FrameCounts({kMaxDurationMicros}, {1000000, 1000});
   ASSERT_TRUE(longest);
   EXPECT_EQ((*longest)[0], int64_t{1000000} * 1000);  // 10^6 s at 1000 fps
 }

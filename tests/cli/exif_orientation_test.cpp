@@ -9,7 +9,7 @@ namespace cli {
 namespace {
 
 // A JPEG start with one APP1 Exif segment around the given TIFF bytes.
-std::vector<unsigned char> jpeg_with_tiff(const std::vector<unsigned char>& tiff) {
+std::vector<unsigned char> JpegWithTiff(const std::vector<unsigned char>& tiff) {
   std::vector<unsigned char> out = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00};  // a small APP0 first
   const size_t length = 2 + 6 + tiff.size();
   out.insert(out.end(),
@@ -20,22 +20,21 @@ std::vector<unsigned char> jpeg_with_tiff(const std::vector<unsigned char>& tiff
   return out;
 }
 
-std::vector<unsigned char> tiff(bool big_endian, unsigned tag, unsigned type, unsigned count,
-                                unsigned value) {
+std::vector<unsigned char> Tiff(bool bigEndian, unsigned tag, unsigned type, unsigned count, unsigned value) {
   auto u16 = [&](unsigned v) {
-    return big_endian
+    return bigEndian
                ? std::vector<unsigned char>{static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}
                : std::vector<unsigned char>{static_cast<unsigned char>(v),
                                             static_cast<unsigned char>(v >> 8)};
   };
   auto u32 = [&](unsigned v) {
     auto high = u16(v >> 16), low = u16(v & 0xFFFF);
-    std::vector<unsigned char> out = big_endian ? high : low;
-    const auto& rest = big_endian ? low : high;
+    std::vector<unsigned char> out = bigEndian ? high : low;
+    const auto& rest = bigEndian ? low : high;
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
   };
-  const unsigned char order = big_endian ? 'M' : 'I';
+  const unsigned char order = bigEndian ? 'M' : 'I';
   std::vector<unsigned char> out = {order, order};
   auto add = [&](const std::vector<unsigned char>& bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -57,40 +56,40 @@ std::vector<unsigned char> tiff(bool big_endian, unsigned tag, unsigned type, un
 }
 
 TEST(ExifOrientation, ReadsTheTagInEitherByteOrder) {
-  for (bool big_endian : {false, true}) {
+  for (bool bigEndian : {false, true}) {
     for (unsigned value = 1; value <= 8; ++value) {
-      const auto file = jpeg_with_tiff(tiff(big_endian, 0x0112, 3, 1, value));
-      EXPECT_EQ(jpeg_exif_orientation(file.data(), file.size()), static_cast<int>(value));
+      const auto file = JpegWithTiff(Tiff(bigEndian, 0x0112, 3, 1, value));
+      EXPECT_EQ(JpegExifOrientation(file.data(), file.size()), static_cast<int>(value));
     }
   }
 }
 
 TEST(ExifOrientation, InvalidOrMissingTagsMeanAsStored) {
   const std::vector<std::vector<unsigned char>> files = {
-      jpeg_with_tiff(tiff(false, 0x0112, 3, 1, 9)),
-      jpeg_with_tiff(tiff(false, 0x0112, 3, 1, 0)),
-      jpeg_with_tiff(tiff(false, 0x0112, 4, 1, 6)),  // LONG, not SHORT
-      jpeg_with_tiff(tiff(false, 0x0112, 3, 2, 6)),
-      jpeg_with_tiff(tiff(false, 0x0100, 3, 1, 6)),
+      JpegWithTiff(Tiff(false, 0x0112, 3, 1, 9)),
+      JpegWithTiff(Tiff(false, 0x0112, 3, 1, 0)),
+      JpegWithTiff(Tiff(false, 0x0112, 4, 1, 6)),  // LONG, not SHORT
+      JpegWithTiff(Tiff(false, 0x0112, 3, 2, 6)),
+      JpegWithTiff(Tiff(false, 0x0100, 3, 1, 6)),
       {0xFF, 0xD8},
       {},
   };
-  for (const auto& file : files) EXPECT_EQ(jpeg_exif_orientation(file.data(), file.size()), 1);
+  for (const auto& file : files) EXPECT_EQ(JpegExifOrientation(file.data(), file.size()), 1);
 }
 
 TEST(ExifOrientation, SurvivesEveryTruncationAndRandomDamage) {
-  const auto file = jpeg_with_tiff(tiff(true, 0x0112, 3, 1, 6));
+  const auto file = JpegWithTiff(Tiff(true, 0x0112, 3, 1, 6));
   for (size_t size = 0; size <= file.size(); ++size) {
     // Heap copies of exactly this size so a sanitizer sees any overread.
     const std::vector<unsigned char> cut(file.begin(), file.begin() + size);
-    const int orientation = jpeg_exif_orientation(cut.data(), cut.size());
+    const int orientation = JpegExifOrientation(cut.data(), cut.size());
     EXPECT_TRUE(orientation == 1 || orientation == 6);
   }
   std::mt19937 random(5);
   for (int round = 0; round < 20000; ++round) {
     auto damaged = file;
     for (int i = 0; i < 3; ++i) damaged[random() % damaged.size()] = static_cast<unsigned char>(random());
-    const int orientation = jpeg_exif_orientation(damaged.data(), damaged.size());
+    const int orientation = JpegExifOrientation(damaged.data(), damaged.size());
     EXPECT_GE(orientation, 1);
     EXPECT_LE(orientation, 8);
   }

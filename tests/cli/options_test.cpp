@@ -7,8 +7,8 @@
 namespace cli {
 namespace {
 
-Options parse(std::vector<std::string> args, std::map<std::string, std::string> lists = {}) {
-  return parse_options(args, [&](const std::string& path) {
+Options Parse(std::vector<std::string> args, std::map<std::string, std::string> lists = {}) {
+  return ParseOptions(args, [&](const std::string& path) {
     auto found = lists.find(path);
     if (found == lists.end()) throw std::runtime_error("No such file or directory");
     return found->second;
@@ -23,16 +23,16 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
     Size frame;
   };
   const Case cases[] = {
-      {{"a.jpg"}, Opening::Ntsc, {30000, 1001}, {720, 480}},
-      {{"--pal", "a.jpg"}, Opening::Pal, {25, 1}, {720, 576}},
-      {{"--fps", "25", "a.jpg"}, Opening::Pal, {25, 1}, {720, 576}},
-      {{"--fps=29.97", "a.jpg"}, Opening::Ntsc, {30000, 1001}, {720, 480}},
-      {{"--fps", "24", "--size", "1280x720", "a.jpg"}, Opening::Rate, {24000, 1000}, {1280, 720}},
-      {{"--fps", "24000/1001", "a.jpg"}, Opening::Rate, {23976, 1000}, {720, 480}},
-      {{"--size", "718x400", "a.jpg"}, Opening::Ntsc, {30000, 1001}, {720, 400}},
+      {{"a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 480}},
+      {{"--pal", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
+      {{"--fps", "25", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
+      {{"--fps=29.97", "a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 480}},
+      {{"--fps", "24", "--size", "1280x720", "a.jpg"}, Opening::kRate, {24000, 1000}, {1280, 720}},
+      {{"--fps", "24000/1001", "a.jpg"}, Opening::kRate, {23976, 1000}, {720, 480}},
+      {{"--size", "718x400", "a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 400}},
   };
   for (const Case& c : cases) {
-    const Options o = parse(c.args);
+    const Options o = Parse(c.args);
     EXPECT_EQ(o.opening, c.opening) << c.args[0];
     EXPECT_EQ(o.rate.num, c.rate.num) << c.args[0];
     EXPECT_EQ(o.rate.den, c.rate.den) << c.args[0];
@@ -41,30 +41,30 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
 }
 
 TEST(Options, PicturesDurationsAndSettings) {
-  const Options o = parse({"-o",           "show.y4m",    "--pal",         "-d",     "2.5",
+  const Options o = Parse({"-o",           "show.y4m",    "--pal",         "-d",     "2.5",
                            "a.jpg",        "title.png@3", "mail@home.bmp", "--list", "dir/show.txt",
                            "--background", "#102030",     "--fit",         "center", "--interlaced",
                            "bff",          "--aspect",    "16:9",          "--raw",  "-q",
                            "--keep-going"},
                           {{"dir/show.txt", "# comment\nx.jpg 1.5\n\n/abs/y.png\nwith space.jpg@2\r\n"}});
   EXPECT_EQ(o.output, "show.y4m");
-  EXPECT_EQ(o.default_duration_micros, 2500000);
+  EXPECT_EQ(o.defaultDurationMicros, 2500000);
   ASSERT_EQ(o.pictures.size(), 6u);
   EXPECT_EQ(o.pictures[0].path, "a.jpg");
-  EXPECT_FALSE(o.pictures[0].duration_micros);
+  EXPECT_FALSE(o.pictures[0].durationMicros);
   EXPECT_EQ(o.pictures[1].path, "title.png");
-  EXPECT_EQ(o.pictures[1].duration_micros, 3000000);
+  EXPECT_EQ(o.pictures[1].durationMicros, 3000000);
   EXPECT_EQ(o.pictures[2].path, "mail@home.bmp");
   EXPECT_EQ(o.pictures[3].path, "dir/x.jpg");
-  EXPECT_EQ(o.pictures[3].duration_micros, 1500000);
+  EXPECT_EQ(o.pictures[3].durationMicros, 1500000);
   EXPECT_EQ(o.pictures[4].path, "/abs/y.png");
   EXPECT_EQ(o.pictures[5].path, "dir/with space.jpg");
-  EXPECT_EQ(o.pictures[5].duration_micros, 2000000);
+  EXPECT_EQ(o.pictures[5].durationMicros, 2000000);
   EXPECT_EQ(o.background, 0x302010u);
-  EXPECT_EQ(o.fit, FitMode::Center);
-  EXPECT_EQ(o.scan, Scan::BottomFieldFirst);
-  EXPECT_DOUBLE_EQ(o.pixel_aspect, 16.0 / 9.0 * 576 / 720);
-  EXPECT_TRUE(o.raw && o.quiet && o.keep_going);
+  EXPECT_EQ(o.fit, FitMode::kCenter);
+  EXPECT_EQ(o.scan, Scan::kBottomFieldFirst);
+  EXPECT_DOUBLE_EQ(o.pixelAspect, 16.0 / 9.0 * 576 / 720);
+  EXPECT_TRUE(o.raw && o.quiet && o.keepGoing);
 }
 
 TEST(Options, RefusesUnusableCommandLinesWithAReason) {
@@ -96,7 +96,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
   };
   for (const Case& c : cases) {
     try {
-      parse(c.args);
+      Parse(c.args);
       ADD_FAILURE() << "accepted: " << (c.args.empty() ? "" : c.args[0]);
     } catch (const UsageError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
@@ -105,9 +105,9 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
 }
 
 TEST(Options, HelpAndVersionNeedNoPictures) {
-  EXPECT_TRUE(parse({"--help"}).show_help);
-  EXPECT_TRUE(parse({"--version"}).show_version);
-  EXPECT_EQ(parse({"--", "--pal"}).pictures[0].path, "--pal");
+  EXPECT_TRUE(Parse({"--help"}).showHelp);
+  EXPECT_TRUE(Parse({"--version"}).showVersion);
+  EXPECT_EQ(Parse({"--", "--pal"}).pictures[0].path, "--pal");
 }
 
 }  // namespace

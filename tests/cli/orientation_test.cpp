@@ -11,7 +11,7 @@ namespace {
 // written as the stored (x, y) each upright pixel comes from.
 TEST(Orientation, EveryOrientationShowsThePictureUpright) {
   const int w = 3, h = 2;
-  Picture stored{w, h, testpic::bottom_up_bgr(w, h, testpic::distinct)};
+  Picture stored{w, h, testpic::BottomUpBgr(w, h, testpic::Distinct)};
   struct Case {
     int orientation;
     int width, height;
@@ -28,12 +28,12 @@ TEST(Orientation, EveryOrientationShowsThePictureUpright) {
       {8, 2, 3, {{2, 0}, {2, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}}},
   };
   for (const Case& c : cases) {
-    const Picture upright = apply_orientation(stored, c.orientation);
+    const Picture upright = ApplyOrientation(stored, c.orientation);
     ASSERT_EQ(upright.width, c.width);
     ASSERT_EQ(upright.height, c.height);
-    const auto expected = testpic::bottom_up_bgr(c.width, c.height, [&](int x, int y) {
+    const auto expected = testpic::BottomUpBgr(c.width, c.height, [&](int x, int y) {
       const auto source = c.sources[y * c.width + x];
-      return testpic::distinct(source.first, source.second);
+      return testpic::Distinct(source.first, source.second);
     });
     EXPECT_EQ(upright.bgr, expected) << "orientation " << c.orientation;
   }

@@ -7,7 +7,7 @@
 namespace cli {
 namespace {
 
-FittedPicture numbered(size_t index) {
+FittedPicture Numbered(size_t index) {
   FittedPicture picture;
   picture.size = {static_cast<int>(index), 0};
   return picture;
@@ -18,19 +18,19 @@ TEST(PictureQueue, HandsPicturesOverInOrderWithTheirErrors) {
       20,
       [](size_t index, const std::function<void(uint64_t)>&) {
         if (index % 7 == 3) throw PictureError("broken " + std::to_string(index));
-        return numbered(index);
+        return Numbered(index);
       },
       4);
   for (size_t index = 0; index < 20; ++index) {
     if (index % 7 == 3) {
       EXPECT_THROW(
-          try { queue.take(); } catch (const PictureError& error) {
+          try { queue.Take(); } catch (const PictureError& error) {
             EXPECT_EQ(std::string(error.what()), "broken " + std::to_string(index));
             throw;
           },
           PictureError);
     } else {
-      EXPECT_EQ(queue.take().size.width, static_cast<int>(index));
+      EXPECT_EQ(queue.Take().size.width, static_cast<int>(index));
     }
   }
 }
@@ -40,16 +40,16 @@ TEST(PictureQueue, LargePicturesWaitUntilTheyAreNextInLine) {
   std::atomic<bool> early{false};
   PictureQueue queue(
       8,
-      [&](size_t index, const std::function<void(uint64_t)>& make_room) {
-        make_room(kLargePictureBytes + 1);
-        // Only the next in line: at most one past those taken (take() moves
+      [&](size_t index, const std::function<void(uint64_t)>& makeRoom) {
+        makeRoom(kLargePictureBytes + 1);
+        // Only the next in line: at most one past those taken (Take() moves
         // the line before this test counts the picture).
         if (index > taken.load() + 1) early = true;
-        return numbered(index);
+        return Numbered(index);
       },
       4);
   for (size_t index = 0; index < 8; ++index) {
-    EXPECT_EQ(queue.take().size.width, static_cast<int>(index));
+    EXPECT_EQ(queue.Take().size.width, static_cast<int>(index));
     taken = index + 1;
   }
   EXPECT_FALSE(early);
@@ -60,13 +60,13 @@ TEST(PictureQueue, StopsWithPicturesNotTaken) {
   {
     PictureQueue queue(
         1000,
-        [&](size_t index, const std::function<void(uint64_t)>& make_room) {
+        [&](size_t index, const std::function<void(uint64_t)>& makeRoom) {
           ++prepared;
-          make_room(kLargePictureBytes + 1);
-          return numbered(index);
+          makeRoom(kLargePictureBytes + 1);
+          return Numbered(index);
         },
         4);
-    queue.take();
+    queue.Take();
   }
   EXPECT_LE(prepared.load(), 6);
 }

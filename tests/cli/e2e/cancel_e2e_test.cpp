@@ -15,7 +15,7 @@ const testpic::Rgb kWhite{255, 255, 255};
 constexpr size_t kRecord = 6 + 352 * 288 * 3 / 2;
 
 // The count in "cancelled: N whole frames written to ...".
-size_t cancelled_count(const std::string& errors) {
+size_t CancelledCount(const std::string& errors) {
   const size_t at = errors.find("cancelled: ");
   if (at == std::string::npos) return SIZE_MAX;
   return std::strtoul(errors.c_str() + at + 11, nullptr, 10);
@@ -26,40 +26,40 @@ size_t cancelled_count(const std::string& errors) {
 const std::vector<std::string> kLongShow = {"--pal", "--size", "352x288", "-d", "130"};
 
 TEST(CancelE2E, CtrlCEndsAFileAfterAWholeFrame) {
-  const std::string picture = plain_bmp("cancel.bmp", 64, 48, kWhite);
-  const std::string out = temp_path("cancel.y4m");
+  const std::string picture = PlainBmp("cancel.bmp", 64, 48, kWhite);
+  const std::string out = TempPath("cancel.y4m");
   std::vector<std::string> args = kLongShow;
   args.insert(args.end(), {"-o", out, picture});
   Running running(args, {});
   // Wait until the stream is under way.
-  for (int i = 0; i < 5000 && file_size(out) < 20 * kRecord; ++i) {
+  for (int i = 0; i < 5000 && FileSize(out) < 20 * kRecord; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  running.interrupt();
-  const Finished finished = running.wait();
+  running.Interrupt();
+  const Finished finished = running.Wait();
   ASSERT_TRUE(finished.exited);
   EXPECT_EQ(finished.status, 130);
-  const Stream stream = framed_file(out);
-  EXPECT_TRUE(stream.whole());
-  EXPECT_GE(stream.frames(), 20u);
-  EXPECT_EQ(cancelled_count(finished.errors), stream.frames()) << finished.errors;
+  const Stream stream = FramedFile(out);
+  EXPECT_TRUE(stream.Whole());
+  EXPECT_GE(stream.Frames(), 20u);
+  EXPECT_EQ(CancelledCount(finished.errors), stream.Frames()) << finished.errors;
 }
 
 TEST(CancelE2E, CtrlCEndsAPipeAfterAWholeFrameAndClosesIt) {
-  const std::string picture = plain_bmp("cancel.bmp", 64, 48, kWhite);
+  const std::string picture = PlainBmp("cancel.bmp", 64, 48, kWhite);
   std::vector<std::string> args = kLongShow;
   args.push_back(picture);
-  Running running(args, StdoutTo::pipe());
+  Running running(args, StdoutTo::Pipe());
   // Part of a frame: the program is in the middle of writing.
-  std::string stream = running.read_stdout(5 * kRecord + 1000);
-  running.interrupt();
-  for (std::string more; !(more = running.read_stdout(1 << 20)).empty();) stream += more;
-  const Finished finished = running.wait();
+  std::string stream = running.ReadStdout(5 * kRecord + 1000);
+  running.Interrupt();
+  for (std::string more; !(more = running.ReadStdout(1 << 20)).empty();) stream += more;
+  const Finished finished = running.Wait();
   ASSERT_TRUE(finished.exited);
   EXPECT_EQ(finished.status, 130);
-  const Stream read = Stream::framed({stream.begin(), stream.end()});
-  EXPECT_TRUE(read.whole());
-  EXPECT_EQ(cancelled_count(finished.errors), read.frames()) << finished.errors;
+  const Stream read = Stream::Framed({stream.begin(), stream.end()});
+  EXPECT_TRUE(read.Whole());
+  EXPECT_EQ(CancelledCount(finished.errors), read.Frames()) << finished.errors;
 }
 
 }  // namespace

@@ -12,11 +12,12 @@ const testpic::Rgb kRed{255, 0, 0};
 const testpic::Rgb kBlue{0, 0, 255};
 const testpic::Rgb kBackground{0x10, 0x20, 0x30};
 
-Stream one_frame(const std::string& picture) {
-  const std::string out = temp_path("encoded.y4m");
-  const Finished finished = run({"--pal", "-d", "0.04", "--background", "#102030", "-o", out, picture});
+Stream OneFrame(const std::string& picture) {
+  const std::string out = TempPath("encoded.y4m");
+  const Finished finished =
+      RunProgram({"--pal", "-d", "0.04", "--background", "#102030", "-o", out, picture});
   EXPECT_EQ(finished.status, 0) << finished.errors;
-  return framed_file(out);
+  return FramedFile(out);
 }
 
 TEST(EncodedE2E, ExifRotatedJpegComesOutUpright) {
@@ -24,27 +25,27 @@ TEST(EncodedE2E, ExifRotatedJpegComesOutUpright) {
   // anticlockwise (32 x 64) with orientation 6 to turn it back.
   auto upright = [](int x, int) { return x < 32 ? kRed : kBlue; };
   auto stored = [&](int x, int y) { return upright(63 - y, x); };
-  const Stream stream = one_frame(saved("turned.jpg", testpic::jpeg_file(32, 64, stored, 6)));
-  ASSERT_EQ(stream.frames(), 1u);
+  const Stream stream = OneFrame(Saved("turned.jpg", testpic::JpegFile(32, 64, stored, 6)));
+  ASSERT_EQ(stream.Frames(), 1u);
   // Letterboxed to 720 x 360: stored sideways it would be pillarboxed.
-  EXPECT_TRUE(near(stream.at(0, 100, 288), ycbcr_of(kRed), 8));
-  EXPECT_TRUE(near(stream.at(0, 620, 288), ycbcr_of(kBlue), 8));
-  EXPECT_TRUE(near(stream.at(0, 360, 60), ycbcr_of(kBackground)));
+  EXPECT_TRUE(Near(stream.At(0, 100, 288), YcbcrOf(kRed), 8));
+  EXPECT_TRUE(Near(stream.At(0, 620, 288), YcbcrOf(kBlue), 8));
+  EXPECT_TRUE(Near(stream.At(0, 360, 60), YcbcrOf(kBackground)));
 }
 
 TEST(EncodedE2E, TransparentPngShowsTheBackground) {
   // 64 x 64, opaque red in the middle square, transparent around it.
   auto inside = [](int x, int y) { return x >= 16 && x < 48 && y >= 16 && y < 48; };
-  const auto png = testpic::png_file(
-      64, 64, testpic::PngKind::Rgba8, [](int, int) { return kRed; },
+  const auto png = testpic::PngFile(
+      64, 64, testpic::PngKind::kRgba8, [](int, int) { return kRed; },
       [&](int x, int y) -> unsigned char { return inside(x, y) ? 255 : 0; });
-  const Stream stream = one_frame(saved("badge.png", png));
-  ASSERT_EQ(stream.frames(), 1u);
+  const Stream stream = OneFrame(Saved("badge.png", png));
+  ASSERT_EQ(stream.Frames(), 1u);
   // Letterboxed to 576 x 576 from x 72: the red square spans 216..503.
-  EXPECT_TRUE(near(stream.at(0, 360, 288), ycbcr_of(kRed)));
-  EXPECT_TRUE(near(stream.at(0, 100, 288), ycbcr_of(kBackground)));  // transparent part
-  EXPECT_TRUE(near(stream.at(0, 360, 30), ycbcr_of(kBackground)));
-  EXPECT_TRUE(near(stream.at(0, 20, 288), ycbcr_of(kBackground)));  // the bar
+  EXPECT_TRUE(Near(stream.At(0, 360, 288), YcbcrOf(kRed)));
+  EXPECT_TRUE(Near(stream.At(0, 100, 288), YcbcrOf(kBackground)));  // transparent part
+  EXPECT_TRUE(Near(stream.At(0, 360, 30), YcbcrOf(kBackground)));
+  EXPECT_TRUE(Near(stream.At(0, 20, 288), YcbcrOf(kBackground)));  // the bar
 }
 
 }  // namespace

@@ -17,17 +17,17 @@ namespace {
 
 const testpic::Rgb kWhite{255, 255, 255};
 
-bool mentions(const std::string& text, const std::string& part) {
+bool Mentions(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::vector<unsigned char> lying_bmp() {
-  auto bytes = testpic::bmp_file(8, 8, 24, false, plain(kWhite));
+std::vector<unsigned char> LyingBmp() {
+  auto bytes = testpic::BmpFile(8, 8, 24, false, Plain(kWhite));
   bytes[19] = 0x10;  // width 4104: the pixels end long before
   return bytes;
 }
 
-std::vector<unsigned char> cut(std::vector<unsigned char> bytes, size_t keep) {
+std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, size_t keep) {
   bytes.resize(keep);
   return bytes;
 }
@@ -38,16 +38,16 @@ struct BrokenPicture {
   std::string reason;
 };
 
-std::vector<BrokenPicture> broken_pictures() {
+std::vector<BrokenPicture> BrokenPictures() {
 #ifdef _WIN32
-  const auto jpeg = testpic::read_file(DRAVIK_SAMPLES_DIR "/harbour.jpg");
+  const auto jpeg = testpic::ReadFile(DRAVIK_SAMPLES_DIR "/harbour.jpg");
 #else
-  const auto jpeg = testpic::jpeg_file(256, 256, testpic::distinct);
+  const auto jpeg = testpic::JpegFile(256, 256, testpic::Distinct);
 #endif
   return {
-      {"cut.jpg", cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
-      {"lying.bmp", lying_bmp(), "truncated bitmap"},
-      {"huge.png", testpic::png_header_only(100000, 100000),
+      {"cut.jpg", Cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
+      {"lying.bmp", LyingBmp(), "truncated bitmap"},
+      {"huge.png", testpic::PngHeaderOnly(100000, 100000),
        "100000 x 100000 pixels, more than the 1 GiB limit"},
       {"text.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}, "not a BMP, JPEG or PNG picture"},
       {"empty.png", {}, "not a BMP, JPEG or PNG picture"},
@@ -55,59 +55,59 @@ std::vector<BrokenPicture> broken_pictures() {
 }
 
 TEST(FailureE2E, ABrokenPictureStopsTheShowAfterWholeFrames) {
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  for (const BrokenPicture& broken : broken_pictures()) {
-    const std::string path = saved(broken.name, broken.bytes);
-    const std::string out = temp_path("broken.y4m");
-    const Finished finished = run({"--pal", "-d", "1", "-o", out, good, path, good});
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  for (const BrokenPicture& broken : BrokenPictures()) {
+    const std::string path = Saved(broken.name, broken.bytes);
+    const std::string out = TempPath("broken.y4m");
+    const Finished finished = RunProgram({"--pal", "-d", "1", "-o", out, good, path, good});
     EXPECT_TRUE(finished.exited);
     EXPECT_EQ(finished.status, 1) << broken.name;
-    EXPECT_TRUE(mentions(finished.errors, path + ": ")) << finished.errors;
-    EXPECT_TRUE(mentions(finished.errors, broken.reason)) << finished.errors;
-    const Stream stream = framed_file(out);
-    EXPECT_TRUE(stream.whole());
-    EXPECT_EQ(stream.frames(), 25u) << broken.name;
+    EXPECT_TRUE(Mentions(finished.errors, path + ": ")) << finished.errors;
+    EXPECT_TRUE(Mentions(finished.errors, broken.reason)) << finished.errors;
+    const Stream stream = FramedFile(out);
+    EXPECT_TRUE(stream.Whole());
+    EXPECT_EQ(stream.Frames(), 25u) << broken.name;
   }
 }
 
 TEST(FailureE2E, KeepGoingSkipsBrokenPicturesWithAWarning) {
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  const std::string lying = saved("lying.bmp", lying_bmp());
-  const std::string out = temp_path("skipped.y4m");
-  const Finished finished = run({"--keep-going", "--pal", "-d", "1", "-o", out, good, lying, good});
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string lying = Saved("lying.bmp", LyingBmp());
+  const std::string out = TempPath("skipped.y4m");
+  const Finished finished = RunProgram({"--keep-going", "--pal", "-d", "1", "-o", out, good, lying, good});
   EXPECT_EQ(finished.status, 0) << finished.errors;
-  EXPECT_TRUE(mentions(finished.errors, "warning: skipped " + lying)) << finished.errors;
-  EXPECT_EQ(framed_file(out).frames(), 50u);
+  EXPECT_TRUE(Mentions(finished.errors, "warning: skipped " + lying)) << finished.errors;
+  EXPECT_EQ(FramedFile(out).Frames(), 50u);
 
-  const Finished none = run({"--keep-going", "-o", out, lying});
+  const Finished none = RunProgram({"--keep-going", "-o", out, lying});
   EXPECT_EQ(none.status, 1);
-  EXPECT_TRUE(mentions(none.errors, "no picture could be read")) << none.errors;
+  EXPECT_TRUE(Mentions(none.errors, "no picture could be read")) << none.errors;
 }
 
 TEST(FailureE2E, AReaderThatLeavesEndsTheProgramWithAMessageNotASignal) {
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  Running running({"--pal", "-d", "60", good}, StdoutTo::pipe());
-  EXPECT_EQ(running.read_stdout(1000).size(), 1000u);
-  running.close_stdout();
-  const Finished finished = running.wait();
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  Running running({"--pal", "-d", "60", good}, StdoutTo::Pipe());
+  EXPECT_EQ(running.ReadStdout(1000).size(), 1000u);
+  running.CloseStdout();
+  const Finished finished = running.Wait();
   ASSERT_TRUE(finished.exited) << "ended by a signal";
   EXPECT_EQ(finished.status, 1);
-  EXPECT_TRUE(mentions(finished.errors, "cannot write to standard output: the reader closed the pipe"))
+  EXPECT_TRUE(Mentions(finished.errors, "cannot write to standard output: the reader closed the pipe"))
       << finished.errors;
 }
 
 TEST(FailureE2E, AFullDiskEndsTheProgramWithAMessage) {
-  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  const Finished finished = run({"--pal", "-o", "/dev/full", good});
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const Finished finished = RunProgram({"--pal", "-o", "/dev/full", good});
   ASSERT_TRUE(finished.exited);
   EXPECT_EQ(finished.status, 1);
-  EXPECT_TRUE(mentions(finished.errors, "the disk is full")) << finished.errors;
+  EXPECT_TRUE(Mentions(finished.errors, "the disk is full")) << finished.errors;
 }
 
 TEST(FailureE2E, UnusableCommandLinesCreateNoOutput) {
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  const std::string out = temp_path("never.y4m");
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string out = TempPath("never.y4m");
   struct Case {
     std::vector<std::string> args;
     std::string reason;
@@ -119,25 +119,25 @@ TEST(FailureE2E, UnusableCommandLinesCreateNoOutput) {
       {{"-o", out}, "no pictures"},
   };
   for (const Case& c : cases) {
-    const Finished finished = run(c.args);
+    const Finished finished = RunProgram(c.args);
     EXPECT_EQ(finished.status, 2) << c.reason;
-    EXPECT_TRUE(mentions(finished.errors, c.reason)) << finished.errors;
-    EXPECT_FALSE(file_exists(out));
+    EXPECT_TRUE(Mentions(finished.errors, c.reason)) << finished.errors;
+    EXPECT_FALSE(FileExists(out));
   }
-  const Finished nowhere = run({"-o", temp_path("no/such/folder/out.y4m"), good});
+  const Finished nowhere = RunProgram({"-o", TempPath("no/such/folder/out.y4m"), good});
   EXPECT_EQ(nowhere.status, 1);
-  EXPECT_TRUE(mentions(nowhere.errors, "no/such/folder/out.y4m: ")) << nowhere.errors;
+  EXPECT_TRUE(Mentions(nowhere.errors, "no/such/folder/out.y4m: ")) << nowhere.errors;
 }
 
 #ifndef _WIN32
 // The controlling side of a new pseudo-terminal; the program gets its other side.
 struct Terminal {
   int controller = posix_openpt(O_RDWR | O_NOCTTY);
-  std::string path() const { return ptsname(controller); }
-  bool ready() { return controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0; }
+  std::string Path() const { return ptsname(controller); }
+  bool Ready() { return controller >= 0 && grantpt(controller) == 0 && unlockpt(controller) == 0; }
   ~Terminal() { close(controller); }
   // What the program wrote to it so far.
-  std::string output() {
+  std::string Output() {
     std::string text;
     fcntl(controller, F_SETFL, O_NONBLOCK);
     char block[4096];
@@ -149,31 +149,31 @@ struct Terminal {
 
 TEST(TerminalE2E, RefusesToWriteVideoToATerminal) {
   Terminal terminal;
-  ASSERT_TRUE(terminal.ready());
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
-  const Finished finished = run({good}, StdoutTo::file(terminal.path()));
+  ASSERT_TRUE(terminal.Ready());
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const Finished finished = RunProgram({good}, StdoutTo::File(terminal.Path()));
   EXPECT_EQ(finished.status, 1);
-  EXPECT_TRUE(mentions(finished.errors, "standard output is a terminal")) << finished.errors;
+  EXPECT_TRUE(Mentions(finished.errors, "standard output is a terminal")) << finished.errors;
 }
 
 TEST(TerminalE2E, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
-  const std::string good = plain_bmp("good.bmp", 64, 48, kWhite);
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   for (bool quiet : {false, true}) {
     Terminal terminal;
-    ASSERT_TRUE(terminal.ready());
-    std::vector<std::string> args = {"--pal", "-d", "2", "-o", temp_path("progress.y4m"), good, good};
+    ASSERT_TRUE(terminal.Ready());
+    std::vector<std::string> args = {"--pal", "-d", "2", "-o", TempPath("progress.y4m"), good, good};
     if (quiet) args.insert(args.begin(), "-q");
-    Running running(args, {}, terminal.path());
-    EXPECT_EQ(running.wait().status, 0);
-    const std::string shown = terminal.output();
+    Running running(args, {}, terminal.Path());
+    EXPECT_EQ(running.Wait().status, 0);
+    const std::string shown = terminal.Output();
     if (quiet) {
       EXPECT_EQ(shown, "");
     } else {
-      EXPECT_TRUE(mentions(shown, "2/2 pictures  100/100 frames")) << shown;
+      EXPECT_TRUE(Mentions(shown, "2/2 pictures  100/100 frames")) << shown;
     }
   }
   // Standard error collected in a file, not a terminal: no progress line.
-  EXPECT_EQ(run({"--pal", "-d", "2", "-o", temp_path("progress.y4m"), good}).errors, "");
+  EXPECT_EQ(RunProgram({"--pal", "-d", "2", "-o", TempPath("progress.y4m"), good}).errors, "");
 }
 #endif
 

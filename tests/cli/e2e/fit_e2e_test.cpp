@@ -16,8 +16,8 @@ struct Probe {
 };
 
 TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
-  const std::string wide = plain_bmp("wide.bmp", 320, 180, kWhite);  // 16:9
-  const std::string small = plain_bmp("small.bmp", 100, 50, kWhite);
+  const std::string wide = PlainBmp("wide.bmp", 320, 180, kWhite);  // 16:9
+  const std::string small = PlainBmp("small.bmp", 100, 50, kWhite);
   struct Case {
     std::vector<std::string> options;
     std::string picture;
@@ -36,17 +36,17 @@ TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
       {{"--fit", "stretch"}, small, {{1, 1, true}, {718, 574, true}}},
   };
   for (const Case& c : cases) {
-    const std::string out = temp_path("fit.y4m");
+    const std::string out = TempPath("fit.y4m");
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--pal", "-d", "0.04", "--background", "#102030", "-o", out, c.picture});
-    const Finished finished = run(args);
+    const Finished finished = RunProgram(args);
     ASSERT_EQ(finished.status, 0) << finished.errors;
-    const Stream stream = framed_file(out);
-    ASSERT_EQ(stream.frames(), 1u);
+    const Stream stream = FramedFile(out);
+    ASSERT_EQ(stream.Frames(), 1u);
     for (const Probe& probe : c.probes) {
-      const YCbCr want = ycbcr_of(probe.picture ? kWhite : kBackground);
-      const YCbCr got = stream.at(0, probe.x, probe.y);
-      EXPECT_TRUE(near(got, want)) << c.picture << " " << (c.options.empty() ? "" : c.options[0]) << " at "
+      const YCbCr want = YcbcrOf(probe.picture ? kWhite : kBackground);
+      const YCbCr got = stream.At(0, probe.x, probe.y);
+      EXPECT_TRUE(Near(got, want)) << c.picture << " " << (c.options.empty() ? "" : c.options[0]) << " at "
                                    << probe.x << "," << probe.y << ": " << got.y << " " << got.cb << " "
                                    << got.cr;
     }

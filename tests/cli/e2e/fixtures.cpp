@@ -4,26 +4,26 @@
 
 namespace e2e {
 
-testpic::Pattern plain(testpic::Rgb colour) {
+testpic::Pattern Plain(testpic::Rgb colour) {
   return [colour](int, int) { return colour; };
 }
 
-std::string saved(const std::string& name, const std::vector<unsigned char>& bytes) {
-  const std::string path = temp_path(name);
-  testpic::write_file(path, bytes);
+std::string Saved(const std::string& name, const std::vector<unsigned char>& bytes) {
+  const std::string path = TempPath(name);
+  testpic::WriteFile(path, bytes);
   return path;
 }
 
-std::string plain_bmp(const std::string& name, int width, int height, testpic::Rgb colour) {
-  return saved(name, testpic::bmp_file(width, height, 24, false, plain(colour)));
+std::string PlainBmp(const std::string& name, int width, int height, testpic::Rgb colour) {
+  return Saved(name, testpic::BmpFile(width, height, 24, false, Plain(colour)));
 }
 
-Stream framed_file(const std::string& path) {
-  return Stream::framed(testpic::read_file(path));
+Stream FramedFile(const std::string& path) {
+  return Stream::Framed(testpic::ReadFile(path));
 }
 
-YCbCr ycbcr_of(testpic::Rgb colour) {
-  return ycbcr_of(colour.r, colour.g, colour.b);
+YCbCr YcbcrOf(testpic::Rgb colour) {
+  return YcbcrOf(colour.r, colour.g, colour.b);
 }
 
 }  // namespace e2e

@@ -11,18 +11,18 @@
 namespace e2e {
 
 // One colour all over.
-testpic::Pattern plain(testpic::Rgb colour);
+testpic::Pattern Plain(testpic::Rgb colour);
 
 // Saves bytes under name in the run's folder; returns the path.
-std::string saved(const std::string& name, const std::vector<unsigned char>& bytes);
+std::string Saved(const std::string& name, const std::vector<unsigned char>& bytes);
 
 // A 24-bit BMP of one colour.
-std::string plain_bmp(const std::string& name, int width, int height, testpic::Rgb colour);
+std::string PlainBmp(const std::string& name, int width, int height, testpic::Rgb colour);
 
 // The stream in a file the program wrote.
-Stream framed_file(const std::string& path);
+Stream FramedFile(const std::string& path);
 
-YCbCr ycbcr_of(testpic::Rgb colour);
+YCbCr YcbcrOf(testpic::Rgb colour);
 
 }  // namespace e2e
 

@@ -11,22 +11,22 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-Finished run(const std::vector<std::string>& args, const StdoutTo& out) {
+Finished RunProgram(const std::vector<std::string>& args, const StdoutTo& out) {
   Running running(args, out);
-  if (out.kind == StdoutTo::Pipe) {
+  if (out.kind == StdoutTo::kPipe) {
     // Drain the stream so the program never waits on a full pipe.
-    while (!running.read_stdout(1 << 20).empty()) {
+    while (!running.ReadStdout(1 << 20).empty()) {
     }
   }
-  return running.wait();
+  return running.Wait();
 }
 
-std::string temp_path(const std::string& name) {
-  return testpic::temp_dir() + kSeparator + name;
+std::string TempPath(const std::string& name) {
+  return testpic::TempFolder() + kSeparator + name;
 }
 
-std::string read_text(const std::string& path) {
-  const std::vector<unsigned char> bytes = testpic::read_file(path);
+std::string ReadText(const std::string& path) {
+  const std::vector<unsigned char> bytes = testpic::ReadFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
 

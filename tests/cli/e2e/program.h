@@ -16,33 +16,33 @@ struct Finished {
 // Where the program's standard output goes.
 struct StdoutTo {
   enum Kind {
-    Nowhere,
-    File,
-    Pipe
-  } kind = Nowhere;
+    kNowhere,
+    kFile,
+    kPipe
+  } kind = kNowhere;
   std::string path;  // for File
 
-  static StdoutTo file(const std::string& path) { return {File, path}; }
-  static StdoutTo pipe() { return {Pipe, {}}; }
+  static StdoutTo File(const std::string& path) { return {kFile, path}; }
+  static StdoutTo Pipe() { return {kPipe, {}}; }
 };
 
 class Running {
  public:
   // Starts dravik with args; standard input is empty. Standard error goes
-  // to errors_to when given (a terminal, say), else it is collected.
-  Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errors_to = {});
+  // to errorsTo when given (a terminal, say), else it is collected.
+  Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errorsTo = {});
   ~Running();
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
 
   // With StdoutTo::Pipe: reads up to count bytes of the stream (fewer at its
   // end); closing the pipe makes the program's next write fail.
-  std::string read_stdout(size_t count);
-  void close_stdout();
+  std::string ReadStdout(size_t count);
+  void CloseStdout();
   // Ctrl-C, as a terminal sends it (Linux: Wine gives no way to send a
   // console event between its processes).
-  void interrupt();
-  Finished wait();
+  void Interrupt();
+  Finished Wait();
 
  private:
   struct Impl;
@@ -50,14 +50,14 @@ class Running {
 };
 
 // Runs to the end.
-Finished run(const std::vector<std::string>& args, const StdoutTo& out = {});
+Finished RunProgram(const std::vector<std::string>& args, const StdoutTo& out = {});
 
 // A file of this test run's own folder (removed at exit).
-std::string temp_path(const std::string& name);
+std::string TempPath(const std::string& name);
 
-std::string read_text(const std::string& path);
-bool file_exists(const std::string& path);
-size_t file_size(const std::string& path);  // 0 when missing (Linux, for the cancel tests)
+std::string ReadText(const std::string& path);
+bool FileExists(const std::string& path);
+size_t FileSize(const std::string& path);  // 0 when missing (Linux, for the cancel tests)
 
 }  // namespace e2e
 

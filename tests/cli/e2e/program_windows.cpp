@@ -11,7 +11,7 @@ namespace e2e {
 namespace {
 
 // dravik.exe sits beside the test program.
-std::string program_path() {
+std::string ProgramPath() {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string text(path, length);
@@ -19,7 +19,7 @@ std::string program_path() {
 }
 
 // One argument quoted the way the C runtime splits a command line.
-std::string quoted(const std::string& arg) {
+std::string Quoted(const std::string& arg) {
   std::string out = "\"";
   size_t backslashes = 0;
   for (char c : arg) {
@@ -35,7 +35,7 @@ std::string quoted(const std::string& arg) {
   return out + "\"";
 }
 
-HANDLE inheritable_file(const std::string& path, DWORD access, DWORD disposition) {
+HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
   const HANDLE file = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -47,42 +47,42 @@ HANDLE inheritable_file(const std::string& path, DWORD access, DWORD disposition
 
 struct Running::Impl {
   PROCESS_INFORMATION process{};
-  HANDLE stdout_read = nullptr;
-  std::string errors_path;
-  bool errors_collected = true;
+  HANDLE stdoutRead = nullptr;
+  std::string errorsPath;
+  bool errorsCollected = true;
 };
 
-Running::Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errors_to)
+Running::Running(const std::vector<std::string>& args, const StdoutTo& out, const std::string& errorsTo)
     : impl_(new Impl) {
   static int runs = 0;
-  impl_->errors_path = errors_to.empty() ? temp_path("stderr-" + std::to_string(++runs) + ".txt") : errors_to;
-  impl_->errors_collected = errors_to.empty();
-  std::string command = quoted(program_path());
-  for (const std::string& arg : args) command += " " + quoted(arg);
+  impl_->errorsPath = errorsTo.empty() ? TempPath("stderr-" + std::to_string(++runs) + ".txt") : errorsTo;
+  impl_->errorsCollected = errorsTo.empty();
+  std::string command = Quoted(ProgramPath());
+  for (const std::string& arg : args) command += " " + Quoted(arg);
 
-  HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE err = inheritable_file(impl_->errors_path, GENERIC_WRITE,
-                                impl_->errors_collected ? CREATE_ALWAYS : OPEN_EXISTING);
-  HANDLE stdout_write = nullptr;
-  if (out.kind == StdoutTo::Pipe) {
+  HANDLE in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE err = InheritableFile(impl_->errorsPath, GENERIC_WRITE,
+                               impl_->errorsCollected ? CREATE_ALWAYS : OPEN_EXISTING);
+  HANDLE stdoutWrite = nullptr;
+  if (out.kind == StdoutTo::kPipe) {
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-    if (!CreatePipe(&impl_->stdout_read, &stdout_write, &security, 0)) throw std::runtime_error("no pipe");
-    SetHandleInformation(impl_->stdout_read, HANDLE_FLAG_INHERIT, 0);
+    if (!CreatePipe(&impl_->stdoutRead, &stdoutWrite, &security, 0)) throw std::runtime_error("no pipe");
+    SetHandleInformation(impl_->stdoutRead, HANDLE_FLAG_INHERIT, 0);
   } else {
-    stdout_write =
-        inheritable_file(out.kind == StdoutTo::File ? out.path : "NUL", GENERIC_WRITE, CREATE_ALWAYS);
+    stdoutWrite =
+        InheritableFile(out.kind == StdoutTo::kFile ? out.path : "NUL", GENERIC_WRITE, CREATE_ALWAYS);
   }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
-  startup.hStdOutput = stdout_write;
+  startup.hStdOutput = stdoutWrite;
   startup.hStdError = err;
   const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                       &startup, &impl_->process);
   CloseHandle(in);
   CloseHandle(err);
-  CloseHandle(stdout_write);
+  CloseHandle(stdoutWrite);
   if (!started) throw std::runtime_error("cannot start " + command);
 }
 
@@ -93,28 +93,28 @@ Running::~Running() {
     CloseHandle(impl_->process.hProcess);
     CloseHandle(impl_->process.hThread);
   }
-  close_stdout();
+  CloseStdout();
   delete impl_;
 }
 
-std::string Running::read_stdout(size_t count) {
+std::string Running::ReadStdout(size_t count) {
   std::string bytes;
   char block[1 << 16];
   while (bytes.size() < count) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min(sizeof block, count - bytes.size()));
-    if (!ReadFile(impl_->stdout_read, block, want, &got, nullptr) || got == 0) break;
+    if (!ReadFile(impl_->stdoutRead, block, want, &got, nullptr) || got == 0) break;
     bytes.append(block, got);
   }
   return bytes;
 }
 
-void Running::close_stdout() {
-  if (impl_->stdout_read) CloseHandle(impl_->stdout_read);
-  impl_->stdout_read = nullptr;
+void Running::CloseStdout() {
+  if (impl_->stdoutRead) CloseHandle(impl_->stdoutRead);
+  impl_->stdoutRead = nullptr;
 }
 
-Finished Running::wait() {
+Finished Running::Wait() {
   WaitForSingleObject(impl_->process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(impl_->process.hProcess, &code);
@@ -124,11 +124,11 @@ Finished Running::wait() {
   Finished finished;
   finished.exited = true;
   finished.status = static_cast<int>(code);
-  if (impl_->errors_collected) finished.errors = read_text(impl_->errors_path);
+  if (impl_->errorsCollected) finished.errors = ReadText(impl_->errorsPath);
   return finished;
 }
 
-bool file_exists(const std::string& path) {
+bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 

@@ -10,7 +10,7 @@ namespace {
 const testpic::Rgb kWhite{255, 255, 255};
 
 TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
-  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
   struct Case {
     std::vector<std::string> options;
     std::string header;
@@ -28,58 +28,59 @@ TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
        38},  // 37.5 rounds up
   };
   for (const Case& c : cases) {
-    const std::string out = temp_path("rates.y4m");
+    const std::string out = TempPath("rates.y4m");
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-d", "1.5", "-o", out, picture, picture});
-    const Finished finished = run(args);
+    const Finished finished = RunProgram(args);
     ASSERT_EQ(finished.status, 0) << finished.errors;
-    const Stream stream = framed_file(out);
-    EXPECT_EQ(stream.header(), c.header);
-    EXPECT_EQ(stream.frames(), c.frames) << c.header;
-    EXPECT_TRUE(stream.whole());
+    const Stream stream = FramedFile(out);
+    EXPECT_EQ(stream.Header(), c.header);
+    EXPECT_EQ(stream.Frames(), c.frames) << c.header;
+    EXPECT_TRUE(stream.Whole());
   }
 }
 
 TEST(StreamE2E, DurationsComeFromPictureListAndDefault) {
-  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
-  const std::string list = temp_path("show.txt");
-  testpic::write_file(list, {'w',  'h', 'i', 't', 'e', '.', 'b', 'm', 'p', ' ', '2',
-                             '\n', 'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', '\n'});
-  const std::string out = temp_path("durations.y4m");
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string list = TempPath("show.txt");
+  testpic::WriteFile(list, {'w',  'h', 'i', 't', 'e', '.', 'b', 'm', 'p', ' ', '2',
+                            '\n', 'w', 'h', 'i', 't', 'e', '.', 'b', 'm', 'p', '\n'});
+  const std::string out = TempPath("durations.y4m");
   // 0.2 s default, 1 s, then 2 s and 0.2 s from the list (relative to it).
-  const Finished finished = run({"--pal", "-d", "0.2", "-o", out, picture, picture + "@1", "--list", list});
+  const Finished finished =
+      RunProgram({"--pal", "-d", "0.2", "-o", out, picture, picture + "@1", "--list", list});
   ASSERT_EQ(finished.status, 0) << finished.errors;
-  EXPECT_EQ(framed_file(out).frames(), 5u + 25u + 50u + 5u);
+  EXPECT_EQ(FramedFile(out).Frames(), 5u + 25u + 50u + 5u);
 }
 
 TEST(StreamE2E, StandardOutputTakesFramedAndRawStreamsByteForByte) {
   // Exact sizes: a text-mode standard output would turn each line feed into two bytes.
-  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
-  const std::string out = temp_path("stdout.y4m");
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string out = TempPath("stdout.y4m");
   const size_t frame = 64 * 48 * 3 / 2;
   const std::string header = "YUV4MPEG2 W64 H48 F25000:1000 Ip A0:0\n";
   for (bool raw : {false, true}) {
     std::vector<std::string> args = {"--pal", "--size", "64x48", "-d", "0.2", picture};
     if (raw) args.insert(args.begin(), "--raw");
-    const Finished finished = run(args, StdoutTo::file(out));
+    const Finished finished = RunProgram(args, StdoutTo::File(out));
     ASSERT_EQ(finished.status, 0) << finished.errors;
-    const std::vector<unsigned char> bytes = testpic::read_file(out);
+    const std::vector<unsigned char> bytes = testpic::ReadFile(out);
     EXPECT_EQ(bytes.size(), raw ? 5 * frame : header.size() + 5 * (6 + frame)) << "raw " << raw;
-    const Stream stream = raw ? Stream::raw(bytes, 64, 48) : Stream::framed(bytes);
-    EXPECT_TRUE(stream.whole());
-    EXPECT_EQ(stream.frames(), 5u);
-    EXPECT_TRUE(near(stream.at(4, 10, 10), ycbcr_of(kWhite)));
+    const Stream stream = raw ? Stream::Raw(bytes, 64, 48) : Stream::Framed(bytes);
+    EXPECT_TRUE(stream.Whole());
+    EXPECT_EQ(stream.Frames(), 5u);
+    EXPECT_TRUE(Near(stream.At(4, 10, 10), YcbcrOf(kWhite)));
   }
 }
 
 TEST(StreamE2E, HelpAndVersion) {
-  const std::string out = temp_path("help.txt");
-  const Finished help = run({"--help"}, StdoutTo::file(out));
+  const std::string out = TempPath("help.txt");
+  const Finished help = RunProgram({"--help"}, StdoutTo::File(out));
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(read_text(out).find("Usage: dravik"), std::string::npos);
-  const Finished version = run({"--version"}, StdoutTo::file(out));
+  EXPECT_NE(ReadText(out).find("Usage: dravik"), std::string::npos);
+  const Finished version = RunProgram({"--version"}, StdoutTo::File(out));
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(read_text(out).rfind("dravik ", 0), 0u);
+  EXPECT_EQ(ReadText(out).rfind("dravik ", 0), 0u);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 namespace e2e {
 
-bool have_tool(const std::string& name) {
+bool HaveTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string shell(const std::string& command) {
+std::string Shell(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot run " + command);
   std::string out;
@@ -22,9 +22,9 @@ std::string shell(const std::string& command) {
   return out;
 }
 
-std::map<std::string, std::string> probe_stream(const std::string& path) {
+std::map<std::string, std::string> ProbeStream(const std::string& path) {
   std::istringstream lines(
-      shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
             "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt "
             "-of default=nw=1 '" +
             path + "'"));

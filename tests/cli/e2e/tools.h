@@ -8,13 +8,13 @@
 
 namespace e2e {
 
-bool have_tool(const std::string& name);
+bool HaveTool(const std::string& name);
 
 // Runs a shell command; returns its standard output, or throws when it fails.
-std::string shell(const std::string& command);
+std::string Shell(const std::string& command);
 
 // ffprobe's key=value lines for the first video stream (frames counted).
-std::map<std::string, std::string> probe_stream(const std::string& path);
+std::map<std::string, std::string> ProbeStream(const std::string& path);
 
 }  // namespace e2e
 

@@ -11,8 +11,8 @@ namespace {
 const testpic::Rgb kWhite{255, 255, 255};
 
 TEST(ToolsE2E, FfprobeReadsFrameCountSizeRateAndScan) {
-  if (!have_tool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
-  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
   struct Case {
     std::vector<std::string> options;
     std::map<std::string, std::string> fields;
@@ -35,45 +35,45 @@ TEST(ToolsE2E, FfprobeReadsFrameCountSizeRateAndScan) {
        {{"width", "640"}, {"height", "360"}, {"r_frame_rate", "24/1"}, {"nb_read_frames", "48"}}},
   };
   for (const Case& c : cases) {
-    const std::string out = temp_path("probe.y4m");
+    const std::string out = TempPath("probe.y4m");
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-d", "2", "-o", out, picture});
-    ASSERT_EQ(run(args).status, 0);
-    const auto fields = probe_stream(out);
+    ASSERT_EQ(RunProgram(args).status, 0);
+    const auto fields = ProbeStream(out);
     for (const auto& [key, value] : c.fields) EXPECT_EQ(fields.at(key), value) << key;
   }
 }
 
 TEST(ToolsE2E, FfmpegSeesTheLetterboxBarsInTheBackgroundColour) {
-  if (!have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  const std::string picture = plain_bmp("wide.bmp", 320, 180, kWhite);
-  const std::string out = temp_path("bars.y4m");
-  ASSERT_EQ(run({"--pal", "-d", "0.04", "--background", "#c02040", "-o", out, picture}).status, 0);
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string picture = PlainBmp("wide.bmp", 320, 180, kWhite);
+  const std::string out = TempPath("bars.y4m");
+  ASSERT_EQ(RunProgram({"--pal", "-d", "0.04", "--background", "#c02040", "-o", out, picture}).status, 0);
   // One column of the frame as RGB, top to bottom.
-  const std::string column = shell("ffmpeg -v error -i '" + out +
+  const std::string column = Shell("ffmpeg -v error -i '" + out +
                                    "' -vf format=rgb24,crop=1:576:360:0 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(column.size(), 576u * 3);
   auto rgb = [&](int y) {
     const auto* p = reinterpret_cast<const unsigned char*>(&column[y * 3]);
     return testpic::Rgb{p[0], p[1], p[2]};
   };
-  auto close_to = [](testpic::Rgb a, testpic::Rgb b) {
+  auto closeTo = [](testpic::Rgb a, testpic::Rgb b) {
     return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
   };
-  for (int y : {0, 40, 84, 492, 575}) EXPECT_TRUE(close_to(rgb(y), {0xC0, 0x20, 0x40})) << y;
-  for (int y : {88, 288, 488}) EXPECT_TRUE(close_to(rgb(y), kWhite)) << y;
+  for (int y : {0, 40, 84, 492, 575}) EXPECT_TRUE(closeTo(rgb(y), {0xC0, 0x20, 0x40})) << y;
+  for (int y : {88, 288, 488}) EXPECT_TRUE(closeTo(rgb(y), kWhite)) << y;
 }
 
 TEST(ToolsE2E, Mpeg2encTakesTheStreamForADvd) {
-  if (!have_tool("mpeg2enc")) GTEST_SKIP() << "mpeg2enc (mjpegtools) is not installed";
-  const std::string picture = plain_bmp("white.bmp", 64, 48, kWhite);
-  const std::string video = temp_path("dvd.m2v");
-  shell("'" DRAVIK_PROGRAM "' --pal -q -d 0.12 '" + picture + "' | mpeg2enc -v 0 -f 8 -a 2 -o '" + video +
+  if (!HaveTool("mpeg2enc")) GTEST_SKIP() << "mpeg2enc (mjpegtools) is not installed";
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string video = TempPath("dvd.m2v");
+  Shell("'" DRAVIK_PROGRAM "' --pal -q -d 0.12 '" + picture + "' | mpeg2enc -v 0 -f 8 -a 2 -o '" + video +
         "' 2>&1");
-  const std::vector<unsigned char> bytes = testpic::read_file(video);
+  const std::vector<unsigned char> bytes = testpic::ReadFile(video);
   ASSERT_GE(bytes.size(), 4u);
-  const std::vector<unsigned char> sequence_header = {0x00, 0x00, 0x01, 0xB3};
-  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4), sequence_header);
+  const std::vector<unsigned char> sequenceHeader = {0x00, 0x00, 0x01, 0xB3};
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4), sequenceHeader);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace e2e {
 namespace {
 
-int field(const std::string& header, char tag) {
+int Field(const std::string& header, char tag) {
   const size_t at = header.find(std::string(" ") + tag);
   if (at == std::string::npos) throw std::runtime_error("no " + std::string(1, tag) + " in " + header);
   return std::atoi(header.c_str() + at + 2);
@@ -17,39 +17,39 @@ int field(const std::string& header, char tag) {
 
 }  // namespace
 
-YCbCr ycbcr_of(int r, int g, int b) {
+YCbCr YcbcrOf(int r, int g, int b) {
   return {static_cast<int>(std::lround(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255)),
           static_cast<int>(std::lround(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255)),
           static_cast<int>(std::lround(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255))};
 }
 
-bool near(YCbCr a, YCbCr b, int tolerance) {
+bool Near(YCbCr a, YCbCr b, int tolerance) {
   return std::abs(a.y - b.y) <= tolerance && std::abs(a.cb - b.cb) <= tolerance &&
          std::abs(a.cr - b.cr) <= tolerance;
 }
 
-Stream Stream::framed(const std::vector<unsigned char>& bytes) {
+Stream Stream::Framed(const std::vector<unsigned char>& bytes) {
   Stream s;
   s.bytes_ = bytes;
   const auto end = std::find(bytes.begin(), bytes.end(), '\n');
   if (end == bytes.end()) throw std::runtime_error("no stream header");
   s.header_.assign(bytes.begin(), end);
-  s.width_ = field(s.header_, 'W');
-  s.height_ = field(s.header_, 'H');
-  s.first_frame_ = static_cast<size_t>(end - bytes.begin()) + 1;
+  s.width_ = Field(s.header_, 'W');
+  s.height_ = Field(s.header_, 'H');
+  s.firstFrame_ = static_cast<size_t>(end - bytes.begin()) + 1;
   s.marker_ = 6;
   const size_t luma = size_t(s.width_) * s.height_;
   s.record_ = s.marker_ + luma + 2 * (luma / 4);
-  const size_t body = bytes.size() - s.first_frame_;
+  const size_t body = bytes.size() - s.firstFrame_;
   s.frames_ = body / s.record_;
   s.whole_ = body % s.record_ == 0;
   for (size_t i = 0; i < s.frames_ && s.whole_; ++i) {
-    s.whole_ = std::memcmp(&bytes[s.first_frame_ + i * s.record_], "FRAME\n", 6) == 0;
+    s.whole_ = std::memcmp(&bytes[s.firstFrame_ + i * s.record_], "FRAME\n", 6) == 0;
   }
   return s;
 }
 
-Stream Stream::raw(const std::vector<unsigned char>& bytes, int width, int height) {
+Stream Stream::Raw(const std::vector<unsigned char>& bytes, int width, int height) {
   Stream s;
   s.bytes_ = bytes;
   s.width_ = width;
@@ -61,10 +61,10 @@ Stream Stream::raw(const std::vector<unsigned char>& bytes, int width, int heigh
   return s;
 }
 
-YCbCr Stream::at(size_t frame, int x, int y) const {
+YCbCr Stream::At(size_t frame, int x, int y) const {
   if (frame >= frames_ || x < 0 || y < 0 || x >= width_ || y >= height_)
     throw std::out_of_range("no such pixel");
-  const unsigned char* planes = &bytes_[first_frame_ + frame * record_ + marker_];
+  const unsigned char* planes = &bytes_[firstFrame_ + frame * record_ + marker_];
   const size_t luma = size_t(width_) * height_;
   const size_t chroma = size_t(y / 2) * (width_ / 2) + x / 2;
   return {planes[size_t(y) * width_ + x], planes[luma + chroma], planes[luma + luma / 4 + chroma]};

@@ -13,31 +13,31 @@ struct YCbCr {
 };
 
 // BT.601 studio range, the conversion the writer makes.
-YCbCr ycbcr_of(int red, int green, int blue);
+YCbCr YcbcrOf(int red, int green, int blue);
 // Each component within tolerance.
-bool near(YCbCr a, YCbCr b, int tolerance = 3);
+bool Near(YCbCr a, YCbCr b, int tolerance = 3);
 
 class Stream {
  public:
   // A framed stream (header line, then "FRAME\n" records); when raw, frames
   // of the given size alone.
-  static Stream framed(const std::vector<unsigned char>& bytes);
-  static Stream raw(const std::vector<unsigned char>& bytes, int width, int height);
+  static Stream Framed(const std::vector<unsigned char>& bytes);
+  static Stream Raw(const std::vector<unsigned char>& bytes, int width, int height);
 
-  const std::string& header() const { return header_; }  // without the line feed
-  int width() const { return width_; }
-  int height() const { return height_; }
-  size_t frames() const { return frames_; }
+  const std::string& Header() const { return header_; }  // without the line feed
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  size_t Frames() const { return frames_; }
   // False when the bytes do not end at a frame's end, or a marker is wrong.
-  bool whole() const { return whole_; }
+  bool Whole() const { return whole_; }
   // The colour at (x, y) of a frame, y from the top.
-  YCbCr at(size_t frame, int x, int y) const;
+  YCbCr At(size_t frame, int x, int y) const;
 
  private:
   std::vector<unsigned char> bytes_;
   std::string header_;
   int width_ = 0, height_ = 0;
-  size_t first_frame_ = 0, record_ = 0, marker_ = 0, frames_ = 0;
+  size_t firstFrame_ = 0, record_ = 0, marker_ = 0, frames_ = 0;
   bool whole_ = false;
 };
 

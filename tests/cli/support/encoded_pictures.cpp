@@ -10,7 +10,7 @@
 namespace testpic {
 namespace {
 
-std::vector<unsigned char> exif_segment(int orientation) {
+std::vector<unsigned char> ExifSegment(int orientation) {
   // "Exif\0\0", little-endian TIFF header, IFD0 with one entry: orientation.
   std::vector<unsigned char> s = {'E', 'x',  'i',  'f', 0,
                                   0,   'I',  'I',  42,  0,
@@ -22,19 +22,19 @@ std::vector<unsigned char> exif_segment(int orientation) {
   return s;
 }
 
-void append(std::vector<unsigned char>& out, const void* data, size_t size) {
+void Append(std::vector<unsigned char>& out, const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   out.insert(out.end(), bytes, bytes + size);
 }
 
-void png_write_to_vector(png_structp png, png_bytep data, png_size_t size) {
-  append(*static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png)), data, size);
+void PngWriteToVector(png_structp png, png_bytep data, png_size_t size) {
+  Append(*static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png)), data, size);
 }
 
 }  // namespace
 
-std::vector<unsigned char> jpeg_file(int width, int height, const Pattern& pattern, int orientation,
-                                     int quality) {
+std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation,
+                                    int quality) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -50,7 +50,7 @@ std::vector<unsigned char> jpeg_file(int width, int height, const Pattern& patte
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   if (orientation > 0) {
-    const std::vector<unsigned char> exif = exif_segment(orientation);
+    const std::vector<unsigned char> exif = ExifSegment(orientation);
     jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   }
   std::vector<unsigned char> row(width * 3);
@@ -71,33 +71,33 @@ std::vector<unsigned char> jpeg_file(int width, int height, const Pattern& patte
   return out;
 }
 
-std::vector<unsigned char> png_file(int width, int height, PngKind kind, const Pattern& pattern,
-                                    const std::function<unsigned char(int, int)>& alpha) {
+std::vector<unsigned char> PngFile(int width, int height, PngKind kind, const Pattern& pattern,
+                                   const std::function<unsigned char(int, int)>& alpha) {
   std::vector<unsigned char> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng failed to write the test picture");
-  png_set_write_fn(png, &out, png_write_to_vector, nullptr);
-  int colour_type = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
+  png_set_write_fn(png, &out, PngWriteToVector, nullptr);
+  int colourType = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
   std::vector<png_color> palette;
   switch (kind) {
-    case PngKind::Rgba8:
-      colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    case PngKind::kRgba8:
+      colourType = PNG_COLOR_TYPE_RGB_ALPHA;
       channels = 4;
       break;
-    case PngKind::Rgb16:
+    case PngKind::kRgb16:
       depth = 16;
       break;
-    case PngKind::Grey8:
-      colour_type = PNG_COLOR_TYPE_GRAY;
+    case PngKind::kGrey8:
+      colourType = PNG_COLOR_TYPE_GRAY;
       channels = 1;
       break;
-    case PngKind::Palette8:
-      colour_type = PNG_COLOR_TYPE_PALETTE;
+    case PngKind::kPalette8:
+      colourType = PNG_COLOR_TYPE_PALETTE;
       channels = 1;
       break;
   }
-  png_set_IHDR(png, info, width, height, depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<std::vector<unsigned char>> rows(height,
                                                std::vector<unsigned char>(width * channels * depth / 8));
@@ -105,9 +105,9 @@ std::vector<unsigned char> png_file(int width, int height, PngKind kind, const P
     for (int x = 0; x < width; ++x) {
       const Rgb c = pattern(x, y);
       unsigned char* p = &rows[y][x * channels * depth / 8];
-      if (kind == PngKind::Grey8) {
+      if (kind == PngKind::kGrey8) {
         p[0] = c.g;
-      } else if (kind == PngKind::Palette8) {
+      } else if (kind == PngKind::kPalette8) {
         size_t index = 0;
         while (index < palette.size() &&
                !(palette[index].red == c.r && palette[index].green == c.g && palette[index].blue == c.b)) {
@@ -126,7 +126,7 @@ std::vector<unsigned char> png_file(int width, int height, PngKind kind, const P
       }
     }
   }
-  if (kind == PngKind::Palette8) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (kind == PngKind::kPalette8) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);
   for (auto& row : rows) png_write_row(png, row.data());
   png_write_end(png, nullptr);

@@ -9,18 +9,18 @@
 namespace testpic {
 
 // orientation 0: no Exif segment; 1..8: an APP1 Exif segment with that tag.
-std::vector<unsigned char> jpeg_file(int width, int height, const Pattern& pattern, int orientation = 0,
-                                     int quality = 95);
+std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation = 0,
+                                    int quality = 95);
 
 // 8-bit RGBA (alpha from alpha(x, y)), or 16-bit RGB, or 8-bit grey.
 enum class PngKind {
-  Rgba8,
-  Rgb16,
-  Grey8,
-  Palette8
+  kRgba8,
+  kRgb16,
+  kGrey8,
+  kPalette8
 };
-std::vector<unsigned char> png_file(int width, int height, PngKind kind, const Pattern& pattern,
-                                    const std::function<unsigned char(int, int)>& alpha = nullptr);
+std::vector<unsigned char> PngFile(int width, int height, PngKind kind, const Pattern& pattern,
+                                   const std::function<unsigned char(int, int)>& alpha = nullptr);
 
 }  // namespace testpic
 

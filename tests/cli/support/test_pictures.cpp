@@ -9,20 +9,20 @@
 namespace testpic {
 namespace {
 
-void put16(std::vector<unsigned char>& out, uint32_t v) {
+void Put16(std::vector<unsigned char>& out, uint32_t v) {
   out.push_back(v & 0xFF);
   out.push_back((v >> 8) & 0xFF);
 }
-void put32(std::vector<unsigned char>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
+void Put32(std::vector<unsigned char>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
 }
 
-void put_be32(std::vector<unsigned char>& out, uint32_t v) {
+void PutBe32(std::vector<unsigned char>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back((v >> shift) & 0xFF);
 }
 
-uint32_t crc32_of(const std::vector<unsigned char>& bytes) {
+uint32_t Crc32Of(const std::vector<unsigned char>& bytes) {
   uint32_t crc = 0xFFFFFFFFu;
   for (unsigned char byte : bytes) {
     crc ^= byte;
@@ -31,12 +31,12 @@ uint32_t crc32_of(const std::vector<unsigned char>& bytes) {
   return ~crc;
 }
 
-void png_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& body) {
-  put_be32(out, static_cast<uint32_t>(body.size()));
+void PngChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& body) {
+  PutBe32(out, static_cast<uint32_t>(body.size()));
   std::vector<unsigned char> typed(type, type + 4);
   typed.insert(typed.end(), body.begin(), body.end());
   out.insert(out.end(), typed.begin(), typed.end());
-  put_be32(out, crc32_of(typed));
+  PutBe32(out, Crc32Of(typed));
 }
 
 struct TempDir {
@@ -56,12 +56,12 @@ struct TempDir {
 
 }  // namespace
 
-Rgb distinct(int x, int y) {
+Rgb Distinct(int x, int y) {
   return {static_cast<unsigned char>(x * 37 + 11), static_cast<unsigned char>(y * 53 + 7),
           static_cast<unsigned char>((x + y) * 19 + 3)};
 }
 
-std::vector<unsigned char> bottom_up_bgr(int width, int height, const Pattern& pattern) {
+std::vector<unsigned char> BottomUpBgr(int width, int height, const Pattern& pattern) {
   std::vector<unsigned char> out;
   for (int row = 0; row < height; ++row) {
     for (int x = 0; x < width; ++x) {
@@ -72,7 +72,7 @@ std::vector<unsigned char> bottom_up_bgr(int width, int height, const Pattern& p
   return out;
 }
 
-std::vector<unsigned char> bmp_file(int width, int height, int bits, bool top_down, const Pattern& pattern) {
+std::vector<unsigned char> BmpFile(int width, int height, int bits, bool topDown, const Pattern& pattern) {
   std::vector<Rgb> palette;
   if (bits <= 8) {
     for (int y = 0; y < height; ++y) {
@@ -86,27 +86,27 @@ std::vector<unsigned char> bmp_file(int width, int height, int bits, bool top_do
     if (palette.size() > (1u << bits)) throw std::logic_error("too many colours for the bit depth");
   }
   const uint32_t stride = (width * bits + 31) / 32 * 4;
-  const uint32_t pixel_offset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
+  const uint32_t pixelOffset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
   std::vector<unsigned char> out;
   out.push_back('B');
   out.push_back('M');
-  put32(out, pixel_offset + stride * height);
-  put32(out, 0);
-  put32(out, pixel_offset);
-  put32(out, 40);
-  put32(out, width);
-  put32(out, static_cast<uint32_t>(top_down ? -height : height));
-  put16(out, 1);
-  put16(out, bits);
-  put32(out, 0);
-  put32(out, stride * height);
-  put32(out, 2835);
-  put32(out, 2835);
-  put32(out, static_cast<uint32_t>(palette.size()));
-  put32(out, 0);
+  Put32(out, pixelOffset + stride * height);
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, 40);
+  Put32(out, width);
+  Put32(out, static_cast<uint32_t>(topDown ? -height : height));
+  Put16(out, 1);
+  Put16(out, bits);
+  Put32(out, 0);
+  Put32(out, stride * height);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, static_cast<uint32_t>(palette.size()));
+  Put32(out, 0);
   for (const Rgb& p : palette) out.insert(out.end(), {p.b, p.g, p.r, 0});
   for (int row = 0; row < height; ++row) {
-    const int y = top_down ? row : height - 1 - row;
+    const int y = topDown ? row : height - 1 - row;
     std::vector<unsigned char> line(stride, 0xEE);  // padding filled on purpose
     for (int x = 0; x < width; ++x) {
       const Rgb c = pattern(x, y);
@@ -130,25 +130,25 @@ std::vector<unsigned char> bmp_file(int width, int height, int bits, bool top_do
   return out;
 }
 
-std::vector<unsigned char> png_header_only(uint32_t width, uint32_t height) {
+std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height) {
   std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;
-  put_be32(header, width);
-  put_be32(header, height);
+  PutBe32(header, width);
+  PutBe32(header, height);
   header.insert(header.end(), {8, 2, 0, 0, 0});
-  png_chunk(out, "IHDR", header);
-  png_chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  png_chunk(out, "IEND", {});
+  PngChunk(out, "IHDR", header);
+  PngChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  PngChunk(out, "IEND", {});
   return out;
 }
 
-void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<unsigned char> read_file(const std::string& path) {
+std::vector<unsigned char> ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return {};
   std::vector<unsigned char> bytes(static_cast<size_t>(file.tellg()));
@@ -158,7 +158,7 @@ std::vector<unsigned char> read_file(const std::string& path) {
   return bytes;
 }
 
-std::string temp_dir() {
+std::string TempFolder() {
   static TempDir dir;
   return dir.path.string();
 }
