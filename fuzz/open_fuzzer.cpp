@@ -1,4 +1,4 @@
-// The four opening calls, CloseFile and ImageToYUV in arbitrary order with
+// The five opening calls, CloseFile and ImageToYUV in arbitrary order with
 // arbitrary sizes, rates and flags on one writer. After every call the
 // writer's size and buffers must agree (a picture of its frame size is
 // converted through them), a successful opening must have written exactly
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::unique_ptr<MemoryOutput>> outputs;
 
   for (int step = 0; step < 6 && in.remaining_bytes() > 0; ++step) {
-    int kind = in.ConsumeIntegralInRange<int>(0, 5);
+    int kind = in.ConsumeIntegralInRange<int>(0, 6);
     if (kind == 4) {
       ledger.CloseFile(writer);
       Require(writer.m_pFrame == nullptr && writer.m_hOutput == nullptr);
@@ -134,6 +134,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (handle != nullptr && rateFits && FrameSizeAccepted(adopted, height)) {
           Require(opening.result == 1);
         }
+        break;
+      }
+      case 6: {
+        // Terms from a few that matter, or anything.
+        auto term = [&in]() {
+          const int usual[] = {0, 1, -1, 11, 1001, 24000, INT32_MAX, INT32_MIN};
+          return in.ConsumeBool() ? usual[in.ConsumeIntegralInRange<size_t>(0, 7)]
+                                  : in.ConsumeIntegral<int>();
+        };
+        DravikStreamFormat format{width,
+                                  height,
+                                  term(),
+                                  term(),
+                                  in.ConsumeIntegralInRange<int>(-1, 3),
+                                  term(),
+                                  term(),
+                                  in.ConsumeIntegralInRange<int>(-1, 2)};
+        opening.result = writer.InitYUVStream(handle, &format, in.ConsumeIntegral<uint32_t>());
+        const bool aspectKnown = format.aspectNumerator != 0 || format.aspectDenominator != 0;
+        const bool valid = format.rateNumerator > 0 && format.rateDenominator > 0 &&
+                           (!aspectKnown || (format.aspectNumerator > 0 && format.aspectDenominator > 0)) &&
+                           format.interlacing >= 0 && format.interlacing <= 2 && format.chromaSiting >= 0 &&
+                           format.chromaSiting <= 1;
+        char text[160];
+        std::snprintf(text, sizeof text, "YUV4MPEG2 W%lld H%d F%d:%d I%c A%d:%d%s\n",
+                      static_cast<long long>(adopted), height, format.rateNumerator, format.rateDenominator,
+                      valid ? "ptb"[format.interlacing] : '?', format.aspectNumerator,
+                      format.aspectDenominator, format.chromaSiting == 1 ? " C420jpeg" : "");
+        opening.header = text;
+        const bool accepted =
+            handle != nullptr && FrameSizeAccepted(adopted, height) && valid && opening.header.size() < 80;
+        Require(opening.result == (accepted ? 1 : 0));
         break;
       }
       default: {

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs everything the builds, the tests and the demo need (Debian 12).
-#   scripts/setup.sh --bench   also the libraries the benchmarks compare with
+#   scripts/setup.sh --bench   also the libraries and tools the benchmarks compare with
 set -eu
 extra=""
-if [ "${1:-}" = --bench ]; then extra="libyuv-dev libopencv-dev"; fi
+if [ "${1:-}" = --bench ]; then
+    extra="libyuv-dev libopencv-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+fi
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
