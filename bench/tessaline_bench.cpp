@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Dravik.h"
-#include "cpu.h"
 #include "operations.h"
+#include "tessaline/cpu.h"
 
 #ifdef BENCH_HAVE_LIBYUV
 #  include <libyuv.h>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cpu.h"
+#include "tessaline/cpu.h"
 
 namespace tessaline {
 

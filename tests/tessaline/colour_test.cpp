@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "cpu_levels.h"
 #include "guarded_image.h"
 #include "guarded_planes.h"
 #include "operations.h"
+#include "tessaline/cpu.h"
 
 namespace tessaline {
 namespace {
@@ -74,7 +74,7 @@ void ExpectWithinOneOfTheFormulas(const GuardedImage& src, int width, int height
   EXPECT_LE(error, 1.0);
   // Rounded rather than truncated: the fixed-point error stays near one half.
   EXPECT_LT(error, 0.6);
-  for (CpuLevel level : test::LevelsOfThisCpu()) {
+  for (CpuLevel level : LevelsOfThisCpu()) {
     SCOPED_TRACE(CpuLevelName(level));
     GuardedPlanes planes(width, height);
     ASSERT_EQ(planes.Convert(KernelsFor(level), src, {width, height}), TESSALINE_OK);
@@ -113,7 +113,7 @@ TEST(Colour, GreyGivesNeutralChromaAndStudioLuma) {
   // Grey g in the block at column g, over an odd width and height.
   const GuardedImage src =
       Source(511, 3, [](int x, int, uint8_t* p) { p[0] = p[1] = p[2] = static_cast<uint8_t>(x / 2); });
-  for (CpuLevel level : test::LevelsOfThisCpu()) {
+  for (CpuLevel level : LevelsOfThisCpu()) {
     SCOPED_TRACE(CpuLevelName(level));
     GuardedPlanes planes(511, 3);
     ASSERT_EQ(planes.Convert(KernelsFor(level), src, {511, 3}), TESSALINE_OK);

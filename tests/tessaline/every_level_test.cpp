@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "cpu_levels.h"
 #include "guarded_image.h"
 #include "guarded_planes.h"
 #include "operations.h"
+#include "tessaline/cpu.h"
 
 namespace tessaline {
 namespace {
 
 using test::GuardedImage;
 using test::GuardedPlanes;
-using test::LevelsOfThisCpu;
 
 struct Geometry {
   int width;

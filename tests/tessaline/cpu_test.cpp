@@ -1,0 +1,88 @@
+// The shared CPU level: names, the TESSALINE_CPU cap and the test cap.
+#include "tessaline/cpu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace tessaline {
+namespace {
+
+void SetLevelVariable(const char* value) {
+#if defined(_WIN32)
+  _putenv_s("TESSALINE_CPU", value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    unsetenv("TESSALINE_CPU");
+  } else {
+    setenv("TESSALINE_CPU", value, 1);
+  }
+#endif
+}
+
+// Restores the variable and the test cap however a test ends.
+class CpuLevelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* value = std::getenv("TESSALINE_CPU");
+    hadVariable_ = value != nullptr;
+    if (hadVariable_) saved_ = value;
+    SetLevelVariable(nullptr);
+  }
+  void TearDown() override {
+    SetLevelVariable(hadVariable_ ? saved_.c_str() : nullptr);
+    SetCpuLevelCapForTesting(CpuLevel::kAvx2);
+  }
+
+ private:
+  bool hadVariable_ = false;
+  std::string saved_;
+};
+
+TEST_F(CpuLevelTest, NamesParseBackAndUnknownNamesAreRefused) {
+  for (CpuLevel level : {CpuLevel::kC, CpuLevel::kSse2, CpuLevel::kSsse3, CpuLevel::kAvx2}) {
+    CpuLevel parsed = CpuLevel::kC;
+    ASSERT_TRUE(ParseCpuLevel(CpuLevelName(level), &parsed)) << CpuLevelName(level);
+    EXPECT_EQ(parsed, level);
+  }
+  for (const char* name : {"", "AVX2", "sse4", "avx512", "c "}) {
+    CpuLevel parsed = CpuLevel::kSse2;
+    EXPECT_FALSE(ParseCpuLevel(name, &parsed)) << '"' << name << '"';
+    EXPECT_EQ(parsed, CpuLevel::kSse2);
+  }
+}
+
+TEST_F(CpuLevelTest, VariableCapsTheDetectedLevelAndNeverRaisesIt) {
+  EXPECT_EQ(CappedCpuLevel(), DetectedCpuLevel());
+  for (CpuLevel cap : {CpuLevel::kC, CpuLevel::kSse2, CpuLevel::kSsse3, CpuLevel::kAvx2}) {
+    SetLevelVariable(CpuLevelName(cap));
+    EXPECT_EQ(CappedCpuLevel(), std::min(cap, DetectedCpuLevel())) << CpuLevelName(cap);
+  }
+  SetLevelVariable("fastest");
+  EXPECT_EQ(CappedCpuLevel(), DetectedCpuLevel());
+}
+
+TEST_F(CpuLevelTest, TestCapAndVariableTogetherTakeTheLower) {
+  SetCpuLevelCapForTesting(CpuLevel::kC);
+  EXPECT_EQ(CappedCpuLevel(), CpuLevel::kC);
+  SetLevelVariable("avx2");
+  EXPECT_EQ(CappedCpuLevel(), CpuLevel::kC);
+  SetCpuLevelCapForTesting(CpuLevel::kAvx2);
+  SetLevelVariable("sse2");
+  EXPECT_EQ(CappedCpuLevel(), std::min(CpuLevel::kSse2, DetectedCpuLevel()));
+  SetLevelVariable(nullptr);
+  EXPECT_EQ(CappedCpuLevel(), DetectedCpuLevel());
+}
+
+TEST_F(CpuLevelTest, LevelsOfThisCpuClimbFromCToTheDetectedLevel) {
+  const std::vector<CpuLevel> levels = LevelsOfThisCpu();
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.front(), CpuLevel::kC);
+  EXPECT_EQ(levels.back(), DetectedCpuLevel());
+  for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(static_cast<size_t>(levels[i]), i);
+}
+
+}  // namespace
+}  // namespace tessaline
