@@ -1,0 +1,141 @@
+// Preparing a picture: the picture in 4-byte pixels, then halvings with a
+// 2 x 2 box filter, the last pixel of an odd row or column standing in for
+// its missing neighbour.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "prepared.h"
+#include "rows.h"
+
+namespace dravik::show::render {
+namespace {
+
+constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
+// Halvings of a picture of at most 2^30 pixels a side, and the picture.
+constexpr int kMaxLevels = 32;
+
+uint64_t CheckedPictureBytes(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    throw RenderError("The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) +
+                      ").");
+  }
+  const uint64_t bytes = uint64_t{3} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (bytes > kMaxPictureBytes) {
+    throw RenderError("The picture is too large to show (" + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels).");
+  }
+  return bytes;
+}
+
+[[noreturn]] void ThrowNoMemory(int width, int height) {
+  throw RenderError("Not enough memory to prepare a picture of " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels.");
+}
+
+// Source rows are bottom-up, 3 bytes a pixel; level rows top-down, 4 bytes.
+void ConvertPicture(const unsigned char* bgr, int width, int height, Level& level) {
+  level.width = width;
+  level.height = height;
+  level.pixels.resize(static_cast<size_t>(width) * height * kLevelPixelBytes);
+  const size_t srcStep = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* src = bgr + static_cast<size_t>(height - 1 - y) * srcStep;
+    uint8_t* dst = level.pixels.data() + static_cast<size_t>(y) * width * kLevelPixelBytes;
+    for (int x = 0; x < width; ++x) {
+      dst[4 * x + 0] = src[3 * x + 0];
+      dst[4 * x + 1] = src[3 * x + 1];
+      dst[4 * x + 2] = src[3 * x + 2];
+      dst[4 * x + 3] = 0;
+    }
+  }
+}
+
+void Halve(const Level& src, Level& dst) {
+  dst.width = (src.width + 1) / 2;
+  dst.height = (src.height + 1) / 2;
+  dst.pixels.resize(static_cast<size_t>(dst.width) * dst.height * kLevelPixelBytes);
+  for (int y = 0; y < dst.height; ++y) {
+    const uint8_t* top = src.Row(2 * y);
+    const uint8_t* bottom = src.Row(std::min(2 * y + 1, src.height - 1));
+    uint8_t* out = dst.pixels.data() + static_cast<size_t>(y) * dst.width * kLevelPixelBytes;
+    for (int x = 0; x < dst.width; ++x) {
+      const int left = 2 * x * kLevelPixelBytes;
+      const int right = std::min(2 * x + 1, src.width - 1) * kLevelPixelBytes;
+      for (int c = 0; c < kLevelPixelBytes; ++c) {
+        const int sum = top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
+        out[4 * x + c] = static_cast<uint8_t>((sum + 2) >> 2);
+      }
+    }
+  }
+}
+
+// Releases *owner, when given, once the picture is converted.
+std::unique_ptr<PreparedPicture::Data> Build(const unsigned char* bgr, int width, int height,
+                                             std::vector<unsigned char>* owner) {
+  try {
+    auto data = std::make_unique<PreparedPicture::Data>();
+    data->width = width;
+    data->height = height;
+    data->levels.reserve(kMaxLevels);
+    data->levels.emplace_back();
+    ConvertPicture(bgr, width, height, data->levels.back());
+    if (owner != nullptr) std::vector<unsigned char>().swap(*owner);
+    while (data->levels.back().width > 1 || data->levels.back().height > 1) {
+      Level next;
+      Halve(data->levels.back(), next);
+      data->levels.push_back(std::move(next));
+    }
+    return data;
+  } catch (const std::bad_alloc&) {
+    ThrowNoMemory(width, height);
+  }
+}
+
+}  // namespace
+
+PreparedPicture::PreparedPicture() = default;
+PreparedPicture::~PreparedPicture() = default;
+PreparedPicture::PreparedPicture(PreparedPicture&&) noexcept = default;
+PreparedPicture& PreparedPicture::operator=(PreparedPicture&&) noexcept = default;
+
+int PreparedPicture::width() const {
+  return data_ ? data_->width : 0;
+}
+
+int PreparedPicture::height() const {
+  return data_ ? data_->height : 0;
+}
+
+int PreparedPicture::levels() const {
+  return data_ ? static_cast<int>(data_->levels.size()) : 0;
+}
+
+size_t PreparedPicture::bytes() const {
+  size_t total = 0;
+  if (data_) {
+    for (const Level& level : data_->levels) total += level.pixels.size();
+  }
+  return total;
+}
+
+PreparedPicture Prepare(PictureView picture) {
+  CheckedPictureBytes(picture.width, picture.height);
+  if (picture.bgr == nullptr) throw RenderError("The picture has no pixel data.");
+  PreparedPicture prepared;
+  prepared.data_ = Build(picture.bgr, picture.width, picture.height, nullptr);
+  return prepared;
+}
+
+PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height) {
+  const uint64_t bytes = CheckedPictureBytes(width, height);
+  if (bgr.size() < bytes) throw RenderError("The picture's pixel data is shorter than its size.");
+  std::vector<unsigned char> owned = std::move(bgr);
+  PreparedPicture prepared;
+  prepared.data_ = Build(owned.data(), width, height, &owned);
+  return prepared;
+}
+
+}  // namespace dravik::show::render

@@ -1,0 +1,159 @@
+// The show's rendering: a window of a picture drawn into a frame, and blends
+// of two frames.
+//
+// Pixels: every picture and canvas here is width x height pixels of 3 bytes
+// in the order blue, green, red; the first row in memory is the bottom one;
+// each row is exactly width x 3 bytes with nothing between rows. This is the
+// layout of the picture readers and of CDravik::AppendFrame's pictures, so a
+// frame-size canvas goes to the writer as it is.
+//
+// Usage:
+//   PreparedPicture prepared = Prepare(std::move(bgr), width, height);  // once a picture
+//   Renderer renderer;                                                  // threads and scratch
+//   FrameGeometry frame{720, 576, 16.0 / 15.0};
+//   Window window = WholePicture(prepared.width(), prepared.height(), frame);
+//   renderer.RenderWindow(prepared, window, frame, background, canvas);  // once a frame
+//   renderer.Blend(canvasA, canvasB, k, n, out);                        // a transition
+//   Fill(canvas, background);                                           // a fade's colour
+//
+// Results are byte-identical on every CPU level, with any thread count, and
+// in the Linux and the Windows builds.
+#ifndef DRAVIK_SHOW_RENDER_RENDER_H
+#define DRAVIK_SHOW_RENDER_RENDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace dravik::show::render {
+
+// A picture or frame someone else owns, in the layout above.
+struct PictureView {
+  const unsigned char* bgr = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// The frame to draw into, in the layout above: width x height x 3 bytes.
+struct Canvas {
+  unsigned char* bgr = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// The frame's size in frame pixels, and the width of one frame pixel over
+// its height on the screen (1 for square pixels; --aspect).
+struct FrameGeometry {
+  int width = 0;
+  int height = 0;
+  double pixelAspect = 1.0;
+};
+
+// A rectangle on a picture in picture pixels, measured from the picture's
+// top-left corner, x to the right and y downwards; pixel (i, j) covers
+// [i, i + 1) x [j, j + 1). Position and size may be fractional, and the
+// window may lie partly or wholly outside the picture. RenderWindow maps the
+// window onto the whole frame; a window of the frame's display shape
+// (DisplayShape) keeps the picture's shapes right.
+struct Window {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// Window width over window height that shows picture pixels square in this
+// frame: width x pixelAspect / height.
+double DisplayShape(const FrameGeometry& frame);
+
+// The smallest window of the frame's display shape that holds the whole
+// picture, centred on it: rendered, it looks as the letterbox fit does.
+Window WholePicture(int pictureWidth, int pictureHeight, const FrameGeometry& frame);
+
+// A picture that cannot be prepared; the message says why in words for a user.
+struct RenderError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A picture ready to be rendered any number of times: the picture itself and
+// copies of it halved again and again with a box filter, used when a window
+// shrinks the picture by more than 1.5 times so that fine detail does not
+// shimmer. Holds at most about 1.8 x the bytes of the picture. Read-only once
+// made: several threads may render one prepared picture at once.
+class PreparedPicture {
+ public:
+  PreparedPicture();
+  ~PreparedPicture();
+  PreparedPicture(PreparedPicture&&) noexcept;
+  PreparedPicture& operator=(PreparedPicture&&) noexcept;
+
+  int width() const;  // 0 for an empty prepared picture
+  int height() const;
+  bool empty() const { return width() == 0; }
+  size_t bytes() const;  // memory held
+  int levels() const;    // the picture and its reduced copies
+
+  struct Data;
+  const Data* data() const { return data_.get(); }
+
+ private:
+  friend PreparedPicture Prepare(PictureView);
+  friend PreparedPicture Prepare(std::vector<unsigned char>&&, int, int);
+  std::unique_ptr<Data> data_;
+};
+
+// Both throw RenderError when the size is not positive, bgr holds fewer than
+// width x height x 3 bytes, the picture is larger than 1 GiB of pixels, or
+// memory runs out. The second releases bgr once it is no longer needed.
+PreparedPicture Prepare(PictureView picture);
+PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height);
+
+// Renders with a number of threads, each drawing a band of rows; keeps their
+// scratch memory between frames. One Renderer is used by one thread at a
+// time; the output does not depend on the thread count.
+class Renderer {
+ public:
+  // threads: 0 = one per processor (at most 8), 1 = the calling thread only.
+  explicit Renderer(int threads = 0);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  int threads() const;
+
+  // Draws the window of the picture over the whole canvas (the canvas has the
+  // frame's size). Every frame pixel whose centre falls inside the picture is
+  // sampled bilinearly (pixel centres aligned, positions to 1/128 of a pixel);
+  // every other pixel is exactly the background, 0x00BBGGRR (red in the low
+  // byte). An empty prepared picture gives background alone.
+  // Returns false and writes nothing when the canvas is null, its size is not
+  // positive or not the frame's, it is over 1 GiB, or the window is not a
+  // finite rectangle of positive size within 2^24 pixels of the picture.
+  bool RenderWindow(const PreparedPicture& picture, const Window& window, const FrameGeometry& frame,
+                    uint32_t background, const Canvas& canvas);
+
+  // out = (1 - t) a + t b with t = k / n, every byte within 1 of the exact
+  // value; equal bytes stay equal. out may be a or b. Returns false and
+  // writes nothing when the three sizes differ or are not positive, a
+  // pointer is null, or not 0 <= k <= n with n > 0.
+  bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out);
+
+ private:
+  struct Pool;
+  std::unique_ptr<Pool> pool_;
+};
+
+// Fills the canvas with the colour 0x00BBGGRR. Returns false and writes
+// nothing for a null canvas or a size that is not positive or over 1 GiB.
+bool Fill(const Canvas& canvas, uint32_t colour);
+
+// The same as a Renderer of one thread.
+bool RenderWindow(const PreparedPicture& picture, const Window& window, const FrameGeometry& frame,
+                  uint32_t background, const Canvas& canvas);
+bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out);
+
+}  // namespace dravik::show::render
+
+#endif

@@ -1,0 +1,382 @@
+// Drawing a window of a prepared picture into a frame, and blending frames.
+//
+// Positions are fixed point with 32 fraction bits, computed once a frame from
+// the window; integers decide every byte from there on. A frame pixel whose
+// centre lies inside the picture samples the chosen level bilinearly at
+// 1/128 of a pixel; one outside it is the background.
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "prepared.h"
+#include "rows.h"
+
+#if defined(__i386__) && defined(_WIN32)
+// Threads and callers on 32-bit Windows may arrive with a 4-byte aligned stack.
+#  define DRAVIK_RENDER_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#  define DRAVIK_RENDER_ENTRY
+#endif
+
+namespace dravik::show::render {
+namespace {
+
+constexpr uint64_t kMaxCanvasBytes = uint64_t{1} << 30;
+constexpr double kMaxWindowCoordinate = 16777216.0;  // 2^24
+constexpr int kFractionBits = 32;
+constexpr int64_t kOne = int64_t{1} << kFractionBits;
+// A window that shrinks the picture by more than this draws from a halving.
+constexpr double kMaxBilinearShrink = 1.5;
+constexpr int kMaxThreads = 8;
+constexpr int kBandRows = 16;
+constexpr size_t kBlendBandBytes = size_t{1} << 16;
+
+bool UsableSize(int width, int height) {
+  return width > 0 && height > 0 &&
+         uint64_t{3} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxCanvasBytes;
+}
+
+size_t RowBytes(int width) {
+  return static_cast<size_t>(width) * 3;
+}
+
+bool UsableWindow(const Window& w) {
+  const double values[] = {w.x, w.y, w.width, w.height};
+  for (double v : values) {
+    if (!std::isfinite(v) || std::fabs(v) > kMaxWindowCoordinate) return false;
+  }
+  return w.width > 0 && w.height > 0;
+}
+
+void BackgroundBytes(uint32_t colour, uint8_t bgr[3]) {
+  bgr[0] = static_cast<uint8_t>(colour >> 16);
+  bgr[1] = static_cast<uint8_t>(colour >> 8);
+  bgr[2] = static_cast<uint8_t>(colour);
+}
+
+// One level sample of a position in full-picture pixels (fixed point): the
+// pixel at or left of it and the weight of the next one, in 1/128.
+struct Sample {
+  int index;
+  int weight;
+};
+
+Sample LevelSample(int64_t position, int levelShift, int levelSize) {
+  int64_t s = (position >> levelShift) - kOne / 2;  // pixel centres sit at +0.5
+  s = std::clamp<int64_t>(s, 0, static_cast<int64_t>(levelSize - 1) << kFractionBits);
+  constexpr int kDrop = kFractionBits - kWeightBits;
+  const int64_t r = (s + (int64_t{1} << (kDrop - 1))) >> kDrop;
+  Sample sample{static_cast<int>(r >> kWeightBits), static_cast<int>(r & (kWeightOne - 1))};
+  if (sample.index >= levelSize - 1) sample = {levelSize - 1, 0};
+  return sample;
+}
+
+// The position of frame pixel 0's centre and the step from one to the next.
+struct Axis {
+  int64_t first;
+  int64_t step;
+
+  int64_t At(int i) const { return first + step * i; }
+};
+
+Axis MakeAxis(double start, double length, int pixels) {
+  const double step = length / pixels;
+  return {std::llround((start + 0.5 * step) * static_cast<double>(kOne)),
+          std::llround(step * static_cast<double>(kOne))};
+}
+
+// The frame pixels [begin, end) whose centres fall inside [0, size).
+void InsideRange(const Axis& axis, int pixels, int size, int* begin, int* end) {
+  const int64_t limit = static_cast<int64_t>(size) << kFractionBits;
+  int b = 0;
+  while (b < pixels && axis.At(b) < 0) ++b;
+  int e = b;
+  while (e < pixels && axis.At(e) < limit) ++e;
+  *begin = b;
+  *end = e;
+}
+
+}  // namespace
+
+double DisplayShape(const FrameGeometry& frame) {
+  return frame.width * frame.pixelAspect / frame.height;
+}
+
+Window WholePicture(int pictureWidth, int pictureHeight, const FrameGeometry& frame) {
+  const double shape = DisplayShape(frame);
+  const double w = pictureWidth;
+  const double h = pictureHeight;
+  if (w / h > shape) return {0, (h - w / shape) / 2, w, w / shape};
+  return {(w - h * shape) / 2, 0, h * shape, h};
+}
+
+struct Renderer::Pool {
+  explicit Pool(int threads);
+  ~Pool();
+
+  // A task to run, without allocating.
+  struct Task {
+    void* context;
+    void (*call)(void* context, int index, int worker);
+  };
+
+  // Runs task(i, worker) for every i in [0, count) over the threads, worker
+  // 0 being the calling thread; returns when every task is done.
+  template <class F>
+  void Run(int count, F& task) {
+    RunTask(count, {&task, [](void* c, int i, int w) { (*static_cast<F*>(c))(i, w); }});
+  }
+  void RunTask(int count, Task task);
+
+  int threadCount = 1;
+  std::vector<std::thread> workers;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable finished;
+  Task task{nullptr, nullptr};
+  int taskCount = 0;
+  int nextTask = 0;
+  int busy = 0;
+  uint64_t generation = 0;
+  bool stop = false;
+
+  // A frame's work, kept between frames.
+  std::vector<std::vector<int16_t>> temps;  // one per thread
+  std::vector<int32_t> column;
+  std::vector<uint32_t> weight;
+  std::vector<uint8_t> backgroundRow;
+
+ private:
+  void Work(int worker);
+  void Drain(int worker);
+};
+
+Renderer::Pool::Pool(int threads) {
+  temps.resize(static_cast<size_t>(threads));
+  for (int i = 1; i < threads; ++i) {
+    try {
+      workers.emplace_back([this, i] { Work(i); });
+    } catch (const std::exception&) {
+      break;  // fewer threads, same output
+    }
+  }
+  threadCount = static_cast<int>(workers.size()) + 1;
+}
+
+Renderer::Pool::~Pool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  wake.notify_all();
+  for (std::thread& t : workers) t.join();
+}
+
+void Renderer::Pool::Drain(int worker) {
+  for (;;) {
+    int i;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (nextTask >= taskCount) return;
+      i = nextTask++;
+    }
+    task.call(task.context, i, worker);
+  }
+}
+
+DRAVIK_RENDER_ENTRY void Renderer::Pool::Work(int worker) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait(lock, [&] { return stop || generation != seen; });
+      if (stop) return;
+      seen = generation;
+    }
+    Drain(worker);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--busy == 0) finished.notify_one();
+  }
+}
+
+void Renderer::Pool::RunTask(int count, Task fn) {
+  if (workers.empty() || count <= 1) {
+    for (int i = 0; i < count; ++i) fn.call(fn.context, i, 0);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    task = fn;
+    taskCount = count;
+    nextTask = 0;
+    busy = static_cast<int>(workers.size());
+    ++generation;
+  }
+  wake.notify_all();
+  Drain(0);
+  std::unique_lock<std::mutex> lock(mutex);
+  finished.wait(lock, [&] { return busy == 0; });
+}
+
+Renderer::Renderer(int threads) {
+  if (threads <= 0) {
+    threads = static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, kMaxThreads);
+  }
+  pool_ = std::make_unique<Pool>(threads);
+}
+
+Renderer::~Renderer() = default;
+
+int Renderer::threads() const {
+  return pool_->threadCount;
+}
+
+DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, const Window& window,
+                                                const FrameGeometry& frame, uint32_t background,
+                                                const Canvas& canvas) {
+  if (canvas.bgr == nullptr || !UsableSize(canvas.width, canvas.height) || frame.width != canvas.width ||
+      frame.height != canvas.height || !UsableWindow(window)) {
+    return false;
+  }
+  const int frameWidth = canvas.width;
+  const int frameHeight = canvas.height;
+  Pool& pool = *pool_;
+  const Rows& rows = ActiveRows();
+
+  uint8_t bg[3];
+  BackgroundBytes(background, bg);
+  try {
+    pool.backgroundRow.resize(RowBytes(frameWidth));
+  } catch (const std::bad_alloc&) {
+    throw RenderError("Not enough memory to render a frame.");
+  }
+  for (int x = 0; x < frameWidth; ++x) std::memcpy(&pool.backgroundRow[3 * static_cast<size_t>(x)], bg, 3);
+
+  // The frame pixels inside the picture, and the level they sample.
+  const PreparedPicture::Data* data = picture.data();
+  int insideLeft = 0, insideRight = 0, insideTop = 0, insideBottom = 0;
+  const Axis across = MakeAxis(window.x, window.width, frameWidth);
+  const Axis down = MakeAxis(window.y, window.height, frameHeight);
+  if (data != nullptr) {
+    InsideRange(across, frameWidth, data->width, &insideLeft, &insideRight);
+    InsideRange(down, frameHeight, data->height, &insideTop, &insideBottom);
+  }
+  const bool any = insideLeft < insideRight && insideTop < insideBottom;
+
+  int levelShift = 0;
+  const Level* level = nullptr;
+  int spanBegin = 0;
+  int spanEnd = 0;
+  if (any) {
+    double shrink = std::max(window.width / frameWidth, window.height / frameHeight);
+    while (shrink > kMaxBilinearShrink && levelShift + 1 < static_cast<int>(data->levels.size())) {
+      shrink /= 2;
+      ++levelShift;
+    }
+    level = &data->levels[static_cast<size_t>(levelShift)];
+    const int count = insideRight - insideLeft;
+    try {
+      pool.column.resize(static_cast<size_t>(count));
+      pool.weight.resize(static_cast<size_t>(count));
+      for (std::vector<int16_t>& temp : pool.temps) {
+        temp.resize((static_cast<size_t>(level->width) + 1) * kLevelPixelBytes);
+      }
+    } catch (const std::bad_alloc&) {
+      throw RenderError("Not enough memory to render a frame.");
+    }
+    spanBegin = LevelSample(across.At(insideLeft), levelShift, level->width).index;
+    for (int i = 0; i < count; ++i) {
+      const Sample s = LevelSample(across.At(insideLeft + i), levelShift, level->width);
+      pool.column[static_cast<size_t>(i)] = s.index - spanBegin;
+      pool.weight[static_cast<size_t>(i)] =
+          static_cast<uint32_t>(kWeightOne - s.weight) | (static_cast<uint32_t>(s.weight) << 16);
+      spanEnd = std::max(spanEnd, s.index + 1);
+    }
+    spanEnd = std::min(spanEnd + 1, level->width);
+  }
+
+  const size_t rowBytes = RowBytes(frameWidth);
+  const int spanBytes = (spanEnd - spanBegin) * kLevelPixelBytes;
+  auto band = [&](int index, int worker) {
+    const int first = index * kBandRows;
+    const int last = std::min(first + kBandRows, frameHeight);
+    int16_t* temp = pool.temps[static_cast<size_t>(worker)].data();
+    for (int y = first; y < last; ++y) {
+      uint8_t* out = canvas.bgr + static_cast<size_t>(frameHeight - 1 - y) * rowBytes;
+      if (!any || y < insideTop || y >= insideBottom) {
+        std::memcpy(out, pool.backgroundRow.data(), rowBytes);
+        continue;
+      }
+      std::memcpy(out, pool.backgroundRow.data(), 3 * static_cast<size_t>(insideLeft));
+      std::memcpy(out + 3 * static_cast<size_t>(insideRight), pool.backgroundRow.data(),
+                  3 * static_cast<size_t>(frameWidth - insideRight));
+      const Sample s = LevelSample(down.At(y), levelShift, level->height);
+      const uint8_t* top = level->Row(s.index) + static_cast<size_t>(spanBegin) * kLevelPixelBytes;
+      const uint8_t* bottom = level->Row(std::min(s.index + 1, level->height - 1)) +
+                              static_cast<size_t>(spanBegin) * kLevelPixelBytes;
+      rows.vertical(top, bottom, spanBytes, s.weight, temp);
+      // The pixel past the span stands for the last one; it is read with weight 0.
+      std::memcpy(temp + spanBytes, temp + spanBytes - kLevelPixelBytes, kLevelPixelBytes * sizeof(int16_t));
+      rows.horizontal(temp, pool.column.data(), pool.weight.data(), insideRight - insideLeft,
+                      out + 3 * static_cast<size_t>(insideLeft));
+    }
+  };
+  pool.Run((frameHeight + kBandRows - 1) / kBandRows, band);
+  return true;
+}
+
+DRAVIK_RENDER_ENTRY bool Renderer::Blend(PictureView a, PictureView b, int k, int n, const Canvas& out) {
+  if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
+      a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height ||
+      n <= 0 || k < 0 || k > n) {
+    return false;
+  }
+  const int w = static_cast<int>((int64_t{2} * kBlendOne * k + n) / (int64_t{2} * n));
+  const size_t total = RowBytes(out.width) * static_cast<size_t>(out.height);
+  const Rows& rows = ActiveRows();
+  const int bands = static_cast<int>((total + kBlendBandBytes - 1) / kBlendBandBytes);
+  auto band = [&](int index, int) {
+    const size_t begin = static_cast<size_t>(index) * kBlendBandBytes;
+    const size_t count = std::min(kBlendBandBytes, total - begin);
+    rows.blend(a.bgr + begin, b.bgr + begin, count, w, out.bgr + begin);
+  };
+  pool_->Run(bands, band);
+  return true;
+}
+
+bool Fill(const Canvas& canvas, uint32_t colour) {
+  if (canvas.bgr == nullptr || !UsableSize(canvas.width, canvas.height)) return false;
+  uint8_t bg[3];
+  BackgroundBytes(colour, bg);
+  const size_t rowBytes = RowBytes(canvas.width);
+  for (int x = 0; x < canvas.width; ++x) std::memcpy(canvas.bgr + 3 * static_cast<size_t>(x), bg, 3);
+  for (int y = 1; y < canvas.height; ++y) {
+    std::memcpy(canvas.bgr + static_cast<size_t>(y) * rowBytes, canvas.bgr, rowBytes);
+  }
+  return true;
+}
+
+namespace {
+
+Renderer& OneThread() {
+  static thread_local Renderer renderer(1);
+  return renderer;
+}
+
+}  // namespace
+
+bool RenderWindow(const PreparedPicture& picture, const Window& window, const FrameGeometry& frame,
+                  uint32_t background, const Canvas& canvas) {
+  return OneThread().RenderWindow(picture, window, frame, background, canvas);
+}
+
+bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out) {
+  return OneThread().Blend(a, b, k, n, out);
+}
+
+}  // namespace dravik::show::render

@@ -1,0 +1,60 @@
+// The row kernels of the rendering, one table for each CPU level. The C rows
+// in rows_c.cpp are the reference; every other level gives the same bytes.
+#ifndef DRAVIK_SHOW_RENDER_ROWS_H
+#define DRAVIK_SHOW_RENDER_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dravik::show::render {
+
+// Positions and weights are in 1/128 of a pixel.
+constexpr int kWeightBits = 7;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// Prepared levels store 4 bytes a pixel: B, G, R, 0.
+constexpr int kLevelPixelBytes = 4;
+
+// Blend weights are in 1/256.
+constexpr int kBlendBits = 8;
+constexpr int kBlendOne = 1 << kBlendBits;
+
+struct Rows {
+  // out[i] = top[i] x (128 - fy) + bottom[i] x fy for i < count; 0 <= fy <= 128.
+  void (*vertical)(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out);
+  // count pixels of 3 bytes: pixel i blends the 4-sample pixels at
+  // column[i] and column[i] + 1 of temp by the low and high 16 bits of
+  // weight[i] (they sum to 128), rounded to a byte; channel 3 is dropped.
+  void (*horizontal)(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
+                     uint8_t* out);
+  // out[i] = (a[i] x (256 - w) + b[i] x w + 128) >> 8 for i < count; out
+  // may be a or b; 0 <= w <= 256.
+  void (*blend)(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
+};
+
+enum class RowLevel {
+  kC = 0,
+  kSse2 = 1,
+  kAvx2 = 2
+};
+
+// The rows of a level: the C rows with the level's own placed over them.
+Rows RowsFor(RowLevel level);
+
+// The rows of the best level this CPU runs, capped like the primitives.
+const Rows& ActiveRows();
+RowLevel ActiveRowLevel();
+const char* RowLevelName(RowLevel level);
+
+// The reference rows, also used by the SIMD rows for short rows.
+void VerticalRowC(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out);
+void HorizontalRowC(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
+                    uint8_t* out);
+void BlendRowC(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
+
+void AddSse2Rows(Rows& rows);
+void AddAvx2Rows(Rows& rows);
+
+}  // namespace dravik::show::render
+
+#endif
