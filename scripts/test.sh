@@ -2,7 +2,8 @@
 # Builds and runs every test suite: the optimised Linux build (and the writer
 # and host unit suites once more under Valgrind), the sanitizer
 # build (its LeakSanitizer checks every suite for leaks), the 32-bit Windows
-# DLL under Wine, and a short run of every fuzz target. Exits non-zero on any
+# DLL under Wine, the packages (installed and used as a user would), and a
+# short run of every fuzz target. Exits non-zero on any
 # failure.
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,6 +21,9 @@ for preset in linux linux-asan windows-x86; do
         ./scripts/valgrind.sh
     fi
 done
+
+echo "== packages"
+./scripts/package-test.sh
 
 echo "== fuzz"
 FUZZ_SECONDS=${FUZZ_SECONDS:-8} ./scripts/fuzz.sh

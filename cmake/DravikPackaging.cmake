@@ -1,0 +1,30 @@
+# Packages of the installed tree: a Debian package on Linux, a zip on Windows
+# (cmake --build --preset <preset> --target package).
+set(CPACK_PACKAGE_NAME dravik)
+set(CPACK_PACKAGE_VENDOR "Dravik developers")
+set(CPACK_PACKAGE_CONTACT "Dravik developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Still pictures in, an uncompressed YUV4MPEG2 stream out")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  # The dependencies (libjpeg-turbo, libpng, the C and C++ runtimes) come from
+  # what the installed binaries link; the package's own libraries are found
+  # in its staging tree.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

@@ -1,0 +1,142 @@
+#!/bin/sh
+# Builds the packages and uses them as a user would. Linux: the Debian package
+# is installed on this machine (root, or sudo), a consumer project outside the
+# tree is built against it once with find_package and once with pkg-config and
+# run, the installed program is run, and the package is removed again, also
+# on failure. Windows: the zip must hold exactly the libraries, import
+# libraries, headers, CMake package and program; a consumer is built against
+# the unpacked zip and run under Wine, like the zipped program.
+#   scripts/package-test.sh [linux] [windows-x86] ...   (default: linux and every Windows preset)
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+version=$(sed -n 's/^project(Dravik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "package-test: no project version in CMakeLists.txt" >&2; exit 1; }
+
+presets=${*:-linux $(sed -n 's/.*"name": "\(windows-[a-z0-9]*\)".*/\1/p' CMakePresets.json | sort -u)}
+
+work=$(mktemp -d)
+installed=""
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+cleanup() {
+    if [ -n "$installed" ]; then
+        $SUDO dpkg --purge dravik >/dev/null || echo "package-test: could not remove the dravik package" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() {
+    echo "package-test: $*" >&2
+    exit 1
+}
+
+# Configures, builds and packages a preset; prints the package's path.
+package() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$jobs" >/dev/null
+    rm -rf "build/$1/package"
+    cmake --build --preset "$1" --target package >/dev/null
+    ls "build/$1/package/"*.$2
+}
+
+# Counts the frames of a stream as ffprobe reads them.
+frames() {
+    ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"
+}
+
+test_linux() {
+    echo "-- linux: Debian package"
+    deb=$(package linux deb)
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for needed in libjpeg62-turbo libpng16-16 libstdc++6; do
+        echo "$depends" | grep -q "$needed" || fail "$deb does not depend on $needed: $depends"
+    done
+    dpkg-deb -x "$deb" "$work/deb"
+    for file in "$work"/deb/usr/lib/lib*.so.*.* "$work/deb/usr/bin/dravik"; do
+        runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+        case "$runpath" in
+            '$ORIGIN' | '$ORIGIN/../lib') ;;
+            *) fail "$file has the run path '$runpath'" ;;
+        esac
+    done
+    readelf -d "$work/deb/usr/lib/libdravik.so.$version" | grep -q "SONAME.*\[libdravik.so.${version%%.*}\]" ||
+        fail "libdravik has no versioned SONAME"
+
+    # One run at a time on a machine: the package is installed system-wide.
+    exec 9>"${TMPDIR:-/tmp}/dravik-package-test.lock"
+    flock -w 900 9 || fail "another package test holds the lock"
+    if [ "$(dpkg-query -W -f '${Status}' dravik 2>/dev/null)" = "install ok installed" ]; then
+        fail "a dravik package is installed already; remove it first (dpkg --purge dravik)"
+    fi
+    installed=yes
+    $SUDO dpkg -i "$deb" >/dev/null
+
+    for find in package pkg-config; do
+        echo "-- linux: consumer with $find"
+        cmake -S tests/consumer -B "$work/consumer-$find" -G Ninja -DDRAVIK_CONSUMER_FIND=$find >/dev/null
+        cmake --build "$work/consumer-$find" >/dev/null
+        if ldd "$work/consumer-$find/consumer" | grep -q "$root"; then
+            fail "the consumer finds a library in the build tree"
+        fi
+        "$work/consumer-$find/consumer" "$work/consumer-$find/out.y4m"
+        [ "$(frames "$work/consumer-$find/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
+    done
+
+    echo "-- linux: installed program"
+    [ "$(/usr/bin/dravik --version)" = "dravik $version" ] || fail "dravik --version does not say $version"
+    /usr/bin/dravik -q --pal --size 320x240 -d 0.2 -o "$work/show.y4m" samples/harbour.jpg samples/badge.png
+    [ "$(frames "$work/show.y4m")" = 10 ] || fail "the installed dravik did not write 10 frames"
+
+    $SUDO dpkg --purge dravik >/dev/null
+    installed=""
+    [ ! -e /usr/lib/libdravik.so.0 ] || fail "removing the package left libdravik behind"
+    exec 9>&-
+}
+
+test_windows() {
+    preset=$1
+    echo "-- $preset: zip"
+    zip=$(package "$preset" zip)
+    top=$(basename "$zip" .zip)
+    # Every public header of the tree, and nothing but what a host needs.
+    {
+        for header in include/*.h; do echo "include/${header#include/}"; done
+        echo include/tessaline/tessaline.h
+        printf '%s\n' bin/Dravik.dll bin/tessaline.dll bin/dravik.exe \
+            lib/libDravik.dll.a lib/libtessaline.dll.a lib/Dravik.lib lib/tessaline.lib \
+            lib/cmake/Dravik/DravikConfig.cmake lib/cmake/Dravik/DravikConfigVersion.cmake \
+            lib/cmake/Dravik/DravikTargets.cmake lib/cmake/Dravik/DravikTargets-release.cmake \
+            lib/pkgconfig/dravik.pc
+    } | sort >"$work/expected"
+    unzip -Z1 "$zip" | grep -v '/$' | sed "s|^$top/||" | sort >"$work/contents"
+    diff -u "$work/expected" "$work/contents" || fail "$zip does not hold what it should (- missing, + extra)"
+
+    unzip -q "$zip" -d "$work/$preset"
+    prefix="$work/$preset/$top"
+    emulator="$root/cmake/wine-emulator.sh $root/build/$preset/wine"
+    [ "$($emulator "$prefix/bin/dravik.exe" --version | tr -d '\r')" = "dravik $version" ] ||
+        fail "the zipped dravik.exe --version does not say $version"
+
+    echo "-- $preset: consumer with find_package"
+    toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "build/$preset/CMakeCache.txt")
+    consumer="$work/$preset-consumer"
+    cmake -S tests/consumer -B "$consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DDravik_DIR="$prefix/lib/cmake/Dravik" -DDRAVIK_CONSUMER_FIND=package >/dev/null
+    cmake --build "$consumer" >/dev/null
+    cp "$prefix"/bin/*.dll "$consumer/"
+    (cd "$consumer" && $emulator ./consumer.exe out.y4m)
+    [ "$(frames "$consumer/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
+}
+
+for preset in $presets; do
+    case "$preset" in
+        linux) test_linux ;;
+        windows-*) test_windows "$preset" ;;
+        *) fail "unknown preset $preset" ;;
+    esac
+done
+echo "package-test: all packages passed"
