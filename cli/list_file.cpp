@@ -1,6 +1,6 @@
 #include "list_file.h"
 
-#include "durations.h"
+#include "show/durations.h"
 
 namespace cli {
 namespace {
@@ -26,7 +26,7 @@ std::string FolderOf(const std::string& path) {
 PictureEntry ParseLine(const std::string& line) {
   const size_t blank = line.find_last_of(kBlanks);
   if (blank != std::string::npos) {
-    if (auto seconds = ParseSeconds(line.substr(blank + 1))) {
+    if (auto seconds = dravik::show::ParseSeconds(line.substr(blank + 1))) {
       return {Trimmed(line.substr(0, blank)), seconds};
     }
   }

@@ -122,8 +122,8 @@ struct Parser {
   void ChooseRate(const std::string& option, Opening opening, double fps) {
     if (rateOption) throw UsageError(option + " and " + *rateOption + ": choose one frame rate");
     rateOption = option;
-    options.opening = opening;
-    options.fps = fps;
+    options.spec.opening = opening;
+    options.spec.fps = fps;
   }
 
   void AddList(const std::string& path) {
@@ -133,7 +133,7 @@ struct Parser {
     } catch (const std::exception& error) {
       throw UsageError("--list " + path + ": " + error.what());
     }
-    for (PictureEntry& entry : ParseList(text, path)) options.pictures.push_back(std::move(entry));
+    for (PictureEntry& entry : ParseList(text, path)) options.spec.pictures.push_back(std::move(entry));
   }
 
   void Option(const std::string& name, std::optional<std::string> inlineValue) {
@@ -147,7 +147,7 @@ struct Parser {
       flag();
       options.showVersion = true;
     } else if (name == "-o" || name == "--output") {
-      options.output = ValueOf(name, inlineValue);
+      options.spec.output = ValueOf(name, inlineValue);
     } else if (name == "--pal") {
       flag();
       ChooseRate(name, Opening::kPal, 25.0);
@@ -165,62 +165,62 @@ struct Parser {
         ChooseRate(name, Opening::kRate, fps);
       }
     } else if (name == "--interlaced") {
-      options.scan = ParseScan(ValueOf(name, inlineValue));
+      options.spec.scan = ParseScan(ValueOf(name, inlineValue));
     } else if (name == "--size") {
       options.requestedSize = ParseSize(ValueOf(name, inlineValue));
       sizeGiven = true;
     } else if (name == "-d" || name == "--duration") {
       const std::string text = ValueOf(name, inlineValue);
-      auto seconds = ParseSeconds(text);
+      auto seconds = dravik::show::ParseSeconds(text);
       if (!seconds) throw UsageError(name + " " + text + ": give seconds, as 5 or 2.5");
-      options.defaultDurationMicros = *seconds;
+      options.spec.defaultDurationMicros = *seconds;
     } else if (name == "--list") {
       AddList(ValueOf(name, inlineValue));
     } else if (name == "--fit") {
-      options.fit = ParseFit(ValueOf(name, inlineValue));
+      options.spec.fit = ParseFit(ValueOf(name, inlineValue));
     } else if (name == "--background") {
-      options.background = ParseBackground(ValueOf(name, inlineValue));
+      options.spec.background = ParseBackground(ValueOf(name, inlineValue));
     } else if (name == "--aspect") {
       const std::string text = ValueOf(name, inlineValue);
       displayAspect = ParsePair(text, ":");
       if (!displayAspect) throw UsageError("--aspect " + text + ": give the display aspect, as 4:3 or 16:9");
     } else if (name == "--raw") {
       flag();
-      options.raw = true;
+      options.spec.raw = true;
     } else if (name == "-q" || name == "--quiet") {
       flag();
       options.quiet = true;
     } else if (name == "--keep-going") {
       flag();
-      options.keepGoing = true;
+      options.spec.keepGoing = true;
     } else {
       throw UsageError("unknown option " + name + " (see --help)");
     }
   }
 
   void Finish() {
-    switch (options.opening) {
+    switch (options.spec.opening) {
       case Opening::kPal:
-        options.rate = {25, 1};
+        options.spec.rate = {25, 1};
         break;
       case Opening::kNtsc:
-        options.rate = {30000, 1001};
+        options.spec.rate = {30000, 1001};
         break;
       case Opening::kRate:
-        options.rate = {std::lround(options.fps * 1000), 1000};
+        options.spec.rate = {std::lround(options.spec.fps * 1000), 1000};
         break;
     }
-    if (options.scan != Scan::kProgressive && options.opening == Opening::kRate) {
+    if (options.spec.scan != Scan::kProgressive && options.spec.opening == Opening::kRate) {
       throw UsageError("--interlaced works at 25 (--pal) or 29.97 (--ntsc) frames per second only");
     }
-    if (!sizeGiven) options.requestedSize = {720, options.opening == Opening::kPal ? 576 : 480};
-    options.frame = CheckedFrame(options.requestedSize);
+    if (!sizeGiven) options.requestedSize = {720, options.spec.opening == Opening::kPal ? 576 : 480};
+    options.spec.frame = CheckedFrame(options.requestedSize);
     if (displayAspect) {
       // A frame pixel's width over its height on the screen.
-      options.pixelAspect = static_cast<double>(displayAspect->first) / displayAspect->second *
-                            options.frame.height / options.frame.width;
+      options.spec.pixelAspect = static_cast<double>(displayAspect->first) / displayAspect->second *
+                                 options.spec.frame.height / options.spec.frame.width;
     }
-    if (options.pictures.empty()) throw UsageError("no pictures given (see --help)");
+    if (options.spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
   }
 
   Options Run() {
@@ -228,7 +228,7 @@ struct Parser {
     while (next < args.size()) {
       const std::string& arg = args[next++];
       if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-        options.pictures.push_back(ParsePictureArgument(arg));
+        options.spec.pictures.push_back(ParsePictureArgument(arg));
       } else if (arg == "--") {
         optionsEnded = true;
       } else if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {

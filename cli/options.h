@@ -8,42 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "durations.h"
-#include "fit.h"
-#include "picture_entry.h"
+#include "show/show.h"
 
 namespace cli {
 
-// The writer opening the options select.
-enum class Opening {
-  kPal,
-  kNtsc,
-  kRate
-};
-enum class Scan {
-  kProgressive,
-  kTopFieldFirst,
-  kBottomFieldFirst
-};
+// The engine's words, as the command line uses them.
+using dravik::show::FitMode;
+using dravik::show::FrameRate;
+using dravik::show::kMicrosPerSecond;
+using dravik::show::Opening;
+using dravik::show::PictureEntry;
+using dravik::show::Scan;
+using dravik::show::ShowSpec;
+using dravik::show::Size;
 
 struct Options {
   bool showHelp = false;
   bool showVersion = false;
-  std::string output = "-";  // "-": standard output
-  Opening opening = Opening::kNtsc;
-  double fps = 30000.0 / 1001.0;  // for Opening::Rate
-  FrameRate rate{30000, 1001};    // exactly what the stream header says
-  Scan scan = Scan::kProgressive;
-  Size requestedSize{720, 480};
-  Size frame{720, 480};  // the writer's frame: width rounded up to a multiple of 4
-  int64_t defaultDurationMicros = 5 * kMicrosPerSecond;
-  std::vector<PictureEntry> pictures;
-  FitMode fit = FitMode::kLetterbox;
-  unsigned background = 0;  // 0x00BBGGRR
-  double pixelAspect = 1.0;
-  bool raw = false;
-  bool quiet = false;
-  bool keepGoing = false;
+  bool quiet = false;            // no progress line
+  Size requestedSize{720, 480};  // as given; spec.frame is the writer's frame
+  ShowSpec spec;
 };
 
 // A command line that cannot be used; the message says why.

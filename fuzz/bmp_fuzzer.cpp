@@ -3,17 +3,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "picture/bmp_reader.h"
+#include "show/picture/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!cli::LooksLikeBmp(data, size)) return 0;
+  if (!dravik::show::LooksLikeBmp(data, size)) return 0;
   try {
-    cli::Picture picture = cli::ReadBmp(data, size);
+    dravik::show::Picture picture = dravik::show::ReadBmp(data, size);
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.bgr.size() != 3 * static_cast<size_t>(picture.width) * picture.height) {
       std::abort();
     }
-  } catch (const cli::PictureError&) {
+  } catch (const dravik::show::PictureError&) {
   }
   return 0;
 }

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "fit.h"
 #include "memory_output.h"
-#include "picture/bmp_reader.h"
-#include "picture/exif_orientation.h"
-#include "picture/orientation.h"
+#include "show/fit.h"
+#include "show/picture/bmp_reader.h"
+#include "show/picture/exif_orientation.h"
+#include "show/picture/orientation.h"
 
 namespace {
 
@@ -33,10 +33,12 @@ double PixelAspect(FuzzedDataProvider& in) {
   return in.ConsumeFloatingPointInRange<double>(0.05, 20.0);
 }
 
-void Append(const cli::Picture& upright, cli::Size frame, cli::FitMode mode, double aspect) {
-  const cli::FitPlan plan = cli::PlanFit({upright.width, upright.height}, frame, mode, aspect);
+void Append(const dravik::show::Picture& upright, dravik::show::Size frame, dravik::show::FitMode mode,
+            double aspect) {
+  const dravik::show::FitPlan plan =
+      dravik::show::PlanFit({upright.width, upright.height}, frame, mode, aspect);
   const unsigned char* pixels = upright.bgr.data();
-  cli::Size size{upright.width, upright.height};
+  dravik::show::Size size{upright.width, upright.height};
   std::unique_ptr<unsigned char, FreeBuffer> resampled;
   if (plan.resample) {
     Require(plan.target.width >= 1 && plan.target.height >= 1);
@@ -68,28 +70,29 @@ void Append(const cli::Picture& upright, cli::Size frame, cli::FitMode mode, dou
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const cli::Size frame{4 * in.ConsumeIntegralInRange<int>(1, 24), 2 * in.ConsumeIntegralInRange<int>(1, 32)};
-  const auto mode = static_cast<cli::FitMode>(in.ConsumeIntegralInRange<int>(0, 2));
+  const dravik::show::Size frame{4 * in.ConsumeIntegralInRange<int>(1, 24),
+                                 2 * in.ConsumeIntegralInRange<int>(1, 32)};
+  const auto mode = static_cast<dravik::show::FitMode>(in.ConsumeIntegralInRange<int>(0, 2));
   const double aspect = PixelAspect(in);
   const int chosenOrientation = in.ConsumeIntegralInRange<int>(0, 9);
   const std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
 
-  const int exif = cli::JpegExifOrientation(file.data(), file.size());
+  const int exif = dravik::show::JpegExifOrientation(file.data(), file.size());
   Require(exif >= 1 && exif <= 8);
-  const int tiff = cli::TiffOrientation(file.data(), file.size());
+  const int tiff = dravik::show::TiffOrientation(file.data(), file.size());
   Require(tiff >= 1 && tiff <= 8);
   const int orientation = chosenOrientation == 0 ? tiff : chosenOrientation;
 
-  if (!cli::LooksLikeBmp(file.data(), file.size())) return 0;
-  cli::Picture stored;
+  if (!dravik::show::LooksLikeBmp(file.data(), file.size())) return 0;
+  dravik::show::Picture stored;
   try {
-    stored = cli::ReadBmp(file.data(), file.size());
-  } catch (const cli::PictureError&) {
+    stored = dravik::show::ReadBmp(file.data(), file.size());
+  } catch (const dravik::show::PictureError&) {
     return 0;
   }
   const int storedWidth = stored.width, storedHeight = stored.height;
-  const cli::Picture upright = cli::ApplyOrientation(std::move(stored), orientation);
-  const bool swaps = cli::OrientationSwapsSides(orientation);
+  const dravik::show::Picture upright = dravik::show::ApplyOrientation(std::move(stored), orientation);
+  const bool swaps = dravik::show::OrientationSwapsSides(orientation);
   Require(upright.width == (swaps ? storedHeight : storedWidth));
   Require(upright.height == (swaps ? storedWidth : storedHeight));
   Require(upright.bgr.size() == 3 * static_cast<size_t>(upright.width) * upright.height);

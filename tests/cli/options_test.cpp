@@ -33,10 +33,10 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
   };
   for (const Case& c : cases) {
     const Options o = Parse(c.args);
-    EXPECT_EQ(o.opening, c.opening) << c.args[0];
-    EXPECT_EQ(o.rate.num, c.rate.num) << c.args[0];
-    EXPECT_EQ(o.rate.den, c.rate.den) << c.args[0];
-    EXPECT_EQ(o.frame, c.frame) << c.args[0];
+    EXPECT_EQ(o.spec.opening, c.opening) << c.args[0];
+    EXPECT_EQ(o.spec.rate.num, c.rate.num) << c.args[0];
+    EXPECT_EQ(o.spec.rate.den, c.rate.den) << c.args[0];
+    EXPECT_EQ(o.spec.frame, c.frame) << c.args[0];
   }
 }
 
@@ -47,24 +47,24 @@ TEST(Options, PicturesDurationsAndSettings) {
                            "bff",          "--aspect",    "16:9",          "--raw",  "-q",
                            "--keep-going"},
                           {{"dir/show.txt", "# comment\nx.jpg 1.5\n\n/abs/y.png\nwith space.jpg@2\r\n"}});
-  EXPECT_EQ(o.output, "show.y4m");
-  EXPECT_EQ(o.defaultDurationMicros, 2500000);
-  ASSERT_EQ(o.pictures.size(), 6u);
-  EXPECT_EQ(o.pictures[0].path, "a.jpg");
-  EXPECT_FALSE(o.pictures[0].durationMicros);
-  EXPECT_EQ(o.pictures[1].path, "title.png");
-  EXPECT_EQ(o.pictures[1].durationMicros, 3000000);
-  EXPECT_EQ(o.pictures[2].path, "mail@home.bmp");
-  EXPECT_EQ(o.pictures[3].path, "dir/x.jpg");
-  EXPECT_EQ(o.pictures[3].durationMicros, 1500000);
-  EXPECT_EQ(o.pictures[4].path, "/abs/y.png");
-  EXPECT_EQ(o.pictures[5].path, "dir/with space.jpg");
-  EXPECT_EQ(o.pictures[5].durationMicros, 2000000);
-  EXPECT_EQ(o.background, 0x302010u);
-  EXPECT_EQ(o.fit, FitMode::kCenter);
-  EXPECT_EQ(o.scan, Scan::kBottomFieldFirst);
-  EXPECT_DOUBLE_EQ(o.pixelAspect, 16.0 / 9.0 * 576 / 720);
-  EXPECT_TRUE(o.raw && o.quiet && o.keepGoing);
+  EXPECT_EQ(o.spec.output, "show.y4m");
+  EXPECT_EQ(o.spec.defaultDurationMicros, 2500000);
+  ASSERT_EQ(o.spec.pictures.size(), 6u);
+  EXPECT_EQ(o.spec.pictures[0].path, "a.jpg");
+  EXPECT_FALSE(o.spec.pictures[0].durationMicros);
+  EXPECT_EQ(o.spec.pictures[1].path, "title.png");
+  EXPECT_EQ(o.spec.pictures[1].durationMicros, 3000000);
+  EXPECT_EQ(o.spec.pictures[2].path, "mail@home.bmp");
+  EXPECT_EQ(o.spec.pictures[3].path, "dir/x.jpg");
+  EXPECT_EQ(o.spec.pictures[3].durationMicros, 1500000);
+  EXPECT_EQ(o.spec.pictures[4].path, "/abs/y.png");
+  EXPECT_EQ(o.spec.pictures[5].path, "dir/with space.jpg");
+  EXPECT_EQ(o.spec.pictures[5].durationMicros, 2000000);
+  EXPECT_EQ(o.spec.background, 0x302010u);
+  EXPECT_EQ(o.spec.fit, FitMode::kCenter);
+  EXPECT_EQ(o.spec.scan, Scan::kBottomFieldFirst);
+  EXPECT_DOUBLE_EQ(o.spec.pixelAspect, 16.0 / 9.0 * 576 / 720);
+  EXPECT_TRUE(o.spec.raw && o.quiet && o.spec.keepGoing);
 }
 
 TEST(Options, RefusesUnusableCommandLinesWithAReason) {
@@ -107,7 +107,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
 TEST(Options, HelpAndVersionNeedNoPictures) {
   EXPECT_TRUE(Parse({"--help"}).showHelp);
   EXPECT_TRUE(Parse({"--version"}).showVersion);
-  EXPECT_EQ(Parse({"--", "--pal"}).pictures[0].path, "--pal");
+  EXPECT_EQ(Parse({"--", "--pal"}).spec.pictures[0].path, "--pal");
 }
 
 }  // namespace

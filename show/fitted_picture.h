@@ -1,0 +1,31 @@
+// A picture ready for the writer: scaled with ResampleBitmap when the fit
+// asks for it, otherwise as it was read.
+#ifndef DRAVIK_SHOW_FITTED_PICTURE_H
+#define DRAVIK_SHOW_FITTED_PICTURE_H
+
+#include <cstdlib>
+#include <memory>
+
+#include "fit.h"
+#include "picture/picture.h"
+
+namespace dravik::show {
+
+struct FreeBuffer {
+  void operator()(unsigned char* buffer) const { std::free(buffer); }
+};
+
+struct FittedPicture {
+  Picture read;                                          // empty once resampled
+  std::unique_ptr<unsigned char, FreeBuffer> resampled;  // ResampleBitmap's buffer
+  Size size{0, 0};
+
+  const unsigned char* Pixels() const { return resampled ? resampled.get() : read.bgr.data(); }
+};
+
+// Throws PictureError when the scaled copy cannot be allocated.
+FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixelAspect);
+
+}  // namespace dravik::show
+
+#endif

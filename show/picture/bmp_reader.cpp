@@ -1,0 +1,148 @@
+#include "bmp_reader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "byte_reader.h"
+
+namespace dravik::show {
+namespace {
+
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kRgb = 0;
+constexpr uint32_t kBitFields = 3;
+
+struct Header {
+  int64_t width = 0;
+  int64_t height = 0;  // negative: top-down
+  uint32_t bits = 0;
+  uint32_t compression = kRgb;
+  uint32_t coloursUsed = 0;
+  uint32_t paletteEntrySize = 4;
+  uint64_t paletteOffset = 0;
+  uint64_t pixelOffset = 0;
+  uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};  // red, green, blue
+};
+
+Header ReadHeader(const ByteReader& in) {
+  Header header;
+  uint32_t pixelOffset = 0, infoSize = 0;
+  if (!in.U32(10, pixelOffset) || !in.U32(kFileHeaderSize, infoSize)) {
+    throw PictureError("truncated bitmap header");
+  }
+  header.pixelOffset = pixelOffset;
+  const uint64_t info = kFileHeaderSize;
+  if (infoSize == kCoreHeaderSize) {
+    uint32_t width = 0, height = 0, bits = 0;
+    if (!in.U16(info + 4, width) || !in.U16(info + 6, height) || !in.U16(info + 10, bits)) {
+      throw PictureError("truncated bitmap header");
+    }
+    header.width = width;
+    header.height = height;
+    header.bits = bits;
+    header.paletteEntrySize = 3;
+  } else if (infoSize >= 40) {
+    uint32_t width = 0, height = 0, bits = 0;
+    if (!in.U32(info + 4, width) || !in.U32(info + 8, height) || !in.U16(info + 14, bits) ||
+        !in.U32(info + 16, header.compression) || !in.U32(info + 32, header.coloursUsed)) {
+      throw PictureError("truncated bitmap header");
+    }
+    header.width = static_cast<int32_t>(width);
+    header.height = static_cast<int32_t>(height);
+    header.bits = bits;
+    if (header.compression == kBitFields) {
+      // Masks follow a 40-byte header, or sit inside a larger one.
+      for (int i = 0; i < 3; ++i) {
+        if (!in.U32(info + 40 + 4 * i, header.masks[i])) throw PictureError("truncated bitmap header");
+      }
+      if (infoSize == 40) infoSize += 12;
+    }
+  } else {
+    throw PictureError("unknown bitmap header size " + std::to_string(infoSize));
+  }
+  header.paletteOffset = info + infoSize;
+  return header;
+}
+
+// One channel of a 32-bit pixel through its mask, scaled to 0..255.
+unsigned char MaskedChannel(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const uint32_t max = mask >> shift;
+  const uint32_t value = (pixel & mask) >> shift;
+  return static_cast<unsigned char>((uint64_t{value} * 255 + max / 2) / max);
+}
+
+}  // namespace
+
+bool LooksLikeBmp(const unsigned char* data, size_t size) {
+  return size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+Picture ReadBmp(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size);
+  const Header header = ReadHeader(in);
+  if (header.compression != kRgb && !(header.compression == kBitFields && header.bits == 32)) {
+    throw PictureError("compressed bitmaps are not supported");
+  }
+  const uint32_t bits = header.bits;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+    throw PictureError(std::to_string(bits) + "-bit bitmaps are not supported");
+  }
+  const bool topDown = header.height < 0;
+  const int64_t width = header.width;
+  const int64_t height = topDown ? -header.height : header.height;
+  if (width <= 0 || height <= 0) throw PictureError("the bitmap header gives no pixels");
+  CheckedPictureBytes(width, height);
+
+  unsigned char palette[256][3] = {};
+  if (bits <= 8) {
+    const uint64_t available = header.pixelOffset > header.paletteOffset
+                                   ? (header.pixelOffset - header.paletteOffset) / header.paletteEntrySize
+                                   : 0;
+    uint64_t count = header.coloursUsed ? header.coloursUsed : (uint64_t{1} << bits);
+    if (count > 256) count = 256;
+    if (count > available) count = available;
+    if (!in.Has(header.paletteOffset, count * header.paletteEntrySize)) {
+      throw PictureError("truncated bitmap palette");
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+      std::memcpy(palette[i], data + header.paletteOffset + i * header.paletteEntrySize, 3);
+    }
+  }
+
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  if (!in.Has(header.pixelOffset, stride * static_cast<uint64_t>(height))) {
+    throw PictureError("truncated bitmap: the pixels end before " + std::to_string(height) + " rows of " +
+                       std::to_string(width));
+  }
+  Picture picture = AllocatePicture(width, height);
+  for (int64_t row = 0; row < height; ++row) {
+    const int64_t storedRow = topDown ? height - 1 - row : row;  // row counts from the bottom
+    const unsigned char* source = data + header.pixelOffset + storedRow * stride;
+    unsigned char* target = picture.bgr.data() + row * width * 3;
+    if (bits == 24) {
+      std::memcpy(target, source, static_cast<size_t>(width) * 3);
+      continue;
+    }
+    for (int64_t x = 0; x < width; ++x, target += 3) {
+      if (bits == 32) {
+        uint32_t pixel = 0;
+        in.U32(source - data + x * 4, pixel);
+        target[0] = MaskedChannel(pixel, header.masks[2]);
+        target[1] = MaskedChannel(pixel, header.masks[1]);
+        target[2] = MaskedChannel(pixel, header.masks[0]);
+      } else {
+        const uint64_t bit = static_cast<uint64_t>(x) * bits;
+        const unsigned byte = source[bit / 8];
+        const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        std::memcpy(target, palette[index], 3);
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace dravik::show

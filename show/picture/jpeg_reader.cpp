@@ -1,0 +1,94 @@
+#include "jpeg_reader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace dravik::show {
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void Fail(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  errors->base.format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings mean corrupt or missing data (a truncated file decodes as grey):
+// treat them as errors.
+void OnMessage(j_common_ptr info, int level) {
+  if (level < 0) Fail(info);
+}
+
+int ScaleDenominator(const jpeg_decompress_struct& info, const WantedSize& wanted) {
+  const Size need = wanted({static_cast<int>(info.image_width), static_cast<int>(info.image_height)});
+  for (int denominator : {8, 4, 2}) {
+    const int64_t width = (info.image_width + denominator - 1) / denominator;
+    const int64_t height = (info.image_height + denominator - 1) / denominator;
+    if (width >= need.width && height >= need.height) return denominator;
+  }
+  return 1;
+}
+
+// Decodes into picture; returns false with errors.message set on failure.
+// Only the arguments live in this frame, so the long jump skips no destructor.
+bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned char* data, size_t size,
+            const WantedSize& wanted, Picture& picture, std::string& error) {
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    error = errors.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&info);
+    error = "CMYK JPEG pictures are not supported";
+    return false;
+  }
+  info.out_color_space = JCS_EXT_BGR;
+  info.scale_num = 1;
+  try {
+    info.scale_denom = ScaleDenominator(info, wanted);
+    jpeg_calc_output_dimensions(&info);
+    picture = AllocatePicture(info.output_width, info.output_height);
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
+  jpeg_start_decompress(&info);
+  const size_t rowBytes = size_t{info.output_width} * 3;
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = picture.bgr.data() + (info.output_height - 1 - info.output_scanline) * rowBytes;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+Picture ReadJpeg(const unsigned char* data, size_t size, const WantedSize& wanted) {
+  jpeg_decompress_struct info{};
+  ErrorManager errors{};
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = Fail;
+  errors.base.emit_message = OnMessage;
+  Picture picture;
+  std::string error;
+  if (!Decode(info, errors, data, size, wanted, picture, error)) {
+    throw PictureError("corrupt JPEG: " + error);
+  }
+  return picture;
+}
+
+}  // namespace dravik::show

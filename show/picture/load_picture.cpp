@@ -1,0 +1,87 @@
+#include "load_picture.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "announced_size.h"
+#include "bmp_reader.h"
+#include "exif_orientation.h"
+#include "file_bytes.h"
+#include "orientation.h"
+#ifdef _WIN32
+#  include "wic_reader.h"
+#else
+#  include "jpeg_reader.h"
+#  include "png_reader.h"
+#endif
+
+namespace dravik::show {
+namespace {
+
+bool LooksLikeJpeg(const std::vector<unsigned char>& bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+bool LooksLikePng(const std::vector<unsigned char>& bytes) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+#ifndef _WIN32
+Size Swapped(Size size) {
+  return {size.height, size.width};
+}
+#endif
+
+// Refuses an impossible size before any decoder allocates for it (some WIC
+// versions do as soon as they open a file), and gives the caller a chance
+// to make room.
+void PrepareFor(const std::optional<AnnouncedSize>& announced, const LoadRequest& request) {
+  if (!announced) return;
+  const size_t bytes = CheckedPictureBytes(announced->width, announced->height);
+  if (request.makeRoom) request.makeRoom(bytes);
+}
+
+Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
+  if (LooksLikeBmp(bytes.data(), bytes.size())) {
+    PrepareFor(BmpAnnouncedSize(bytes.data(), bytes.size()), request);
+    return ReadBmp(bytes.data(), bytes.size());
+  }
+  const bool jpeg = LooksLikeJpeg(bytes);
+  if (!jpeg && !LooksLikePng(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
+  PrepareFor(
+      jpeg ? JpegAnnouncedSize(bytes.data(), bytes.size()) : PngAnnouncedSize(bytes.data(), bytes.size()),
+      request);
+  const int orientation = jpeg ? JpegExifOrientation(bytes.data(), bytes.size()) : 1;
+#ifdef _WIN32
+  Picture picture = ReadWithWic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);
+#else
+  Picture picture;
+  if (jpeg) {
+    const bool swap = OrientationSwapsSides(orientation);
+    auto wanted = [&](Size stored) {
+      if (!request.wanted) return stored;
+      const Size need = request.wanted(swap ? Swapped(stored) : stored);
+      return swap ? Swapped(need) : need;
+    };
+    picture = ReadJpeg(bytes.data(), bytes.size(), wanted);
+  } else {
+    picture = ReadPng(bytes.data(), bytes.size(), request.background);
+  }
+#endif
+  return ApplyOrientation(std::move(picture), orientation);
+}
+
+}  // namespace
+
+Picture LoadPicture(const std::string& path, const LoadRequest& request) {
+  try {
+    return Decode(ReadFileBytes(path, request.makeRoom), request);
+  } catch (const std::bad_alloc&) {
+    throw PictureError("not enough memory");
+  }
+}
+
+}  // namespace dravik::show

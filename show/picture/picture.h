@@ -1,0 +1,37 @@
+// A decoded picture in the writer's layout.
+#ifndef DRAVIK_SHOW_PICTURE_PICTURE_H
+#define DRAVIK_SHOW_PICTURE_PICTURE_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dravik::show {
+
+// width x height pixels of B,G,R; the first row is the bottom one; rows are
+// exactly width x 3 bytes.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> bgr;
+};
+
+// A picture that cannot be read; the message says why (without the path).
+struct PictureError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Largest decoded picture accepted: 1 GiB of 3-byte pixels.
+constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
+
+// Throws PictureError for a size that is not positive or needs more than
+// kMaxPictureBytes; returns the byte count otherwise.
+size_t CheckedPictureBytes(int64_t width, int64_t height);
+
+// A picture of this size with its pixels allocated (zero).
+Picture AllocatePicture(int64_t width, int64_t height);
+
+}  // namespace dravik::show
+
+#endif

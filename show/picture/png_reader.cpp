@@ -1,0 +1,111 @@
+#include "png_reader.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+namespace dravik::show {
+namespace {
+
+struct Source {
+  const unsigned char* data;
+  size_t size;
+  size_t offset;
+};
+
+struct Decoder {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Source source{};
+  char message[200] = "";
+  ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void OnError(png_structp png, png_const_charp text) {
+  auto* decoder = static_cast<Decoder*>(png_get_error_ptr(png));
+  std::snprintf(decoder->message, sizeof decoder->message, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
+  Source& source = static_cast<Decoder*>(png_get_io_ptr(png))->source;
+  if (count > source.size - source.offset) png_error(png, "the file ends early");
+  std::memcpy(out, source.data + source.offset, count);
+  source.offset += count;
+}
+
+// Reads the header and sets the transforms that give 8-bit B,G,R(,A).
+// Returns false on a libpng error (message in the decoder).
+bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height, bool& alpha) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  png_set_read_fn(d.png, &d, ReadBytes);
+  png_set_user_limits(d.png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(d.png, d.info);
+  width = png_get_image_width(d.png, d.info);
+  height = png_get_image_height(d.png, d.info);
+  const png_byte colour = png_get_color_type(d.png, d.info);
+  alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(d.png, d.info, PNG_INFO_tRNS) != 0;
+  png_set_strip_16(d.png);
+  png_set_packing(d.png);
+  png_set_expand(d.png);  // palette, low-depth grey and tRNS to 8-bit (with alpha)
+  png_set_gray_to_rgb(d.png);
+  png_set_bgr(d.png);
+  png_set_interlace_handling(d.png);
+  png_read_update_info(d.png, d.info);
+  return true;
+}
+
+bool ReadRows(Decoder& d, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  png_read_image(d.png, rows);
+  png_read_end(d.png, nullptr);
+  return true;
+}
+
+// Blends one 8-bit channel onto the background.
+unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
+  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
+
+Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
+  Decoder d;
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
+  if (d.png) d.info = png_create_info_struct(d.png);
+  if (!d.info) throw PictureError("not enough memory to read the PNG");
+  d.source = {data, size, 0};
+
+  png_uint_32 width = 0, height = 0;
+  bool alpha = false;
+  if (!ReadHeader(d, width, height, alpha)) throw PictureError(std::string("corrupt PNG: ") + d.message);
+  Picture picture = AllocatePicture(width, height);
+  const size_t channels = alpha ? 4 : 3;
+  std::vector<unsigned char> withAlpha;
+  if (alpha) withAlpha.resize(size_t{width} * height * 4);
+  unsigned char* pixels = alpha ? withAlpha.data() : picture.bgr.data();
+  // The top row of the file lands in the last row of memory.
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (size_t{height} - 1 - y) * width * channels;
+  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.message);
+
+  if (alpha) {
+    const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF,
+                   red = background & 0xFF;
+    const unsigned char* in = withAlpha.data();
+    unsigned char* out = picture.bgr.data();
+    for (size_t i = 0, count = size_t{width} * height; i < count; ++i, in += 4, out += 3) {
+      out[0] = Over(in[0], in[3], blue);
+      out[1] = Over(in[1], in[3], green);
+      out[2] = Over(in[2], in[3], red);
+    }
+  }
+  return picture;
+}
+
+}  // namespace dravik::show

@@ -1,0 +1,75 @@
+#include "picture_queue.h"
+
+#include <algorithm>
+#include <new>
+
+namespace dravik::show {
+
+PictureQueue::PictureQueue(size_t count, Prepare prepare, unsigned workers)
+    : count_(count), prepare_(std::move(prepare)), lookahead_(std::max(1u, workers)) {
+  for (size_t i = 0; i < lookahead_ && i < count_; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+PictureQueue::~PictureQueue() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+FittedPicture PictureQueue::Take() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const size_t index = nextToTake_;
+  changed_.wait(lock, [&] { return done_.count(index) != 0; });
+  Result result = std::move(done_.at(index));
+  done_.erase(index);
+  ++nextToTake_;
+  lock.unlock();
+  changed_.notify_all();
+  if (!result.picture) throw PictureError(result.error);
+  return std::move(*result.picture);
+}
+
+void PictureQueue::WaitTurn(size_t index, uint64_t bytes) {
+  if (bytes <= kLargePictureBytes) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return stopping_ || index == nextToTake_; });
+  if (stopping_) throw Stopped{};
+}
+
+void PictureQueue::Work() {
+  for (;;) {
+    size_t index;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] {
+        return stopping_ || nextToStart_ >= count_ || nextToStart_ < nextToTake_ + lookahead_;
+      });
+      if (stopping_ || nextToStart_ >= count_) return;
+      index = nextToStart_++;
+    }
+    Result result;
+    try {
+      result.picture = prepare_(index, [this, index](uint64_t bytes) { WaitTurn(index, bytes); });
+    } catch (const Stopped&) {
+      return;
+    } catch (const std::bad_alloc&) {
+      result.error = "not enough memory";
+    } catch (const std::exception& error) {
+      result.error = error.what();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.emplace(index, std::move(result));
+    }
+    changed_.notify_all();
+  }
+}
+
+unsigned PictureWorkers() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+}  // namespace dravik::show

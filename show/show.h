@@ -1,0 +1,106 @@
+// The show engine: a list of pictures with durations in, a stream out.
+//
+//   ShowSpec spec;
+//   spec.pictures = {{"a.jpg", std::nullopt}, {"b.png", 2 * kMicrosPerSecond}};
+//   spec.output = "show.y4m";
+//   ShowResult result = RunShow(spec, cancelEvent, observer);
+//
+// The engine reads the pictures ahead on a few threads, fits each into the
+// frame, and appends it through CDravik's public calls, a picture that does
+// not move as one conversion with a repeat count.
+#ifndef DRAVIK_SHOW_SHOW_H
+#define DRAVIK_SHOW_SHOW_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Dravik.h"
+#include "durations.h"
+#include "fit.h"
+
+namespace dravik::show {
+
+// One picture of the show as the user named it.
+struct PictureEntry {
+  std::string path;
+  std::optional<int64_t> durationMicros;  // none: the show's default duration
+};
+
+// The writer opening: a standard one, or one at any rate.
+enum class Opening {
+  kPal,
+  kNtsc,
+  kRate
+};
+enum class Scan {
+  kProgressive,
+  kTopFieldFirst,
+  kBottomFieldFirst
+};
+
+struct ShowSpec {
+  std::vector<PictureEntry> pictures;
+  int64_t defaultDurationMicros = 5 * kMicrosPerSecond;
+  Opening opening = Opening::kNtsc;
+  double fps = 30000.0 / 1001.0;  // for Opening::kRate
+  FrameRate rate{30000, 1001};    // exactly what the stream header says; num at most 10^6
+  Scan scan = Scan::kProgressive;
+  Size frame{720, 480};  // the writer's frame: its width a multiple of 4
+  FitMode fit = FitMode::kLetterbox;
+  unsigned background = 0;   // 0x00BBGGRR
+  double pixelAspect = 1.0;  // width of a frame pixel over its height on the screen
+  bool raw = false;          // frames without their FRAME markers
+  bool keepGoing = false;    // skip pictures that cannot be read, with a warning
+  std::string output = "-";  // a file, or "-" for standard output
+};
+
+struct ShowProgress {
+  int picture;  // 1-based, the picture being written
+  int pictures;
+  int64_t framesWritten;
+  int64_t framesTotal;  // less the frames of skipped pictures
+};
+
+// Told what the show is doing; called on the thread that runs the show.
+class ShowObserver {
+ public:
+  virtual ~ShowObserver() = default;
+  // Before each picture and after each chunk of about a second of frames;
+  // last once with final set when the stream is closed.
+  virtual void OnProgress(const ShowProgress& progress, bool final) {
+    (void)progress;
+    (void) final;
+  }
+  // A picture skipped with keepGoing, in words ("skipped PATH: why").
+  virtual void OnWarning(const std::string& text) { (void)text; }
+};
+
+enum class ShowStatus {
+  kFinished,   // every picture that could be read is in the stream
+  kCancelled,  // the cancel event was set; the stream ends on a whole frame
+  kFailed,     // no output, a picture that cannot be read, a failed write
+  kRefused     // the show cannot be written as given (too long)
+};
+
+struct ShowResult {
+  ShowStatus status = ShowStatus::kFinished;
+  // For all but kFinished: what happened, in words, for the user.
+  std::string message;
+  int64_t framesWritten = 0;
+  // False when a stopped chunk's copies could not be told: framesWritten is
+  // then a lower bound.
+  bool countExact = true;
+  int picturesRead = 0;
+};
+
+// Writes the show. cancel is a manual-reset event that the caller may set
+// at any time (from a signal handler on Linux); the stream then ends after
+// the frame being written. Throws std::exception only for what leaves the
+// show no way on (no memory for its threads, say).
+ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer);
+
+}  // namespace dravik::show
+
+#endif

@@ -1,0 +1,61 @@
+// The writer as the show drives it: the opening the show asks for,
+// pictures appended a chunk of frames at a time, frames counted.
+#ifndef DRAVIK_SHOW_SHOW_WRITER_H
+#define DRAVIK_SHOW_SHOW_WRITER_H
+
+#include <cstdint>
+#include <functional>
+
+#include "Dravik.h"
+#include "cancel_notice.h"
+#include "fitted_picture.h"
+#include "output.h"
+#include "show.h"
+
+namespace dravik::show {
+
+enum class AppendOutcome {
+  kWritten,
+  kCancelled,
+  kWriteFailed
+};
+
+class ShowWriter {
+ public:
+  ShowWriter(const ShowSpec& spec, const Output& output);
+  ShowWriter(const ShowWriter&) = delete;
+  ShowWriter& operator=(const ShowWriter&) = delete;
+  ~ShowWriter();
+
+  // Opens the stream on the output's handle, which the writer adopts.
+  // False when the writer refuses or the header cannot be written.
+  bool Open();
+
+  // Writes frames copies of the picture, polling the cancel event before
+  // each copy. afterChunk is told the frames written so far in this call.
+  AppendOutcome Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
+                       const std::function<void(int64_t)>& afterChunk);
+
+  // Closes the stream and its handle; once.
+  void Close();
+
+  int64_t FramesWritten() const { return framesWritten_; }
+  // False when a cancel or a failed write stopped a chunk whose copies the
+  // output cannot tell: FramesWritten() is then a lower bound.
+  bool CountExact() const { return countExact_; }
+
+ private:
+  const ShowSpec& spec_;
+  const Output& output_;
+  CDravik writer_;
+  CancelNotice cancelNotice_;
+  bool open_ = false;
+  int64_t framesWritten_ = 0;
+  bool countExact_ = true;
+  int64_t recordBytes_;
+  int64_t chunkFrames_;
+};
+
+}  // namespace dravik::show
+
+#endif
