@@ -1,0 +1,343 @@
+/* dravik_c.h: the plain-C door to Dravik, for hosts of any compiler and
+   language (C, C++ of another compiler, Python through ctypes).
+
+   WHAT IT IS
+   The same writer as the class CDravik of Dravik.h, behind an opaque handle:
+   open an output, append 24-bit pictures with a repeat count, close. Every
+   call here is a thin function over the class; Dravik.h describes what the
+   writer does, this header what each call returns.
+
+   BUILD AND LINK
+   Windows: link Dravik.lib (MSVC) or libDravik.dll.a (MinGW), ship Dravik.dll
+            and tessaline.dll beside the host. The names below are exported
+            undecorated, so a host may also load them with GetProcAddress.
+   Linux:   link libdravik.so.
+   Define DRAVIK_STATIC when linking the library statically.
+   The header needs nothing but <stdint.h> and <stddef.h>; it is C89 apart
+   from those and compiles as C++ too.
+
+   NAMING AND CALLING CONVENTION
+   Functions are dravik_<object>_<verb> (dravik_writer_append), types
+   dravik_<name>, constants DRAVIK_<NAME>. Every function uses the C calling
+   convention (__cdecl on Windows, also for 32-bit hosts whose default is
+   another), takes and returns only fixed-width integers, pointers and
+   doubles, and never lets an exception or a C++ type cross it.
+
+   USAGE
+     dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+     dravik_writer_create_file(writer, "show.y4m", 720, 576);
+     dravik_writer_append(writer, picture, w, h, 125, cancel);
+     dravik_writer_close(writer);
+     dravik_writer_destroy(writer);
+
+   Every call, in one place:
+     uint32_t       dravik_version(void);
+     const char*    dravik_version_string(void);
+     const char*    dravik_result_text(int32_t result);
+     uint32_t       dravik_last_error(void);
+     dravik_writer* dravik_writer_create(int32_t framed);
+     void           dravik_writer_destroy(dravik_writer* writer);
+     int32_t        dravik_writer_create_file(dravik_writer* writer, const char* path,
+                                              int32_t width, int32_t height);
+     int32_t        dravik_writer_open(dravik_writer* writer, void* output, int32_t width,
+                                       int32_t height, int32_t pal, uint32_t background);
+     int32_t        dravik_writer_open_interlaced(dravik_writer* writer, void* output,
+                                                  int32_t width, int32_t height, int32_t pal,
+                                                  uint32_t background, int32_t interlaced,
+                                                  int32_t bottom_field_first);
+     int32_t        dravik_writer_open_rate(dravik_writer* writer, void* output, int32_t width,
+                                            int32_t height, double frames_per_second,
+                                            uint32_t background, int32_t retry_header);
+     int32_t        dravik_writer_open_stream(dravik_writer* writer, void* output,
+                                              const dravik_stream_format* format,
+                                              uint32_t background);
+     int32_t        dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
+                                             int32_t* height, uint64_t* frame_bytes);
+     int32_t        dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
+                                         int32_t width, int32_t height, int32_t repeat_count,
+                                         dravik_event* cancel);
+     int32_t        dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
+                                          uint64_t source_bytes, uint8_t* frame,
+                                          uint64_t frame_bytes);
+     void           dravik_writer_close(dravik_writer* writer);
+     int32_t        dravik_resample(const uint8_t* picture, int32_t width, int32_t height,
+                                    int32_t new_width, int32_t new_height, uint8_t** resampled);
+     void           dravik_free(void* buffer);
+     dravik_event*  dravik_event_create(void);
+     int32_t        dravik_event_set(dravik_event* event);
+     int32_t        dravik_event_reset(dravik_event* event);
+     void           dravik_event_close(dravik_event* event);
+     void           dravik_output_close(void* output);
+   Linux only:
+     void*          dravik_output_from_fd(int32_t fd);
+
+   PIXEL MEMORY
+   As in Dravik.h: pictures are width x height pixels of 3 bytes, blue, green,
+   red, BOTTOM row first, rows of exactly width x 3 bytes. Frames are I420:
+   the Y plane (L = width x height bytes), then Cb, then Cr, L / 4 bytes each.
+   Background colours are 0x00BBGGRR.
+
+   OUTPUTS
+   The handle openings take an output: on Windows a file or pipe HANDLE open
+   for writing; on Linux one made by dravik_output_from_fd (or by CreateFileA
+   of Dravik.h). The writer adopts it: dravik_writer_close closes it,
+   dravik_writer_destroy does not.
+
+   RESULTS
+   Calls that can fail return DRAVIK_OK (0) or one of the negative codes
+   below; dravik_result_text gives each in words. After DRAVIK_ERROR_IO,
+   dravik_last_error gives the platform's code (a Win32 error code on both
+   systems).
+
+   THREADS
+   One writer is used by one thread at a time; writers are independent. An
+   event may be set from any thread (on Linux also from a signal handler).
+*/
+#ifndef DRAVIK_C_H
+#define DRAVIK_C_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(DRAVIK_STATIC)
+#  define DRAVIK_C_API
+#elif defined(_WIN32)
+#  if defined(DRAVIK_BUILDING)
+#    define DRAVIK_C_API __declspec(dllexport)
+#  else
+#    define DRAVIK_C_API __declspec(dllimport)
+#  endif
+#else
+#  define DRAVIK_C_API __attribute__((visibility("default")))
+#endif
+
+#if defined(_WIN32)
+#  define DRAVIK_CALL __cdecl
+#else
+#  define DRAVIK_CALL
+#endif
+
+/* The version of this header; dravik_version gives the library's. */
+#define DRAVIK_VERSION_MAJOR 0
+#define DRAVIK_VERSION_MINOR 1
+#define DRAVIK_VERSION_PATCH 0
+
+/* Results. */
+#define DRAVIK_OK 0
+/* A null writer, or a null pointer or too small a buffer where the call
+   needs one. Nothing was done. */
+#define DRAVIK_ERROR_ARGUMENT (-1)
+/* The writer refused the values: a size, rate, format or picture it cannot
+   use (Dravik.h lists each call's conditions). Nothing was written. */
+#define DRAVIK_ERROR_REFUSED (-2)
+/* Memory ran out. */
+#define DRAVIK_ERROR_NO_MEMORY (-3)
+/* The system failed a file operation: the file could not be created, or a
+   write to the output failed (a closed pipe, a full disk). */
+#define DRAVIK_ERROR_IO (-4)
+/* The writer has no frame buffer: it was closed and not opened again, or
+   its last opening could not allocate one. */
+#define DRAVIK_ERROR_NOT_OPEN (-5)
+/* An unexpected failure inside the library. */
+#define DRAVIK_ERROR_INTERNAL (-6)
+
+/* For dravik_writer_create. */
+#define DRAVIK_RAW 0    /* frames alone, no header, no markers */
+#define DRAVIK_FRAMED 1 /* YUV4MPEG2: a header line, "FRAME\n" before each frame */
+
+/* For dravik_stream_format. */
+#define DRAVIK_PROGRESSIVE 0        /* "Ip" */
+#define DRAVIK_TOP_FIELD_FIRST 1    /* "It" */
+#define DRAVIK_BOTTOM_FIELD_FIRST 2 /* "Ib" */
+#define DRAVIK_CHROMA_UNSTATED 0    /* no chroma token */
+#define DRAVIK_CHROMA_420JPEG 1     /* "C420jpeg" */
+
+typedef struct dravik_writer dravik_writer;
+/* On Windows a dravik_event* is a Win32 event HANDLE: a host may pass any
+   event handle of its own as a cancel event. */
+typedef struct dravik_event dravik_event;
+
+/* A stream format as a whole, for dravik_writer_open_stream. */
+typedef struct dravik_stream_format {
+  int32_t width;              /* rounded up to a multiple of 4 */
+  int32_t height;             /* even */
+  int32_t rate_numerator;     /* frames per second as a fraction, written */
+  int32_t rate_denominator;   /* as given: 24000 and 1001 give "F24000:1001" */
+  int32_t interlacing;        /* DRAVIK_PROGRESSIVE, _TOP_ or _BOTTOM_FIELD_FIRST */
+  int32_t aspect_numerator;   /* sample aspect; 0 and 0 = unknown ("A0:0") */
+  int32_t aspect_denominator; /* 10 and 11 give "A10:11" */
+  int32_t chroma_siting;      /* DRAVIK_CHROMA_UNSTATED or DRAVIK_CHROMA_420JPEG */
+} dravik_stream_format;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The library's version, (major << 16) | (minor << 8) | patch. Cannot fail. */
+DRAVIK_C_API uint32_t DRAVIK_CALL dravik_version(void);
+
+/* The library's version as "major.minor.patch", a static string. */
+DRAVIK_C_API const char* DRAVIK_CALL dravik_version_string(void);
+
+/* A static English sentence for a result code; for an unknown code,
+   "Unknown result." Never null. */
+DRAVIK_C_API const char* DRAVIK_CALL dravik_result_text(int32_t result);
+
+/* The platform's error code (Win32 numbering) of the last failed system
+   call of this thread: after DRAVIK_ERROR_IO, what went wrong (e.g. 109, a
+   broken pipe; 112, a full disk). */
+DRAVIK_C_API uint32_t DRAVIK_CALL dravik_last_error(void);
+
+/* A new writer, framed (DRAVIK_FRAMED, or any non-zero value) or raw
+   (DRAVIK_RAW), with a 60 x 30 frame and no output.
+     writer  created;
+     null    memory ran out. */
+DRAVIK_C_API dravik_writer* DRAVIK_CALL dravik_writer_create(int32_t framed);
+
+/* Releases the writer. An output still held stays open (close first).
+   A null writer is ignored. */
+DRAVIK_C_API void DRAVIK_CALL dravik_writer_destroy(dravik_writer* writer);
+
+/* Creates (or truncates) the file at `path` and writes the header
+   "YUV4MPEG2 W<width> H<height> F30000:1001 Ip A0:0\n", framed writer or
+   raw; the width is not rounded.
+     DRAVIK_OK              opened, header written;
+     DRAVIK_ERROR_ARGUMENT  writer or path null;
+     DRAVIK_ERROR_REFUSED   size not positive, odd or too large;
+     DRAVIK_ERROR_IO        the file cannot be created, or the header write
+                            failed (the file is held: close the writer);
+     DRAVIK_ERROR_NO_MEMORY no frame buffer (the file is held). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_create_file(dravik_writer* writer, const char* path,
+                                                           int32_t width, int32_t height);
+
+/* Standard opening: adopts `output` and the size (width rounded up to a
+   multiple of 4); pal non-zero gives 25 fps, zero 30000/1001; framed
+   writers write the header.
+     DRAVIK_OK              opened;
+     DRAVIK_ERROR_ARGUMENT  writer null;
+     DRAVIK_ERROR_REFUSED   output null, or size not positive, odd or too
+                            large (nothing adopted);
+     DRAVIK_ERROR_NO_MEMORY no frame buffer (output adopted);
+     DRAVIK_ERROR_IO        the header write failed (output adopted). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open(dravik_writer* writer, void* output, int32_t width,
+                                                    int32_t height, int32_t pal, uint32_t background);
+
+/* Interlaced opening: as dravik_writer_open; interlaced non-zero writes
+   "It", or "Ib" with bottom_field_first non-zero. Same results. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_interlaced(dravik_writer* writer, void* output,
+                                                               int32_t width, int32_t height, int32_t pal,
+                                                               uint32_t background, int32_t interlaced,
+                                                               int32_t bottom_field_first);
+
+/* Rate-based opening: as dravik_writer_open with the rate written as
+   round(frames_per_second x 1000):1000. With retry_header non-zero a failed
+   header write is repeated by the next append.
+     DRAVIK_OK              opened;
+     DRAVIK_ERROR_ARGUMENT  writer null;
+     DRAVIK_ERROR_REFUSED   output null, size as above, or a rate that is
+                            not positive or too large;
+     DRAVIK_ERROR_NO_MEMORY no frame buffer (output adopted);
+     DRAVIK_ERROR_IO        the header write failed (output adopted). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_rate(dravik_writer* writer, void* output, int32_t width,
+                                                         int32_t height, double frames_per_second,
+                                                         uint32_t background, int32_t retry_header);
+
+/* Stream-format opening: adopts `output` and the format's size (width
+   rounded up to a multiple of 4); framed writers write the format's header,
+   e.g. "YUV4MPEG2 W720 H480 F24000:1001 Ip A10:11 C420jpeg\n". Never
+   retries a header.
+     DRAVIK_OK              opened;
+     DRAVIK_ERROR_ARGUMENT  writer or format null;
+     DRAVIK_ERROR_REFUSED   output null; size not positive, odd or too
+                            large; a rate term not positive; an aspect with
+                            one term 0 or a term negative; an unknown
+                            interlacing or chroma siting (nothing adopted);
+     DRAVIK_ERROR_NO_MEMORY no frame buffer (output adopted);
+     DRAVIK_ERROR_IO        the header write failed (output adopted). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer, void* output,
+                                                           const dravik_stream_format* format,
+                                                           uint32_t background);
+
+/* The current frame size and the bytes of one I420 frame; any of the three
+   pointers may be null.
+     DRAVIK_OK              stored;
+     DRAVIK_ERROR_ARGUMENT  writer null. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
+                                                          int32_t* height, uint64_t* frame_bytes);
+
+/* Fits the picture into the frame (as it is at the frame size, centred on
+   the background when no larger, stretched when larger), converts it once
+   and writes repeat_count copies, polling `cancel` (may be null) before
+   each.
+     DRAVIK_OK              every copy written, or a cancel stopped it, or
+                            repeat_count <= 0;
+     DRAVIK_ERROR_ARGUMENT  writer or picture null;
+     DRAVIK_ERROR_REFUSED   size not positive or too large (nothing written);
+     DRAVIK_ERROR_NOT_OPEN  no frame buffer (nothing written);
+     DRAVIK_ERROR_IO        a write failed; no further copy was written. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
+                                                      int32_t width, int32_t height, int32_t repeat_count,
+                                                      dravik_event* cancel);
+
+/* Converts a picture of exactly the frame size (3 x L bytes) into one I420
+   frame (L + 2 x (L / 4) bytes), writing nothing to the output.
+     DRAVIK_OK              converted;
+     DRAVIK_ERROR_ARGUMENT  a null pointer, or source_bytes or frame_bytes
+                            below the sizes above (nothing written);
+     DRAVIK_ERROR_NOT_OPEN  no working buffer (nothing written). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
+                                                       uint64_t source_bytes, uint8_t* frame,
+                                                       uint64_t frame_bytes);
+
+/* Ends the stream: closes the output held (if any) and releases the frame
+   buffer, which the next opening allocates again. Null is ignored. */
+DRAVIK_C_API void DRAVIK_CALL dravik_writer_close(dravik_writer* writer);
+
+/* Scales a picture of width x |height| pixels (3 bytes each, rows of
+   width x 3 bytes, row order kept) to W x new_height pixels, W = new_width
+   rounded up to a multiple of 4, into a new buffer stored in *resampled;
+   release it with dravik_free (never the host's own free).
+     DRAVIK_OK              scaled;
+     DRAVIK_ERROR_ARGUMENT  picture or resampled null;
+     DRAVIK_ERROR_REFUSED   a size not positive or too large, or the buffer
+                            cannot be had; *resampled is null. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_resample(const uint8_t* picture, int32_t width, int32_t height,
+                                                 int32_t new_width, int32_t new_height, uint8_t** resampled);
+
+/* Releases a buffer that the library returned. Null is ignored. */
+DRAVIK_C_API void DRAVIK_CALL dravik_free(void* buffer);
+
+/* A cancel event: manual reset, not set.
+     event  created;
+     null   the system could not make one. */
+DRAVIK_C_API dravik_event* DRAVIK_CALL dravik_event_create(void);
+
+/* Sets the event: an append in progress stops before its next copy, and
+   every later append writes nothing until the event is reset.
+     DRAVIK_OK              set;
+     DRAVIK_ERROR_ARGUMENT  event null or not an event. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_event_set(dravik_event* event);
+
+/* Clears the event. Results as dravik_event_set. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_event_reset(dravik_event* event);
+
+/* Releases the event. Null is ignored. */
+DRAVIK_C_API void DRAVIK_CALL dravik_event_close(dravik_event* event);
+
+/* Closes an output that no writer adopted (a writer's own is closed by
+   dravik_writer_close). Null is ignored. */
+DRAVIK_C_API void DRAVIK_CALL dravik_output_close(void* output);
+
+#if !defined(_WIN32)
+/* Wraps a descriptor open for writing (a file, a pipe, stdout) as an
+   output; the writer that adopts it closes the descriptor.
+     output  made;
+     null    fd negative, or memory ran out. */
+DRAVIK_C_API void* DRAVIK_CALL dravik_output_from_fd(int32_t fd);
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAVIK_C_H */

@@ -1,0 +1,159 @@
+// The writer calls of the C door: each one is the class's call, its 0 told
+// apart into a result code from what the writer holds afterwards.
+#include "Dravik.h"
+#include "capi/guard.h"
+#include "dravik_c.h"
+
+struct dravik_writer {
+  explicit dravik_writer(int framed) : writer(framed) {}
+  CDravik writer;
+};
+
+namespace dravik::capi {
+namespace {
+
+// The code of an opening on `output` that returned 0. Only a missing frame
+// buffer after adopting the output, or a failed system call, is not a
+// refusal of the arguments.
+int32_t OpeningFailure(const CDravik& writer, HANDLE output) {
+  if (output != nullptr && writer.m_hOutput == output && writer.m_pFrame == nullptr) {
+    return DRAVIK_ERROR_NO_MEMORY;
+  }
+  if (GetLastError() != 0) return DRAVIK_ERROR_IO;
+  return DRAVIK_ERROR_REFUSED;
+}
+
+// Runs an opening on `output`: 1 is DRAVIK_OK, 0 is told apart.
+template <typename Open>
+int32_t RunOpening(dravik_writer* writer, HANDLE output, Open open) {
+  if (writer == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  return GuardedCode([&]() -> int32_t {
+    SetLastError(0);
+    if (open(writer->writer) != 0) return DRAVIK_OK;
+    return OpeningFailure(writer->writer, output);
+  });
+}
+
+uint64_t FrameBytes(const CDravik& writer) {
+  uint64_t luma = writer.m_nLumaSize;
+  return luma + 2 * (luma / 4);
+}
+
+}  // namespace
+}  // namespace dravik::capi
+
+using dravik::capi::Guarded;
+using dravik::capi::GuardedCode;
+using dravik::capi::GuardedVoid;
+using dravik::capi::RunOpening;
+
+extern "C" {
+
+DRAVIK_C_API dravik_writer* DRAVIK_CALL dravik_writer_create(int32_t framed) {
+  return Guarded<dravik_writer*>(nullptr,
+                                 [&] { return new (std::nothrow) dravik_writer(framed != 0 ? 1 : 0); });
+}
+
+DRAVIK_C_API void DRAVIK_CALL dravik_writer_destroy(dravik_writer* writer) {
+  GuardedVoid([&] { delete writer; });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_create_file(dravik_writer* writer, const char* path,
+                                                           int32_t width, int32_t height) {
+  if (writer == nullptr || path == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  return GuardedCode([&]() -> int32_t {
+    CDravik& dravik = writer->writer;
+    HANDLE held = dravik.m_hOutput;
+    SetLastError(0);
+    if (dravik.CreateYUVFile(path, width, height) != 0) return DRAVIK_OK;
+    // A new file held without a frame buffer: the allocation failed.
+    if (dravik.m_hOutput != nullptr && dravik.m_hOutput != held && dravik.m_pFrame == nullptr) {
+      return DRAVIK_ERROR_NO_MEMORY;
+    }
+    return GetLastError() != 0 ? DRAVIK_ERROR_IO : DRAVIK_ERROR_REFUSED;
+  });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open(dravik_writer* writer, void* output, int32_t width,
+                                                    int32_t height, int32_t pal, uint32_t background) {
+  return RunOpening(writer, output, [&](CDravik& dravik) {
+    return dravik.InitYUV(output, width, height, pal, background, 0);
+  });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_interlaced(dravik_writer* writer, void* output,
+                                                               int32_t width, int32_t height, int32_t pal,
+                                                               uint32_t background, int32_t interlaced,
+                                                               int32_t bottom_field_first) {
+  return RunOpening(writer, output, [&](CDravik& dravik) {
+    return dravik.InitYUV(output, width, height, pal, background, interlaced, bottom_field_first);
+  });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_rate(dravik_writer* writer, void* output, int32_t width,
+                                                         int32_t height, double frames_per_second,
+                                                         uint32_t background, int32_t retry_header) {
+  return RunOpening(writer, output, [&](CDravik& dravik) {
+    return dravik.InitYUV(output, width, height, frames_per_second, background, 0, retry_header);
+  });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer, void* output,
+                                                           const dravik_stream_format* format,
+                                                           uint32_t background) {
+  if (format == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  DravikStreamFormat stream{};
+  stream.width = format->width;
+  stream.height = format->height;
+  stream.rateNumerator = format->rate_numerator;
+  stream.rateDenominator = format->rate_denominator;
+  stream.interlacing = format->interlacing;
+  stream.aspectNumerator = format->aspect_numerator;
+  stream.aspectDenominator = format->aspect_denominator;
+  stream.chromaSiting = format->chroma_siting;
+  return RunOpening(writer, output,
+                    [&](CDravik& dravik) { return dravik.InitYUVStream(output, &stream, background); });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
+                                                          int32_t* height, uint64_t* frame_bytes) {
+  if (writer == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  if (width != nullptr) *width = writer->writer.m_nWidth;
+  if (height != nullptr) *height = writer->writer.m_nHeight;
+  if (frame_bytes != nullptr) *frame_bytes = dravik::capi::FrameBytes(writer->writer);
+  return DRAVIK_OK;
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
+                                                      int32_t width, int32_t height, int32_t repeat_count,
+                                                      dravik_event* cancel) {
+  if (writer == nullptr || picture == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  return GuardedCode([&]() -> int32_t {
+    CDravik& dravik = writer->writer;
+    SetLastError(0);
+    if (dravik.AppendFrame(picture, width, height, repeat_count, cancel) != 0) return DRAVIK_OK;
+    if (GetLastError() != 0) return DRAVIK_ERROR_IO;
+    if (dravik.m_pFrame == nullptr || dravik.m_pFlipped == nullptr) return DRAVIK_ERROR_NOT_OPEN;
+    return DRAVIK_ERROR_REFUSED;
+  });
+}
+
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
+                                                       uint64_t source_bytes, uint8_t* frame,
+                                                       uint64_t frame_bytes) {
+  if (writer == nullptr || source == nullptr || frame == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  CDravik& dravik = writer->writer;
+  if (source_bytes < 3 * static_cast<uint64_t>(dravik.m_nLumaSize) ||
+      frame_bytes < dravik::capi::FrameBytes(dravik)) {
+    return DRAVIK_ERROR_ARGUMENT;
+  }
+  return GuardedCode(
+      [&]() -> int32_t { return dravik.ImageToYUV(source, frame) != 0 ? DRAVIK_OK : DRAVIK_ERROR_NOT_OPEN; });
+}
+
+DRAVIK_C_API void DRAVIK_CALL dravik_writer_close(dravik_writer* writer) {
+  if (writer == nullptr) return;
+  GuardedVoid([&] { writer->writer.CloseFile(); });
+}
+
+}  // extern "C"

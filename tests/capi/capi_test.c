@@ -1,0 +1,388 @@
+/* The C door, used from C: capi_tests GROUP runs one group of checks. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "dravik_c.h"
+
+#ifdef _WIN32
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
+static int failures = 0;
+
+#define CHECK(condition)                                                      \
+  do {                                                                        \
+    if (!(condition)) {                                                       \
+      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                             \
+    }                                                                         \
+  } while (0)
+
+#define CHECK_RESULT(expected, call)                                                            \
+  do {                                                                                          \
+    int32_t got_ = (call);                                                                      \
+    if (got_ != (expected)) {                                                                   \
+      fprintf(stderr, "%s:%d: %s gave %d (%s), not %d\n", __FILE__, __LINE__, #call, (int)got_, \
+              dravik_result_text(got_), (int)(expected));                                       \
+      ++failures;                                                                               \
+    }                                                                                           \
+  } while (0)
+
+/* A picture of one colour, or of a gradient when `gradient` is set. */
+static uint8_t* Picture(int width, int height, int gradient) {
+  size_t bytes = (size_t)width * (size_t)height * 3;
+  uint8_t* picture = (uint8_t*)malloc(bytes);
+  size_t i;
+  if (picture == NULL) abort();
+  for (i = 0; i < bytes; ++i) picture[i] = (uint8_t)(gradient ? (i * 7) % 251 : 0x40 + i % 3 * 0x20);
+  return picture;
+}
+
+typedef struct Bytes {
+  uint8_t* data;
+  size_t size;
+} Bytes;
+
+static Bytes ReadAll(const char* path) {
+  Bytes bytes = {NULL, 0};
+  FILE* file = fopen(path, "rb");
+  long size;
+  if (file == NULL) return bytes;
+  fseek(file, 0, SEEK_END);
+  size = ftell(file);
+  fseek(file, 0, SEEK_SET);
+  bytes.data = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
+  if (bytes.data == NULL) abort();
+  bytes.size = fread(bytes.data, 1, (size_t)size, file);
+  fclose(file);
+  return bytes;
+}
+
+static int StartsWith(Bytes bytes, const char* text) {
+  size_t length = strlen(text);
+  return bytes.size >= length && memcmp(bytes.data, text, length) == 0;
+}
+
+/* An output on a new file at `path`. */
+static void* OpenOutput(const char* path) {
+#ifdef _WIN32
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  return file == INVALID_HANDLE_VALUE ? NULL : file;
+#else
+  return dravik_output_from_fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+#endif
+}
+
+/* An output on a pipe whose reader has gone. */
+static void* BrokenPipe(void) {
+#ifdef _WIN32
+  HANDLE read = NULL;
+  HANDLE write = NULL;
+  if (!CreatePipe(&read, &write, NULL, 0)) return NULL;
+  CloseHandle(read);
+  return write;
+#else
+  int ends[2];
+  if (pipe(ends) != 0) return NULL;
+  close(ends[0]);
+  return dravik_output_from_fd(ends[1]);
+#endif
+}
+
+static void Version(void) {
+  char expected[32];
+  uint32_t version = dravik_version();
+  CHECK(version == ((DRAVIK_VERSION_MAJOR << 16) | (DRAVIK_VERSION_MINOR << 8) | DRAVIK_VERSION_PATCH));
+  sprintf(expected, "%d.%d.%d", DRAVIK_VERSION_MAJOR, DRAVIK_VERSION_MINOR, DRAVIK_VERSION_PATCH);
+  CHECK(strcmp(dravik_version_string(), expected) == 0);
+}
+
+static void ResultTexts(void) {
+  int32_t code;
+  for (code = DRAVIK_ERROR_INTERNAL; code <= DRAVIK_OK; ++code) {
+    const char* text = dravik_result_text(code);
+    CHECK(text != NULL && strcmp(text, "Unknown result.") != 0);
+    CHECK(code == DRAVIK_OK || strcmp(text, dravik_result_text(code + 1)) != 0);
+  }
+  CHECK(strcmp(dravik_result_text(1), "Unknown result.") == 0);
+  CHECK(strcmp(dravik_result_text(-100), "Unknown result.") == 0);
+}
+
+static void NullArguments(void) {
+  dravik_stream_format format = {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED};
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  uint8_t byte = 0;
+  uint8_t* resampled = &byte;
+  CHECK(writer != NULL);
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_create_file(NULL, "null.y4m", 16, 8));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_create_file(writer, NULL, 16, 8));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open(NULL, &byte, 16, 8, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_interlaced(NULL, &byte, 16, 8, 1, 0, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_rate(NULL, &byte, 16, 8, 25.0, 0, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_stream(NULL, &byte, &format, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_stream(writer, &byte, NULL, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size(NULL, NULL, NULL, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(NULL, &byte, 1, 1, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(writer, NULL, 1, 1, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(NULL, &byte, 1, &byte, 1));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(writer, NULL, 1, &byte, 1));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(writer, &byte, 1, NULL, 1));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(NULL, 4, 4, 8, 8, &resampled));
+  CHECK(resampled == NULL);
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(&byte, 1, 1, 8, 8, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_event_set(NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_event_reset(NULL));
+  /* Releasing nothing does nothing. */
+  dravik_writer_close(NULL);
+  dravik_writer_destroy(NULL);
+  dravik_event_close(NULL);
+  dravik_output_close(NULL);
+  dravik_free(NULL);
+  dravik_writer_destroy(writer);
+}
+
+/* What append writes, frame for frame what convert gives. */
+static void FramedByPath(void) {
+  const char* header = "YUV4MPEG2 W8 H4 F30000:1001 Ip A0:0\n";
+  uint8_t* picture = Picture(8, 4, 1);
+  uint8_t frame[48];
+  uint64_t frameBytes = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  Bytes stream;
+  size_t copy;
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_create_file(writer, "framed_by_path.y4m", 8, 4));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_frame_size(writer, &width, &height, &frameBytes));
+  CHECK(width == 8 && height == 4 && frameBytes == 48);
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_convert(writer, picture, 96, frame, sizeof frame));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 8, 4, 3, NULL));
+  dravik_writer_close(writer);
+  /* A closed writer has no frame buffer until it is opened again. */
+  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN, dravik_writer_append(writer, picture, 8, 4, 1, NULL));
+  dravik_writer_destroy(writer);
+
+  stream = ReadAll("framed_by_path.y4m");
+  CHECK(stream.size == strlen(header) + 3 * (6 + 48));
+  CHECK(StartsWith(stream, header));
+  for (copy = 0; copy < 3 && stream.size == strlen(header) + 3 * 54; ++copy) {
+    const uint8_t* record = stream.data + strlen(header) + copy * 54;
+    CHECK(memcmp(record, "FRAME\n", 6) == 0);
+    CHECK(memcmp(record + 6, frame, sizeof frame) == 0);
+  }
+  free(stream.data);
+  free(picture);
+}
+
+/* The headers of the handle openings, and a raw writer's bare frames. */
+static void HandleOpenings(void) {
+  static const struct {
+    const char* path;
+    int32_t framed;
+    int32_t opening; /* 0 standard, 1 interlaced, 2 rate, 3 stream */
+    const char* header;
+  } cases[] = {
+      {"open_pal.y4m", DRAVIK_FRAMED, 0, "YUV4MPEG2 W12 H6 F25000:1000 Ip A0:0\n"},
+      {"open_interlaced.y4m", DRAVIK_FRAMED, 1, "YUV4MPEG2 W12 H6 F30000:1001 Ib A0:0\n"},
+      {"open_rate.y4m", DRAVIK_FRAMED, 2, "YUV4MPEG2 W12 H6 F12500:1000 Ip A0:0\n"},
+      {"open_stream.y4m", DRAVIK_FRAMED, 3, "YUV4MPEG2 W12 H6 F24000:1001 It A10:11 C420jpeg\n"},
+      {"open_raw.y4m", DRAVIK_RAW, 3, ""},
+  };
+  dravik_stream_format format = {10, 6, 24000, 1001, DRAVIK_TOP_FIELD_FIRST, 10, 11, DRAVIK_CHROMA_420JPEG};
+  uint8_t* picture = Picture(4, 2, 0);
+  size_t i;
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    dravik_writer* writer = dravik_writer_create(cases[i].framed);
+    void* output = OpenOutput(cases[i].path);
+    size_t record = (cases[i].framed ? 6 : 0) + 12 * 6 * 3 / 2;
+    Bytes stream;
+    CHECK(output != NULL);
+    /* A width of 10 becomes 12. */
+    switch (cases[i].opening) {
+      case 0:
+        CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 10, 6, 1, 0x00FF0000u));
+        break;
+      case 1:
+        CHECK_RESULT(DRAVIK_OK, dravik_writer_open_interlaced(writer, output, 10, 6, 0, 0, 1, 1));
+        break;
+      case 2:
+        CHECK_RESULT(DRAVIK_OK, dravik_writer_open_rate(writer, output, 10, 6, 12.5, 0, 0));
+        break;
+      default:
+        CHECK_RESULT(DRAVIK_OK, dravik_writer_open_stream(writer, output, &format, 0));
+        break;
+    }
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 4, 2, 2, NULL));
+    dravik_writer_close(writer);
+    dravik_writer_destroy(writer);
+    stream = ReadAll(cases[i].path);
+    if (stream.size != strlen(cases[i].header) + 2 * record || !StartsWith(stream, cases[i].header)) {
+      fprintf(stderr, "%s: %u bytes\n", cases[i].path, (unsigned)stream.size);
+      ++failures;
+    }
+    free(stream.data);
+  }
+  free(picture);
+}
+
+/* Values the writer cannot use: refused, nothing adopted, nothing written. */
+static void Refusals(void) {
+  static const dravik_stream_format formats[] = {
+      {16, 7, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED},
+      {16, 8, 0, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED},
+      {16, 8, 25, 1, 3, 0, 0, DRAVIK_CHROMA_UNSTATED},
+      {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 1, 0, DRAVIK_CHROMA_UNSTATED},
+      {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, 2},
+      {0, 8, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED},
+  };
+  uint8_t* picture = Picture(16, 8, 0);
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  void* output = OpenOutput("refusals.y4m");
+  size_t i;
+  Bytes stream;
+  for (i = 0; i < sizeof formats / sizeof formats[0]; ++i) {
+    CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_stream(writer, output, &formats[i], 0));
+  }
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open(writer, output, 16, 0, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open(writer, output, 65536, 65536, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open(writer, NULL, 16, 8, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_rate(writer, output, 16, 8, -1.0, 0, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_create_file(writer, "refused.y4m", 15, 8));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, picture, 0, 8, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, picture, 16, -8, 1, NULL));
+  /* The output was never adopted: the host still owns it. */
+  dravik_writer_destroy(writer);
+  dravik_output_close(output);
+  stream = ReadAll("refusals.y4m");
+  CHECK(stream.data != NULL && stream.size == 0);
+  free(stream.data);
+  free(picture);
+}
+
+static void Conversion(void) {
+  uint8_t* picture = Picture(16, 8, 1);
+  uint8_t* frame = (uint8_t*)malloc(16 * 8 * 3 / 2 + 1);
+  dravik_writer* writer = dravik_writer_create(DRAVIK_RAW);
+  void* output = OpenOutput("conversion.yuv");
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 16, 8, 1, 0));
+  /* Buffers one byte short are refused before anything is read or written. */
+  frame[16 * 8 * 3 / 2 - 1] = 0xA5;
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(writer, picture, 16 * 8 * 3 - 1, frame, 192));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(writer, picture, 16 * 8 * 3, frame, 191));
+  CHECK(frame[191] == 0xA5);
+  frame[192] = 0x5A;
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_convert(writer, picture, 16 * 8 * 3, frame, 193));
+  CHECK(frame[192] == 0x5A);
+  dravik_writer_close(writer);
+  dravik_writer_destroy(writer);
+  free(frame);
+  free(picture);
+}
+
+static void Cancel(void) {
+  const char* header = "YUV4MPEG2 W16 H8 F25000:1000 Ip A0:0\n";
+  uint8_t* picture = Picture(16, 8, 0);
+  dravik_event* cancel = dravik_event_create();
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  void* output = OpenOutput("cancel.y4m");
+  Bytes stream;
+  CHECK(cancel != NULL);
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 16, 8, 1, 0));
+  CHECK_RESULT(DRAVIK_OK, dravik_event_set(cancel));
+  /* A set event stops before the first copy, and stays set. */
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 50, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 50, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_event_reset(cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 2, cancel));
+  dravik_writer_close(writer);
+  dravik_writer_destroy(writer);
+  dravik_event_close(cancel);
+  stream = ReadAll("cancel.y4m");
+  CHECK(stream.size == strlen(header) + 2 * (6 + 192));
+  CHECK(StartsWith(stream, header));
+  free(stream.data);
+  free(picture);
+}
+
+/* Failed system calls come back as DRAVIK_ERROR_IO with the system's code. */
+static void SystemFailures(void) {
+  uint8_t* picture = Picture(16, 8, 0);
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  void* broken = BrokenPipe();
+  uint32_t code;
+  CHECK(broken != NULL);
+  CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_create_file(writer, "no such folder/out.y4m", 16, 8));
+  CHECK(dravik_last_error() != 0);
+  /* The header write fails; the pipe is adopted all the same. */
+  CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_open(writer, broken, 16, 8, 1, 0));
+  code = dravik_last_error();
+  CHECK(code == 109 || code == 232); /* ERROR_BROKEN_PIPE, ERROR_NO_DATA */
+  CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_append(writer, picture, 16, 8, 3, NULL));
+  /* Nothing to write: nothing fails. */
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 0, NULL));
+  dravik_writer_close(writer);
+  dravik_writer_destroy(writer);
+  free(picture);
+}
+
+static void Resample(void) {
+  uint8_t* picture = Picture(4, 2, 1);
+  uint8_t* resampled = NULL;
+  uint8_t* grown = NULL;
+  dravik_writer* writer = dravik_writer_create(DRAVIK_RAW);
+  void* output = OpenOutput("resample.yuv");
+  CHECK_RESULT(DRAVIK_OK, dravik_resample(picture, 4, 2, 4, 2, &resampled));
+  /* The same size gives the same pixels. */
+  CHECK(resampled != NULL && memcmp(resampled, picture, 4 * 2 * 3) == 0);
+  dravik_free(resampled);
+  /* A width of 6 becomes 8; the new buffer is a picture the writer takes. */
+  CHECK_RESULT(DRAVIK_OK, dravik_resample(picture, 4, 2, 6, 4, &grown));
+  CHECK(grown != NULL);
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 8, 4, 1, 0));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, grown, 8, 4, 1, NULL));
+  dravik_free(grown);
+  grown = picture;
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 4, 2, 0, 4, &grown));
+  CHECK(grown == NULL);
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 0, 2, 8, 4, &grown));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 4, 2, 65536, 65536, &grown));
+  dravik_writer_close(writer);
+  dravik_writer_destroy(writer);
+  free(picture);
+}
+
+static const struct {
+  const char* name;
+  void (*run)(void);
+} groups[] = {
+    {"version", Version},
+    {"result_texts", ResultTexts},
+    {"null_arguments", NullArguments},
+    {"framed_by_path", FramedByPath},
+    {"handle_openings", HandleOpenings},
+    {"refusals", Refusals},
+    {"conversion", Conversion},
+    {"cancel", Cancel},
+    {"system_failures", SystemFailures},
+    {"resample", Resample},
+};
+
+int main(int argc, char** argv) {
+  size_t i;
+  int ran = 0;
+  for (i = 0; i < sizeof groups / sizeof groups[0]; ++i) {
+    if (argc < 2 || strcmp(argv[1], groups[i].name) == 0) {
+      groups[i].run();
+      ran = 1;
+    }
+  }
+  if (!ran) {
+    fprintf(stderr, "no group named %s\n", argv[1]);
+    return 2;
+  }
+  return failures == 0 ? 0 : 1;
+}
