@@ -85,7 +85,12 @@ using dravik::writer::HandleOpening;
 using dravik::writer::Opening;
 
 int CDravik::CreateYUVFile(const char* path, int width, int height) {
-  if (!dravik::writer::FrameSizeAcceptable(width, height)) return 0;
+  // Every failure leaves the writer without an output, so that later frames
+  // never reach the stream held before (which is not closed).
+  if (!dravik::writer::FrameSizeAcceptable(width, height)) {
+    m_hOutput = nullptr;
+    return 0;
+  }
   HANDLE file = path == nullptr ? INVALID_HANDLE_VALUE
                                 : CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -43,6 +43,20 @@ TEST(BmpReader, ReadsEveryDepthAndRowOrderIntoTheWritersLayout) {
   }
 }
 
+// biClrUsed 0 means a full palette of 256, but writers also leave it 0 for a
+// shorter one that ends where the pixels begin.
+TEST(BmpReader, ReadsAnEightBitFileWithSixteenColoursAndNoColourCount) {
+  auto sixteen = [](int x, int y) {
+    return Rgb{static_cast<unsigned char>(x * 30), static_cast<unsigned char>(y * 100), 7};
+  };
+  auto file = testpic::BmpFile(8, 2, 8, false, sixteen);
+  ASSERT_EQ(file[10], 14 + 40 + 16 * 4);  // the pixels right after 16 entries
+  ASSERT_EQ(file[46], 16);
+  file[46] = 0;  // biClrUsed
+  const Picture picture = ReadBmp(file.data(), file.size());
+  EXPECT_EQ(picture.bgr, testpic::BottomUpBgr(8, 2, sixteen));
+}
+
 TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   const auto good = testpic::BmpFile(6, 4, 24, false, testpic::Distinct);
   auto huge = good;

@@ -124,30 +124,33 @@ TEST(DebugCopy, HoldsAFramedStreamForFramedAndRawWriters) {
   }
 }
 
-TEST(DebugCopy, AMissingDriveLeavesTheOutputAndTheResultAlone) {
+TEST(DebugCopy, AMissingDriveOrFolderLeavesTheOutputAndTheResultAlone) {
   const auto picture = SolidPicture(64, 32, 0x11, 0x77, 0xcc);
   for (bool rateBased : {false, true}) {
-    SCOPED_TRACE(rateBased ? "rate-based on D:" : "standard on P:");
-    std::vector<uint8_t> outputs[2];
-    for (int copyOn : {0, 1}) {
-      TempDir dir;
-      DriveMap drives;
-      drives.Remove(rateBased ? 'D' : 'P');
-      CDravik writer;
-      writer.m_bDebugCopy = copyOn;
-      HANDLE output = CreateOutputFile(dir.File("o"));
-      StdoutCapture printed;
-      ASSERT_EQ(rateBased ? writer.InitYUV(output, 64, 32, 25.0, 0u, 0, 0)
-                          : writer.InitYUV(output, 64, 32, 0, 0u, 0),
-                1);
-      EXPECT_EQ(writer.m_hDebugCopy, nullptr);
-      EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 2, nullptr), 1);
-      writer.CloseFile();
-      const bool reported = copyOn && rateBased;
-      EXPECT_EQ(printed.Text(), reported ? "Could not open file (error 3)\n" : "");
-      outputs[copyOn] = ReadFileBytes(dir.File("o"));
+    for (bool driveMissing : {true, false}) {
+      SCOPED_TRACE(rateBased ? "rate-based on D:" : "standard on P:");
+      SCOPED_TRACE(driveMissing ? "no drive" : "the drive without its folder 1");
+      std::vector<uint8_t> outputs[2];
+      for (int copyOn : {0, 1}) {
+        TempDir dir;
+        DriveMap drives;
+        if (driveMissing) drives.Remove(rateBased ? 'D' : 'P');
+        CDravik writer;
+        writer.m_bDebugCopy = copyOn;
+        HANDLE output = CreateOutputFile(dir.File("o"));
+        StdoutCapture printed;
+        ASSERT_EQ(rateBased ? writer.InitYUV(output, 64, 32, 25.0, 0u, 0, 0)
+                            : writer.InitYUV(output, 64, 32, 0, 0u, 0),
+                  1);
+        EXPECT_EQ(writer.m_hDebugCopy, nullptr);
+        EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 2, nullptr), 1);
+        writer.CloseFile();
+        const bool reported = copyOn && rateBased;
+        EXPECT_EQ(printed.Text(), reported ? "Could not open file (error 3)\n" : "");
+        outputs[copyOn] = ReadFileBytes(dir.File("o"));
+      }
+      EXPECT_EQ(outputs[1], outputs[0]);
     }
-    EXPECT_EQ(outputs[1], outputs[0]);
   }
 }
 

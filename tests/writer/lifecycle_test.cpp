@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Dravik.h"
 #include "support/alloc_fail.h"
@@ -82,6 +84,50 @@ TEST(Reopening, AnotherSizeReplacesAllThreeBuffers) {
   }
   EXPECT_EQ(writer.m_nLumaSize, 720u * 576u);
   writer.CloseFile();
+}
+
+// The frames a fresh writer at this size makes of the pictures, one copy each.
+std::vector<uint8_t> FreshStream(int width, int height, const std::vector<std::vector<uint8_t>>& pictures,
+                                 const std::vector<std::pair<int, int>>& sizes) {
+  TempDir dir;
+  CDravik writer;
+  EXPECT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), width, height, 1, 0x00204060u, 0), 1);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(writer.AppendFrame(pictures[i].data(), sizes[i].first, sizes[i].second, 1, nullptr), 1);
+  }
+  writer.CloseFile();
+  return ReadFileBytes(dir.File("o"));
+}
+
+TEST(Reopening, OneSideChangedGivesWholeFramesAtTheNewSize) {
+  struct Case {
+    int width, height;        // first opening
+    int newWidth, newHeight;  // second opening
+  };
+  const Case cases[] = {{64, 32, 64, 48}, {64, 48, 64, 32}, {64, 32, 96, 32}, {96, 32, 64, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " then " << c.newWidth << " x "
+                                    << c.newHeight);
+    // One frame-sized picture, one centred, one stretched.
+    const std::vector<std::vector<uint8_t>> pictures = {
+        SolidPicture(c.newWidth, c.newHeight, 0x30, 0x90, 0xd0), SolidPicture(8, 6, 0xf0, 0x10, 0x80),
+        SolidPicture(c.newWidth * 2, c.newHeight, 0x50, 0x50, 0x50)};
+    const std::vector<std::pair<int, int>> sizes = {
+        {c.newWidth, c.newHeight}, {8, 6}, {c.newWidth * 2, c.newHeight}};
+    TempDir dir;
+    CDravik writer;
+    ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("first")), c.width, c.height, 1, 0u, 0), 1);
+    const auto first = SolidPicture(c.width, c.height, 1, 2, 3);
+    ASSERT_EQ(writer.AppendFrame(first.data(), c.width, c.height, 1, nullptr), 1);
+    writer.CloseFile();
+    ASSERT_EQ(
+        writer.InitYUV(CreateOutputFile(dir.File("second")), c.newWidth, c.newHeight, 1, 0x00204060u, 0), 1);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(writer.AppendFrame(pictures[i].data(), sizes[i].first, sizes[i].second, 1, nullptr), 1);
+    }
+    writer.CloseFile();
+    EXPECT_EQ(ReadFileBytes(dir.File("second")), FreshStream(c.newWidth, c.newHeight, pictures, sizes));
+  }
 }
 
 TEST(CloseFile, ReleasesTheFrameBufferOnlyAndCanRunTwice) {

@@ -41,7 +41,6 @@ TEST(Refusal, BadSizesLeaveTheWriterAsItWas) {
     EXPECT_EQ(writer.InitYUV(fresh, s.width, s.height, 1, 0x10u, 0), 0);
     EXPECT_EQ(writer.InitYUV(fresh, s.width, s.height, 25.0, 0x20u, 0, 0), 0);
     EXPECT_EQ(writer.InitYUV(fresh, s.width, s.height, 1, 0x30u, 1, 1), 0);
-    EXPECT_EQ(writer.CreateYUVFile(dir.File("created").c_str(), s.width, s.height), 0);
     EXPECT_EQ(writer.m_hOutput, held);
     EXPECT_EQ(writer.m_pFrame, frame);
     EXPECT_EQ(writer.m_nWidth, 64);
@@ -53,7 +52,6 @@ TEST(Refusal, BadSizesLeaveTheWriterAsItWas) {
   EXPECT_EQ(writer.m_crBackground, 0x40u);
   EXPECT_EQ(writer.m_hOutput, held);
   EXPECT_TRUE(debug.Messages().empty());
-  EXPECT_FALSE(std::filesystem::exists(dir.File("created")));
   CloseHandle(fresh);
   writer.CloseFile();
   EXPECT_EQ(ReadFileText(dir.File("fresh")), "");
@@ -90,6 +88,40 @@ TEST(CreateYuvFile, FailedCreationIsReported) {
   EXPECT_EQ(writer.CreateYUVFile(path.c_str(), 720, 480), 0);
   EXPECT_EQ(writer.m_hOutput, nullptr);
   EXPECT_EQ(debug.Messages(), std::vector<std::string>{"\nFailed to create file."});
+}
+
+// The writer then holds no output: later frames never reach the stream it
+// held before, whose handle stays open for the host to close.
+TEST(CreateYuvFile, AFailedOpeningLeavesTheEarlierStreamAlone) {
+  struct Case {
+    const char* name;
+    bool missingFolder;
+    int width, height;
+  };
+  const Case cases[] = {{"missing folder", true, 64, 32},
+                        {"odd width", false, 63, 32},
+                        {"size refused", false, -64, 32},
+                        {"too large", false, 32768, 32768}};
+  const auto picture = SolidPicture(64, 32, 0x10, 0x20, 0x30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    CDravik writer;
+    HANDLE held = CreateOutputFile(dir.File("held"));
+    ASSERT_EQ(writer.InitYUV(held, 64, 32, 1, 0u, 0), 1);
+    ASSERT_EQ(writer.AppendFrame(picture.data(), 64, 32, 1, nullptr), 1);
+    const std::string path = (dir.Path() / (c.missingFolder ? "missing/new.y4m" : "new.y4m")).string();
+    {
+      DebugCapture debug;
+      EXPECT_EQ(writer.CreateYUVFile(path.c_str(), c.width, c.height), 0);
+    }
+    EXPECT_EQ(writer.m_hOutput, nullptr);
+    writer.AppendFrame(picture.data(), 64, 32, 2, nullptr);
+    writer.CloseFile();
+    EXPECT_EQ(CloseHandle(held), TRUE);
+    EXPECT_EQ(ReadFileBytes(dir.File("held")).size(), 38u + 6u + FrameBytes(64, 32));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 TEST(CreateYuvFile, TruncatesAnExistingFile) {

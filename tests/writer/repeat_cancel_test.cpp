@@ -66,6 +66,52 @@ TEST(Cancel, AnEventAlreadySignalledStopsBeforeTheFirstCopy) {
   }
 }
 
+// Only WAIT_OBJECT_0 counts as signalled: a wait that fails goes on appending.
+TEST(Cancel, AHandleWhoseWaitFailsDoesNotStopAppending) {
+  TempDir dir;
+  // A search handle is no waitable object.
+  WIN32_FIND_DATAA found;
+  WriteFileText(dir.File("found"), "x");
+  HANDLE search = FindFirstFileA(dir.File("found").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+#ifdef _WIN32
+  const char* const kOther = "a closed event";
+#else
+  // On Linux a closed handle is freed memory, never to be passed; a file
+  // handle is no event.
+  const char* const kOther = "a file handle";
+  HANDLE file = CreateOutputFile(dir.File("file"));
+#endif
+  const auto picture = SolidPicture(64, 32, 0x40, 0x40, 0x40);
+  for (const char* name : {"a search handle", kOther}) {
+    SCOPED_TRACE(name);
+    CDravik writer;
+    ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
+    HANDLE handle = search;
+    if (name == kOther) {
+#ifdef _WIN32
+      // Closed after the output is open, so that no new handle takes its value.
+      handle = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+      CloseHandle(handle);
+#else
+      handle = file;
+#endif
+    }
+    ASSERT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
+    DebugCapture debug;
+    EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 3, handle), 1);
+    EXPECT_TRUE(debug.Messages().empty());
+    writer.CloseFile();
+    ParsedStream stream = ParseStream(ReadFileBytes(dir.File("o")), FrameBytes(64, 32), true, true);
+    EXPECT_TRUE(stream.complete);
+    EXPECT_EQ(stream.frames.size(), 3u);
+  }
+  FindClose(search);
+#ifndef _WIN32
+  CloseHandle(file);
+#endif
+}
+
 TEST(Cancel, ASignalWhileCopiesAreWrittenLeavesWholeCopiesInBothStreams) {
   const int width = 720;
   const int height = 480;

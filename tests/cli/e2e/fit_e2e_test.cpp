@@ -18,6 +18,9 @@ struct Probe {
 TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
   const std::string wide = PlainBmp("wide.bmp", 320, 180, kWhite);  // 16:9
   const std::string small = PlainBmp("small.bmp", 100, 50, kWhite);
+  // As wide as the frame and less tall, and the reverse.
+  const std::string fullWidth = PlainBmp("full-width.bmp", 720, 100, kWhite);
+  const std::string fullHeight = PlainBmp("full-height.bmp", 100, 576, kWhite);
   struct Case {
     std::vector<std::string> options;
     std::string picture;
@@ -34,6 +37,8 @@ TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
       {{}, small, {{2, 288, true}, {717, 288, true}, {360, 100, false}}},
       {{"--fit", "center"}, small, {{360, 288, true}, {300, 288, false}, {360, 255, false}}},
       {{"--fit", "stretch"}, small, {{1, 1, true}, {718, 574, true}}},
+      {{"--fit", "stretch"}, fullWidth, {{1, 1, true}, {360, 288, true}, {718, 574, true}}},
+      {{"--fit", "stretch"}, fullHeight, {{1, 1, true}, {360, 288, true}, {718, 574, true}}},
   };
   for (const Case& c : cases) {
     const std::string out = TempPath("fit.y4m");
