@@ -10,6 +10,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#  include <fcntl.h>
 #  include <pthread.h>
 #  include <signal.h>
 #  include <sys/ioctl.h>
@@ -189,6 +190,63 @@ TEST(WriteFault, SignalsThatInterruptABlockedWriteLoseNothing) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(appended, 1);
   EXPECT_EQ(received, reference);
+}
+
+// The pipe is full before the header is written: the write blocks with no
+// byte moved, so a signal makes it fail with EINTR, and it is tried again.
+TEST(WriteFault, ASignalBeforeAnyByteMovedRetriesTheWrite) {
+  const std::vector<uint8_t> reference = ReferenceStream();
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = CountInterruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  interruptions = 0;
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int flags = fcntl(ends[1], F_GETFL);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, flags | O_NONBLOCK), 0);
+  std::vector<uint8_t> filler;
+  for (size_t block : {size_t{4096}, size_t{1}}) {
+    const std::vector<uint8_t> bytes(block, 0xAB);
+    while (write(ends[1], bytes.data(), block) == static_cast<ssize_t>(block)) {
+      filler.insert(filler.end(), bytes.begin(), bytes.end());
+    }
+  }
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, flags), 0);
+
+  HANDLE output = DravikHandleFromFd(ends[1]);
+  int opened = 0, appended = 0;
+  std::thread writing([&] {
+    CDravik writer;
+    WriteStream(writer, output, &opened, &appended);
+    writer.CloseFile();
+  });
+  for (int signal = 0; signal < 3; ++signal) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    int queued = 0;
+    ASSERT_EQ(ioctl(ends[0], FIONREAD, &queued), 0);
+    ASSERT_EQ(static_cast<size_t>(queued), filler.size());  // nothing of the header yet
+    pthread_kill(writing.native_handle(), SIGUSR1);
+  }
+  std::vector<uint8_t> received;
+  std::vector<uint8_t> chunk(1 << 16);
+  for (ssize_t got; (got = read(ends[0], chunk.data(), chunk.size())) > 0;) {
+    received.insert(received.end(), chunk.begin(), chunk.begin() + got);
+  }
+  writing.join();
+  close(ends[0]);
+  sigaction(SIGUSR1, &previous, nullptr);
+
+  EXPECT_GE(interruptions, 1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(appended, 1);
+  std::vector<uint8_t> expected = filler;
+  expected.insert(expected.end(), reference.begin(), reference.end());
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
 }
 
 // Every opening on a full device reports the failed header; AppendFrame

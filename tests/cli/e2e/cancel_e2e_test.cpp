@@ -1,6 +1,7 @@
 // Ctrl-C during a long stream: whole frames, exit status 130, the count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -60,6 +61,32 @@ TEST(CancelE2E, CtrlCEndsAPipeAfterAWholeFrameAndClosesIt) {
   const Stream read = Stream::Framed({stream.begin(), stream.end()});
   EXPECT_TRUE(read.Whole());
   EXPECT_EQ(CancelledCount(finished.errors), read.Frames()) << finished.errors;
+}
+
+// The first Ctrl-C cannot end a write into a pipe that nobody reads; the
+// second ends the program all the same.
+TEST(CancelE2E, ASecondCtrlCEndsAProgramStuckOnAStoppedReader) {
+  const std::string picture = PlainBmp("cancel.bmp", 64, 48, kWhite);
+  std::vector<std::string> args = kLongShow;
+  args.push_back(picture);
+  Running running(args, StdoutTo::Pipe());
+  ASSERT_EQ(running.ReadStdout(2 * kRecord).size(), 2 * kRecord);
+  // Reading stops: the pipe fills and the program blocks in its write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  running.Interrupt();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  running.Interrupt();
+  // Should the program still be stuck, closing the pipe ends it with a
+  // failed write, and the test fails instead of hanging.
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) running.CloseStdout();
+  });
+  const Finished finished = running.Wait();
+  ended = true;
+  watchdog.join();
+  EXPECT_FALSE(finished.exited) << "status " << finished.status << ": " << finished.errors;
 }
 
 }  // namespace
