@@ -86,6 +86,18 @@ test_linux() {
         [ "$(frames "$work/consumer-$find/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
     done
 
+    echo "-- linux: Python package over the installed library"
+    /usr/bin/python3 -m venv --system-site-packages --without-pip "$work/venv"
+    cp -r python "$work/python"
+    rm -rf "$work/python/build" "$work/python"/*.egg-info
+    "$work/venv/bin/python" -m pip install -q --no-cache-dir --no-build-isolation --no-index "$work/python"
+    (cd "$work" && env -u DRAVIK_LIBRARY PYTHONDONTWRITEBYTECODE=1 "$work/venv/bin/python" -c '
+import numpy as np, dravik
+with dravik.Writer("python.y4m", 64, 48) as writer:
+    writer.append(np.zeros((48, 64, 3), np.uint8), frames=3)
+')
+    [ "$(frames "$work/python.y4m")" = 3 ] || fail "the Python package did not write 3 frames"
+
     echo "-- linux: installed program"
     [ "$(/usr/bin/dravik --version)" = "dravik $version" ] || fail "dravik --version does not say $version"
     /usr/bin/dravik -q --pal --size 320x240 -d 0.2 -o "$work/show.y4m" samples/harbour.jpg samples/badge.png

@@ -2,9 +2,9 @@
 # Builds and runs every test suite: the optimised Linux build (and the writer
 # and host unit suites once more under Valgrind), the sanitizer
 # build (its LeakSanitizer checks every suite for leaks), the 32-bit Windows
-# DLL under Wine, the packages (installed and used as a user would), and a
-# short run of every fuzz target. Exits non-zero on any
-# failure.
+# DLL under Wine, the Python package's suite, the packages (installed and
+# used as a user would), and a short run of every fuzz target. Exits non-zero
+# on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -21,6 +21,9 @@ for preset in linux linux-asan windows-x86; do
         ./scripts/valgrind.sh
     fi
 done
+
+echo "== python"
+./scripts/python-test.sh
 
 echo "== packages"
 ./scripts/package-test.sh

@@ -1,0 +1,121 @@
+"""Finds the Dravik library and declares the C door's calls to ctypes."""
+
+import ctypes
+import ctypes.util
+import os
+import sys
+
+# The interface this package speaks: the library must have the same major
+# version and at least this minor version.
+_MAJOR = 0
+_MINOR = 1
+
+ENVIRONMENT_VARIABLE = "DRAVIK_LIBRARY"
+
+
+class _Writer(ctypes.Structure):
+    pass
+
+
+class _Event(ctypes.Structure):
+    pass
+
+
+class StreamFormat(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("rate_numerator", ctypes.c_int32),
+        ("rate_denominator", ctypes.c_int32),
+        ("interlacing", ctypes.c_int32),
+        ("aspect_numerator", ctypes.c_int32),
+        ("aspect_denominator", ctypes.c_int32),
+        ("chroma_siting", ctypes.c_int32),
+    ]
+
+
+WRITER = ctypes.POINTER(_Writer)
+EVENT = ctypes.POINTER(_Event)
+BYTES = ctypes.POINTER(ctypes.c_uint8)
+i32 = ctypes.c_int32
+u32 = ctypes.c_uint32
+u64 = ctypes.c_uint64
+
+# name: (result, arguments). Every call is __cdecl, so CDLL on both systems;
+# CDLL releases the GIL for the length of each call.
+_PROTOTYPES = {
+    "dravik_version": (u32, []),
+    "dravik_version_string": (ctypes.c_char_p, []),
+    "dravik_result_text": (ctypes.c_char_p, [i32]),
+    "dravik_last_error": (u32, []),
+    "dravik_writer_create": (WRITER, [i32]),
+    "dravik_writer_destroy": (None, [WRITER]),
+    "dravik_writer_open_stream": (i32, [WRITER, ctypes.c_void_p, ctypes.POINTER(StreamFormat), u32]),
+    "dravik_writer_frame_size": (
+        i32,
+        [WRITER, ctypes.POINTER(i32), ctypes.POINTER(i32), ctypes.POINTER(u64)],
+    ),
+    "dravik_writer_append": (i32, [WRITER, BYTES, i32, i32, i32, EVENT]),
+    "dravik_writer_convert": (i32, [WRITER, BYTES, u64, BYTES, u64]),
+    "dravik_writer_close": (None, [WRITER]),
+    "dravik_resample": (i32, [BYTES, i32, i32, i32, i32, ctypes.POINTER(BYTES)]),
+    "dravik_free": (None, [ctypes.c_void_p]),
+    "dravik_event_create": (EVENT, []),
+    "dravik_event_set": (i32, [EVENT]),
+    "dravik_event_reset": (i32, [EVENT]),
+    "dravik_event_close": (None, [EVENT]),
+    "dravik_output_close": (None, [ctypes.c_void_p]),
+}
+if sys.platform != "win32":
+    _PROTOTYPES["dravik_output_from_fd"] = (ctypes.c_void_p, [i32])
+
+
+def _candidates():
+    """Where the library may be, most specific first."""
+    named = os.environ.get(ENVIRONMENT_VARIABLE)
+    if named:
+        return [named]
+    if sys.platform == "win32":
+        return ["Dravik.dll"]
+    names = ["libdravik.so.%d" % _MAJOR]
+    found = ctypes.util.find_library("dravik")
+    if found and found not in names:
+        names.append(found)
+    return names
+
+
+def _load():
+    tried = []
+    for name in _candidates():
+        try:
+            library = ctypes.CDLL(name)
+        except OSError as error:
+            tried.append("%s (%s)" % (name, error))
+            continue
+        break
+    else:
+        raise ImportError(
+            "dravik: the Dravik library could not be loaded; tried %s. Install the library "
+            "(the dravik Debian package, or Dravik.dll beside the program on Windows), or name "
+            "its file in the environment variable %s." % ("; ".join(tried), ENVIRONMENT_VARIABLE)
+        )
+    for symbol, (result, arguments) in _PROTOTYPES.items():
+        try:
+            function = getattr(library, symbol)
+        except AttributeError:
+            raise ImportError(
+                "dravik: %s has no %s: it is too old for this package" % (library._name, symbol)
+            ) from None
+        function.restype = result
+        function.argtypes = arguments
+    version = library.dravik_version()
+    major, minor = version >> 16, (version >> 8) & 0xFF
+    if major != _MAJOR or minor < _MINOR:
+        raise ImportError(
+            "dravik: %s is version %s; this package needs %d.%d or a later %d.x"
+            % (library._name, library.dravik_version_string().decode(), _MAJOR, _MINOR, _MAJOR)
+        )
+    return library
+
+
+lib = _load()

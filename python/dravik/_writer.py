@@ -1,0 +1,392 @@
+"""The writer, cancel events and resampling over the C door."""
+
+import ctypes
+import errno
+import fractions
+import operator
+import os
+import sys
+import threading
+
+import numpy as np
+
+from . import _library
+from ._library import lib
+
+OK = 0
+ERROR_ARGUMENT = -1
+ERROR_REFUSED = -2
+ERROR_NO_MEMORY = -3
+ERROR_IO = -4
+ERROR_NOT_OPEN = -5
+
+_INT32_MAX = 2**31 - 1
+_INTERLACING = {None: 0, "tff": 1, "bff": 2}
+_CHROMA = {None: 0, "420jpeg": 1}
+
+# Win32 error codes (both systems report these) as errno values.
+_ERRNO = {
+    2: errno.ENOENT,
+    3: errno.ENOENT,
+    5: errno.EACCES,
+    6: errno.EBADF,
+    8: errno.ENOMEM,
+    14: errno.ENOMEM,
+    39: errno.ENOSPC,
+    109: errno.EPIPE,
+    112: errno.ENOSPC,
+    232: errno.EPIPE,
+}
+
+
+def _raise_for(result, what):
+    """Raises the exception that tells a failed call's result in words."""
+    text = lib.dravik_result_text(result).decode("ascii", "replace")
+    if result == ERROR_IO:
+        code = lib.dravik_last_error()
+        number = _ERRNO.get(code, errno.EIO)
+        # OSError picks the subclass: BrokenPipeError for EPIPE, and so on.
+        raise OSError(number, "%s: %s (system error %d)" % (what, os.strerror(number), code))
+    if result == ERROR_NO_MEMORY:
+        raise MemoryError("%s: %s" % (what, text))
+    if result in (ERROR_ARGUMENT, ERROR_REFUSED):
+        raise ValueError("%s: %s" % (what, text))
+    if result == ERROR_NOT_OPEN:
+        raise ValueError("%s: the writer has no open stream" % what)
+    raise RuntimeError("%s: %s" % (what, text))
+
+
+def _int32(value, name, minimum):
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
+    if not minimum <= number <= _INT32_MAX:
+        raise ValueError("%s must be from %d to %d, not %d" % (name, minimum, _INT32_MAX, number))
+    return number
+
+
+def _picture(picture, bottom_up, name="picture"):
+    """Checks a (height, width, 3) blue-green-red uint8 array and returns it
+    bottom row first, as the library takes it."""
+    if not isinstance(picture, np.ndarray):
+        raise TypeError("%s must be a numpy array, not %s" % (name, type(picture).__name__))
+    if picture.dtype != np.uint8:
+        raise TypeError("%s must have dtype uint8, not %s" % (name, picture.dtype))
+    if picture.ndim != 3 or picture.shape[2] != 3:
+        raise ValueError(
+            "%s must have shape (height, width, 3) (blue, green, red), not %s" % (name, picture.shape)
+        )
+    height, width = picture.shape[:2]
+    if height == 0 or width == 0:
+        raise ValueError("%s is empty: shape %s" % (name, picture.shape))
+    if height > _INT32_MAX or width > _INT32_MAX:
+        raise ValueError("%s is too large: shape %s" % (name, picture.shape))
+    if not picture.flags.c_contiguous:
+        raise ValueError(
+            "%s must be C-contiguous (rows one after another); pass np.ascontiguousarray(%s)"
+            % (name, name)
+        )
+    if not bottom_up:
+        picture = np.ascontiguousarray(picture[::-1])
+    return picture
+
+
+def _bytes(array):
+    return array.ctypes.data_as(_library.BYTES)
+
+
+def _output_from_descriptor(fd):
+    """An output of the library's that holds a descriptor (Linux) or handle
+    (Windows) of its own for `fd`; the caller keeps `fd`."""
+    if sys.platform == "win32":
+        return _duplicate_windows_handle(fd)
+    own = os.dup(fd)
+    output = lib.dravik_output_from_fd(own)
+    if not output:
+        os.close(own)
+        raise MemoryError("dravik: no memory for an output")
+    return output
+
+
+def _duplicate_windows_handle(fd):
+    import msvcrt
+    from ctypes import wintypes
+
+    kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+    kernel32.GetCurrentProcess.restype = wintypes.HANDLE
+    kernel32.DuplicateHandle.argtypes = [
+        wintypes.HANDLE,
+        wintypes.HANDLE,
+        wintypes.HANDLE,
+        ctypes.POINTER(wintypes.HANDLE),
+        wintypes.DWORD,
+        wintypes.BOOL,
+        wintypes.DWORD,
+    ]
+    process = kernel32.GetCurrentProcess()
+    duplicate = wintypes.HANDLE()
+    same_access = 2
+    if not kernel32.DuplicateHandle(
+        process, msvcrt.get_osfhandle(fd), process, ctypes.byref(duplicate), 0, False, same_access
+    ):
+        raise ctypes.WinError(ctypes.get_last_error())
+    return duplicate.value
+
+
+def _rate(fps):
+    if isinstance(fps, float):
+        fps = repr(fps)  # 29.97 is 2997/100, not the nearest binary fraction
+    try:
+        rate = fractions.Fraction(fps)
+    except (TypeError, ValueError):
+        raise ValueError("fps must be a positive number or fraction, not %r" % (fps,)) from None
+    if rate <= 0 or rate.numerator > _INT32_MAX or rate.denominator > _INT32_MAX:
+        raise ValueError("fps must be positive and fit 32-bit terms, not %s" % rate)
+    return rate
+
+
+def _background(colour):
+    try:
+        red, green, blue = (operator.index(c) for c in colour)
+    except (TypeError, ValueError):
+        raise TypeError("background must be (red, green, blue), not %r" % (colour,)) from None
+    if not all(0 <= c <= 255 for c in (red, green, blue)):
+        raise ValueError("background components must be from 0 to 255, not %r" % (colour,))
+    return red | green << 8 | blue << 16
+
+
+class CancelEvent:
+    """A cancel event: set it from any thread, and an append in progress stops
+    before its next copy; later appends write nothing until it is cleared."""
+
+    def __init__(self):
+        self._event = lib.dravik_event_create()
+        if not self._event:
+            raise OSError("dravik: the system could not make an event")
+
+    def set(self):
+        self._call(lib.dravik_event_set)
+
+    def clear(self):
+        self._call(lib.dravik_event_reset)
+
+    def _call(self, function):
+        if not self._event:
+            raise ValueError("the cancel event is closed")
+        result = function(self._event)
+        if result != OK:
+            _raise_for(result, "dravik: the cancel event")
+
+    def close(self):
+        event, self._event = self._event, None
+        if event:
+            lib.dravik_event_close(event)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        if getattr(self, "_event", None):
+            self.close()
+
+
+class Writer:
+    """A YUV4MPEG2 stream (or raw I420 frames with framed=False) written to
+    `output`: a path, a binary file object, or a file descriptor.
+
+    The frame is width x height (the width is rounded up to a multiple of 4)
+    at `fps` frames per second: a number, a fractions.Fraction or a string such
+    as "30000/1001". interlaced: None, "tff" or "bff"; aspect: the sample
+    aspect as (numerator, denominator); chroma: None or "420jpeg"; background:
+    (red, green, blue) behind pictures smaller than the frame.
+
+    One writer is used by one thread at a time; a CancelEvent may be set from
+    any other thread. The library runs without the GIL, so other threads run
+    while a writer writes."""
+
+    def __init__(
+        self,
+        output,
+        width,
+        height,
+        fps=25,
+        *,
+        framed=True,
+        interlaced=None,
+        aspect=None,
+        chroma=None,
+        background=(0, 0, 0),
+    ):
+        self._writer = None
+        self._lock = threading.Lock()
+        if interlaced not in _INTERLACING:
+            raise ValueError("interlaced must be None, 'tff' or 'bff', not %r" % (interlaced,))
+        if chroma not in _CHROMA:
+            raise ValueError("chroma must be None or '420jpeg', not %r" % (chroma,))
+        rate = _rate(fps)
+        aspect_terms = (0, 0) if aspect is None else tuple(aspect)
+        if len(aspect_terms) != 2:
+            raise ValueError("aspect must be (numerator, denominator), not %r" % (aspect,))
+        stream_format = _library.StreamFormat(
+            _int32(width, "width", 1),
+            _int32(height, "height", 1),
+            rate.numerator,
+            rate.denominator,
+            _INTERLACING[interlaced],
+            _int32(aspect_terms[0], "aspect numerator", 0),
+            _int32(aspect_terms[1], "aspect denominator", 0),
+            _CHROMA[chroma],
+        )
+        colour = _background(background)
+
+        created = None
+        if isinstance(output, (str, bytes, os.PathLike)):
+            flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | getattr(os, "O_BINARY", 0)
+            fd = os.open(output, flags, 0o666)
+            created = output
+            try:
+                handle = _output_from_descriptor(fd)
+            finally:
+                os.close(fd)
+        elif isinstance(output, int):
+            handle = _output_from_descriptor(output)
+        elif hasattr(output, "fileno"):
+            if hasattr(output, "flush"):
+                output.flush()
+            handle = _output_from_descriptor(output.fileno())
+        else:
+            raise TypeError(
+                "output must be a path, a binary file object or a descriptor, not %s"
+                % type(output).__name__
+            )
+
+        writer = lib.dravik_writer_create(1 if framed else 0)
+        if not writer:
+            lib.dravik_output_close(handle)
+            raise MemoryError("dravik: no memory for a writer")
+        result = lib.dravik_writer_open_stream(writer, handle, ctypes.byref(stream_format), colour)
+        if result != OK:
+            # A refused opening adopts nothing; any other failure adopted the output.
+            if result in (ERROR_ARGUMENT, ERROR_REFUSED):
+                lib.dravik_output_close(handle)
+            else:
+                lib.dravik_writer_close(writer)
+            lib.dravik_writer_destroy(writer)
+            if created is not None:
+                os.remove(created)
+            _raise_for(
+                result,
+                "dravik: cannot open a %dx%d stream at %s frames per second" % (width, height, rate),
+            )
+        self._writer = writer
+        frame_width, frame_height, frame_bytes = _library.i32(), _library.i32(), _library.u64()
+        lib.dravik_writer_frame_size(
+            writer, ctypes.byref(frame_width), ctypes.byref(frame_height), ctypes.byref(frame_bytes)
+        )
+        self.width = frame_width.value
+        self.height = frame_height.value
+        self.frame_bytes = frame_bytes.value
+        self.fps = rate
+
+    @property
+    def closed(self):
+        return self._writer is None
+
+    def _acquire(self):
+        if not self._lock.acquire(blocking=False):
+            raise RuntimeError("dravik: this writer is in use by another thread")
+        if self._writer is None:
+            self._lock.release()
+            raise ValueError("dravik: the writer is closed")
+
+    def append(self, picture, frames=1, cancel=None, *, bottom_up=False):
+        """Writes `picture` as `frames` frames: a (height, width, 3) uint8 array
+        of blue, green, red, top row first (bottom_up=True: bottom row first),
+        C-contiguous. A picture of the frame size is used as it is, a smaller
+        one is centred on the background, a larger one stretched over the frame.
+        A set `cancel` event stops it between two copies. A refused array
+        raises TypeError or ValueError and writes nothing; a failed write
+        raises OSError (BrokenPipeError for a closed pipe)."""
+        picture = _picture(picture, bottom_up)
+        count = _int32(frames, "frames", 0)
+        if cancel is not None and not isinstance(cancel, CancelEvent):
+            raise TypeError("cancel must be a dravik.CancelEvent or None, not %s" % type(cancel).__name__)
+        event = None
+        if cancel is not None:
+            event = cancel._event
+            if not event:
+                raise ValueError("the cancel event is closed")
+        self._acquire()
+        try:
+            height, width = picture.shape[:2]
+            result = lib.dravik_writer_append(self._writer, _bytes(picture), width, height, count, event)
+        finally:
+            self._lock.release()
+        if result != OK:
+            _raise_for(result, "dravik: writing the stream failed")
+
+    def convert(self, picture, *, bottom_up=False):
+        """Converts a picture of exactly the frame size into one I420 frame,
+        returned as a (height * 3 // 2, width) uint8 array: the Y plane's rows,
+        then Cb, then Cr. Nothing is written to the output."""
+        picture = _picture(picture, bottom_up)
+        if picture.shape[:2] != (self.height, self.width):
+            raise ValueError(
+                "picture must have the frame size (%d, %d, 3), not %s"
+                % (self.height, self.width, picture.shape)
+            )
+        frame = np.empty((self.height * 3 // 2, self.width), dtype=np.uint8)
+        self._acquire()
+        try:
+            result = lib.dravik_writer_convert(
+                self._writer, _bytes(picture), picture.nbytes, _bytes(frame), frame.nbytes
+            )
+        finally:
+            self._lock.release()
+        if result != OK:
+            _raise_for(result, "dravik: converting the picture failed")
+        return frame
+
+    def close(self):
+        """Ends the stream and closes the output. Waits for an append that
+        another thread is running (set its cancel event to end it early)."""
+        with self._lock:
+            writer, self._writer = self._writer, None
+            if writer:
+                lib.dravik_writer_close(writer)
+                lib.dravik_writer_destroy(writer)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        if getattr(self, "_writer", None):
+            self.close()
+
+
+def resample(picture, width, height):
+    """Scales a (rows, columns, 3) uint8 picture to `height` rows of `width`
+    pixels rounded up to a multiple of 4, into a new array; rows keep their
+    order."""
+    picture = _picture(picture, bottom_up=True)
+    new_width = _int32(width, "width", 1)
+    new_height = _int32(height, "height", 1)
+    rows, columns = picture.shape[:2]
+    out = _library.BYTES()
+    result = lib.dravik_resample(_bytes(picture), columns, rows, new_width, new_height, ctypes.byref(out))
+    if result != OK:
+        _raise_for(result, "dravik: cannot resample a %dx%d picture to %dx%d" % (columns, rows, width, height))
+    try:
+        padded = (new_width + 3) // 4 * 4
+        size = padded * new_height * 3
+        view = np.ctypeslib.as_array(out, shape=(size,))
+        return view.reshape(new_height, padded, 3).copy()
+    finally:
+        lib.dravik_free(out)
