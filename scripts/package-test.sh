@@ -84,6 +84,8 @@ test_linux() {
         fi
         "$work/consumer-$find/consumer" "$work/consumer-$find/out.y4m"
         [ "$(frames "$work/consumer-$find/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
+        "$work/consumer-$find/consumer_c" "$work/consumer-$find/out_c.y4m"
+        [ "$(frames "$work/consumer-$find/out_c.y4m")" = 2 ] || fail "ffprobe does not read 2 frames"
     done
 
     echo "-- linux: Python package over the installed library"
@@ -140,8 +142,9 @@ test_windows() {
         -DDravik_DIR="$prefix/lib/cmake/Dravik" -DDRAVIK_CONSUMER_FIND=package >/dev/null
     cmake --build "$consumer" >/dev/null
     cp "$prefix"/bin/*.dll "$consumer/"
-    (cd "$consumer" && $emulator ./consumer.exe out.y4m)
+    (cd "$consumer" && $emulator ./consumer.exe out.y4m && $emulator ./consumer_c.exe out_c.y4m)
     [ "$(frames "$consumer/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
+    [ "$(frames "$consumer/out_c.y4m")" = 2 ] || fail "ffprobe does not read 2 frames"
 }
 
 for preset in $presets; do
