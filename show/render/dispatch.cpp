@@ -2,35 +2,17 @@
 #include "rows.h"
 
 namespace dravik::show::render {
-namespace {
 
-const char* const kNames[] = {"c", "sse2", "avx2"};
-
-RowLevel DetectedRowLevel() {
-  return RowLevel::kC;
-}
-
-}  // namespace
-
-Rows RowsFor(RowLevel level) {
+Rows RowsFor(tessaline::CpuLevel level) {
   Rows rows{VerticalRowC, HorizontalRowC, BlendRowC};
-  if (level >= RowLevel::kSse2) AddSse2Rows(rows);
-  if (level >= RowLevel::kAvx2) AddAvx2Rows(rows);
+  if (level >= tessaline::CpuLevel::kSse2) AddSse2Rows(rows);
+  if (level >= tessaline::CpuLevel::kAvx2) AddAvx2Rows(rows);
   return rows;
-}
-
-RowLevel ActiveRowLevel() {
-  static const RowLevel level = DetectedRowLevel();
-  return level;
 }
 
 const Rows& ActiveRows() {
-  static const Rows rows = RowsFor(ActiveRowLevel());
+  static const Rows rows = RowsFor(tessaline::CappedCpuLevel());
   return rows;
-}
-
-const char* RowLevelName(RowLevel level) {
-  return kNames[static_cast<int>(level)];
 }
 
 }  // namespace dravik::show::render

@@ -141,6 +141,7 @@ class Renderer {
   bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out);
 
  private:
+  friend struct RendererTesting;
   struct Pool;
   std::unique_ptr<Pool> pool_;
 };

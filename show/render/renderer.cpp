@@ -58,6 +58,18 @@ void BackgroundBytes(uint32_t colour, uint8_t bgr[3]) {
   bgr[2] = static_cast<uint8_t>(colour);
 }
 
+// How a sample weighs the pixel right of it. Where a frame pixel is smaller
+// than a level pixel, the weight is the share of the frame pixel's footprint
+// that the right pixel covers (ramp = the footprint's width), so a moving or
+// growing shape keeps its size and centre exactly; up to twice the size the
+// ramp is the footprint, beyond that it widens back towards bilinear.
+// Otherwise it is bilinear (ramp 1). In 1/65536 of a pixel over the ramp.
+int64_t InverseRamp(double levelStep) {
+  double ramp = 1.0;
+  if (levelStep < 1.0) ramp = levelStep >= 0.5 ? levelStep : 1.0 - levelStep;
+  return std::llround(65536.0 / ramp);
+}
+
 // One level sample of a position in full-picture pixels (fixed point): the
 // pixel at or left of it and the weight of the next one, in 1/128.
 struct Sample {
@@ -65,14 +77,21 @@ struct Sample {
   int weight;
 };
 
-Sample LevelSample(int64_t position, int levelShift, int levelSize) {
+Sample LevelSample(int64_t position, int levelShift, int levelSize, int64_t inverseRamp) {
   int64_t s = (position >> levelShift) - kOne / 2;  // pixel centres sit at +0.5
   s = std::clamp<int64_t>(s, 0, static_cast<int64_t>(levelSize - 1) << kFractionBits);
+  int index = static_cast<int>(s >> kFractionBits);
+  const int64_t fraction = s & (kOne - 1);
+  int64_t share = (((fraction - kOne / 2) * inverseRamp) >> 16) + kOne / 2;
+  share = std::clamp<int64_t>(share, 0, kOne);
   constexpr int kDrop = kFractionBits - kWeightBits;
-  const int64_t r = (s + (int64_t{1} << (kDrop - 1))) >> kDrop;
-  Sample sample{static_cast<int>(r >> kWeightBits), static_cast<int>(r & (kWeightOne - 1))};
-  if (sample.index >= levelSize - 1) sample = {levelSize - 1, 0};
-  return sample;
+  int weight = static_cast<int>((share + (int64_t{1} << (kDrop - 1))) >> kDrop);
+  if (weight == kWeightOne) {
+    ++index;
+    weight = 0;
+  }
+  if (index >= levelSize - 1) return {levelSize - 1, 0};
+  return {index, weight};
 }
 
 // The position of frame pixel 0's centre and the step from one to the next.
@@ -143,6 +162,8 @@ struct Renderer::Pool {
   int busy = 0;
   uint64_t generation = 0;
   bool stop = false;
+
+  Rows rows = ActiveRows();
 
   // A frame's work, kept between frames.
   std::vector<std::vector<int16_t>> temps;  // one per thread
@@ -246,7 +267,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   const int frameWidth = canvas.width;
   const int frameHeight = canvas.height;
   Pool& pool = *pool_;
-  const Rows& rows = ActiveRows();
+  const Rows& rows = pool.rows;
 
   uint8_t bg[3];
   BackgroundBytes(background, bg);
@@ -269,6 +290,8 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   const bool any = insideLeft < insideRight && insideTop < insideBottom;
 
   int levelShift = 0;
+  int64_t rampAcross = 0;
+  int64_t rampDown = 0;
   const Level* level = nullptr;
   int spanBegin = 0;
   int spanEnd = 0;
@@ -279,6 +302,9 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
       ++levelShift;
     }
     level = &data->levels[static_cast<size_t>(levelShift)];
+    const double levelScale = 1.0 / static_cast<double>(1 << levelShift);
+    rampAcross = InverseRamp(window.width / frameWidth * levelScale);
+    rampDown = InverseRamp(window.height / frameHeight * levelScale);
     const int count = insideRight - insideLeft;
     try {
       pool.column.resize(static_cast<size_t>(count));
@@ -289,9 +315,10 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
     } catch (const std::bad_alloc&) {
       throw RenderError("Not enough memory to render a frame.");
     }
-    spanBegin = LevelSample(across.At(insideLeft), levelShift, level->width).index;
+    // Samples never move left: the first is the span's start.
+    spanBegin = LevelSample(across.At(insideLeft), levelShift, level->width, rampAcross).index;
     for (int i = 0; i < count; ++i) {
-      const Sample s = LevelSample(across.At(insideLeft + i), levelShift, level->width);
+      const Sample s = LevelSample(across.At(insideLeft + i), levelShift, level->width, rampAcross);
       pool.column[static_cast<size_t>(i)] = s.index - spanBegin;
       pool.weight[static_cast<size_t>(i)] =
           static_cast<uint32_t>(kWeightOne - s.weight) | (static_cast<uint32_t>(s.weight) << 16);
@@ -315,7 +342,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
       std::memcpy(out, pool.backgroundRow.data(), 3 * static_cast<size_t>(insideLeft));
       std::memcpy(out + 3 * static_cast<size_t>(insideRight), pool.backgroundRow.data(),
                   3 * static_cast<size_t>(frameWidth - insideRight));
-      const Sample s = LevelSample(down.At(y), levelShift, level->height);
+      const Sample s = LevelSample(down.At(y), levelShift, level->height, rampDown);
       const uint8_t* top = level->Row(s.index) + static_cast<size_t>(spanBegin) * kLevelPixelBytes;
       const uint8_t* bottom = level->Row(std::min(s.index + 1, level->height - 1)) +
                               static_cast<size_t>(spanBegin) * kLevelPixelBytes;
@@ -338,7 +365,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::Blend(PictureView a, PictureView b, int k, in
   }
   const int w = static_cast<int>((int64_t{2} * kBlendOne * k + n) / (int64_t{2} * n));
   const size_t total = RowBytes(out.width) * static_cast<size_t>(out.height);
-  const Rows& rows = ActiveRows();
+  const Rows& rows = pool_->rows;
   const int bands = static_cast<int>((total + kBlendBandBytes - 1) / kBlendBandBytes);
   auto band = [&](int index, int) {
     const size_t begin = static_cast<size_t>(index) * kBlendBandBytes;
@@ -347,6 +374,10 @@ DRAVIK_RENDER_ENTRY bool Renderer::Blend(PictureView a, PictureView b, int k, in
   };
   pool_->Run(bands, band);
   return true;
+}
+
+void RendererTesting::UseRows(Renderer& renderer, const Rows& rows) {
+  renderer.pool_->rows = rows;
 }
 
 bool Fill(const Canvas& canvas, uint32_t colour) {

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render.h"
+#include "tessaline/cpu.h"
+
 namespace dravik::show::render {
 
 // Positions and weights are in 1/128 of a pixel.
@@ -32,25 +35,23 @@ struct Rows {
   void (*blend)(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
 };
 
-enum class RowLevel {
-  kC = 0,
-  kSse2 = 1,
-  kAvx2 = 2
-};
-
-// The rows of a level: the C rows with the level's own placed over them.
-Rows RowsFor(RowLevel level);
+// The rows of a level: the C rows with each level's own up to it placed
+// over them (SSSE3 runs the SSE2 rows).
+Rows RowsFor(tessaline::CpuLevel level);
 
 // The rows of the best level this CPU runs, capped like the primitives.
 const Rows& ActiveRows();
-RowLevel ActiveRowLevel();
-const char* RowLevelName(RowLevel level);
 
 // The reference rows, also used by the SIMD rows for short rows.
 void VerticalRowC(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out);
 void HorizontalRowC(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
                     uint8_t* out);
 void BlendRowC(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
+
+// Makes a renderer draw with the rows of one level, for tests.
+struct RendererTesting {
+  static void UseRows(Renderer& renderer, const Rows& rows);
+};
 
 void AddSse2Rows(Rows& rows);
 void AddAvx2Rows(Rows& rows);

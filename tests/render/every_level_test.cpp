@@ -1,0 +1,194 @@
+// The rendering rows of every CPU level against the C rows, on awkward
+// lengths, with guard bytes around every destination and sources that end
+// at their allocation's last byte; then whole frames at every level and
+// thread count.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "render_test_util.h"
+#include "rows.h"
+
+namespace dravik::show::render {
+namespace {
+
+using tessaline::CpuLevel;
+using test::Image;
+using test::NoisyImage;
+
+constexpr uint32_t kSeed = 20261224;
+constexpr size_t kGuard = 64;
+
+// A destination of count elements between guards, or flush with the end of
+// its allocation.
+template <class T>
+class Guarded {
+ public:
+  Guarded(size_t count, bool flush, T fill) : count_(count), flush_(flush) {
+    bytes_.assign(kGuard + count + (flush ? 0 : kGuard), fill);
+    bytes_[0] = static_cast<T>(~fill);  // the guards hold a pattern of their own
+    guardCopy_ = bytes_;
+  }
+  T* data() { return bytes_.data() + kGuard; }
+  std::vector<T> Region() const { return {bytes_.begin() + kGuard, bytes_.begin() + kGuard + count_}; }
+  bool GuardsUnchanged() const {
+    for (size_t i = 0; i < kGuard; ++i) {
+      if (bytes_[i] != guardCopy_[i]) return false;
+    }
+    for (size_t i = kGuard + count_; i < bytes_.size(); ++i) {
+      if (bytes_[i] != guardCopy_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  size_t count_;
+  bool flush_;
+  std::vector<T> bytes_;
+  std::vector<T> guardCopy_;
+};
+
+std::vector<uint8_t> RandomBytes(size_t count, std::mt19937& random) {
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() >> 24);
+  return bytes;
+}
+
+// Lengths around the 16- and 32-byte vectors and the 4- and 8-pixel steps.
+const int kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 1921};
+
+class EveryLevel : public testing::TestWithParam<CpuLevel> {};
+
+TEST_P(EveryLevel, VerticalRowsMatchTheReference) {
+  const Rows rows = RowsFor(GetParam());
+  std::mt19937 random(kSeed);
+  for (int length : kLengths) {
+    for (int fy : {0, 1, 64, 127, 128}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", fy " + std::to_string(fy));
+      const std::vector<uint8_t> top = RandomBytes(static_cast<size_t>(length), random);
+      const std::vector<uint8_t> bottom = RandomBytes(static_cast<size_t>(length), random);
+      for (bool flush : {false, true}) {
+        Guarded<int16_t> expected(static_cast<size_t>(length), flush, 0x1111);
+        Guarded<int16_t> actual(static_cast<size_t>(length), flush, 0x2222);
+        VerticalRowC(top.data(), bottom.data(), length, fy, expected.data());
+        rows.vertical(top.data(), bottom.data(), length, fy, actual.data());
+        ASSERT_EQ(actual.Region(), expected.Region());
+        ASSERT_TRUE(actual.GuardsUnchanged());
+      }
+    }
+  }
+}
+
+TEST_P(EveryLevel, HorizontalRowsMatchTheReference) {
+  const Rows rows = RowsFor(GetParam());
+  std::mt19937 random(kSeed + 1);
+  for (int length : kLengths) {
+    for (int span : {1, 2, 5, 64, 3000}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", span " + std::to_string(span));
+      // span pixels and the one past them, of values a vertical row gives.
+      std::vector<int16_t> temp((static_cast<size_t>(span) + 1) * kLevelPixelBytes);
+      for (int16_t& v : temp) v = static_cast<int16_t>(random() % (255 * kWeightOne + 1));
+      std::vector<int32_t> column(static_cast<size_t>(length));
+      std::vector<uint32_t> weight(static_cast<size_t>(length));
+      for (int i = 0; i < length; ++i) {
+        column[static_cast<size_t>(i)] = static_cast<int32_t>(random() % static_cast<uint32_t>(span));
+        const uint32_t w = i % 5 == 0 ? 0 : random() % (kWeightOne + 1);
+        weight[static_cast<size_t>(i)] = (kWeightOne - w) | (w << 16);
+      }
+      const size_t bytes = 3 * static_cast<size_t>(length);
+      for (bool flush : {false, true}) {
+        Guarded<uint8_t> expected(bytes, flush, 0x11);
+        Guarded<uint8_t> actual(bytes, flush, 0x22);
+        HorizontalRowC(temp.data(), column.data(), weight.data(), length, expected.data());
+        rows.horizontal(temp.data(), column.data(), weight.data(), length, actual.data());
+        ASSERT_EQ(actual.Region(), expected.Region());
+        ASSERT_TRUE(actual.GuardsUnchanged());
+      }
+    }
+  }
+}
+
+TEST_P(EveryLevel, BlendRowsMatchTheReferenceAlsoInPlace) {
+  const Rows rows = RowsFor(GetParam());
+  std::mt19937 random(kSeed + 2);
+  for (int length : kLengths) {
+    for (int w : {0, 1, 77, 128, 255, 256}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", w " + std::to_string(w));
+      const size_t count = static_cast<size_t>(length);
+      const std::vector<uint8_t> a = RandomBytes(count, random);
+      const std::vector<uint8_t> b = RandomBytes(count, random);
+      for (bool flush : {false, true}) {
+        Guarded<uint8_t> expected(count, flush, 0x11);
+        Guarded<uint8_t> actual(count, flush, 0x22);
+        BlendRowC(a.data(), b.data(), count, w, expected.data());
+        rows.blend(a.data(), b.data(), count, w, actual.data());
+        ASSERT_EQ(actual.Region(), expected.Region());
+        ASSERT_TRUE(actual.GuardsUnchanged());
+      }
+      std::vector<uint8_t> inPlace = a;
+      std::vector<uint8_t> expected(count);
+      BlendRowC(a.data(), b.data(), count, w, expected.data());
+      rows.blend(inPlace.data(), b.data(), count, w, inPlace.data());
+      ASSERT_EQ(inPlace, expected);
+    }
+  }
+}
+
+struct FrameCase {
+  int pictureWidth, pictureHeight;
+  FrameGeometry frame;
+  Window window;
+};
+
+// Zooms in and out, windows partly outside, strong shrinks from the halvings,
+// frames one pixel wide or high, non-square frame pixels.
+const FrameCase kFrames[] = {
+    {97, 61, {720, 576, 1.0}, {10.25, 3.5, 50.5, 40.4}},
+    {97, 61, {64, 48, 1.0}, {-20.3, -7.1, 140.2, 105.15}},
+    {97, 61, {33, 17, 1.0}, {0, 0, 97, 61}},
+    {97, 61, {1, 1, 1.0}, {40, 30, 2, 2}},
+    {97, 61, {1, 40, 1.0}, {3.3, -5, 0.7, 70}},
+    {97, 61, {61, 1, 1.0}, {-1, 30.2, 99, 0.3}},
+    {1, 1, {17, 9, 1.0}, {-0.4, -0.2, 1.8, 1.4}},
+    {640, 480, {35, 29, 1.0}, {0.1, 0.2, 639.9, 479.1}},
+    {640, 480, {130, 77, 16.0 / 15.0}, {50.7, 20.1, 400.3, 222.2}},
+    {3, 1000, {100, 100, 1.0}, {-500, 0, 1000, 1000}},
+    {333, 250, {720, 576, 1.0}, {100.001, 80.999, 133.33, 99.99}},
+};
+
+TEST_P(EveryLevel, WholeFramesMatchTheReferenceAtEveryThreadCount) {
+  for (const FrameCase& c : kFrames) {
+    SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " into " +
+                 std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
+    const PreparedPicture prepared = Prepare(NoisyImage(c.pictureWidth, c.pictureHeight, kSeed + 3).View());
+    const size_t bytes = 3 * static_cast<size_t>(c.frame.width) * c.frame.height;
+    Renderer reference(1);
+    RendererTesting::UseRows(reference, RowsFor(CpuLevel::kC));
+    Guarded<uint8_t> expected(bytes, true, 0x11);
+    ASSERT_TRUE(reference.RenderWindow(prepared, c.window, c.frame, 0x00ABCDEF,
+                                       {expected.data(), c.frame.width, c.frame.height}));
+    for (int threads : {1, 3, 8}) {
+      Renderer renderer(threads);
+      RendererTesting::UseRows(renderer, RowsFor(GetParam()));
+      for (bool flush : {false, true}) {
+        Guarded<uint8_t> actual(bytes, flush, 0x22);
+        ASSERT_TRUE(renderer.RenderWindow(prepared, c.window, c.frame, 0x00ABCDEF,
+                                          {actual.data(), c.frame.width, c.frame.height}));
+        ASSERT_EQ(actual.Region(), expected.Region()) << threads << " threads";
+        ASSERT_TRUE(actual.GuardsUnchanged());
+      }
+    }
+  }
+}
+
+std::string LevelName(const testing::TestParamInfo<CpuLevel>& info) {
+  return tessaline::CpuLevelName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, EveryLevel, testing::ValuesIn(tessaline::LevelsOfThisCpu()), LevelName);
+
+}  // namespace
+}  // namespace dravik::show::render
