@@ -5,7 +5,8 @@
 # run, the installed program is run, and the package is removed again, also
 # on failure. Windows: the zip must hold exactly the libraries, import
 # libraries, headers, CMake package and program; a consumer is built against
-# the unpacked zip and run under Wine, like the zipped program.
+# the unpacked zip with MinGW, and a host of the MSVC ABI against its
+# Dravik.lib, and both run under Wine, like the zipped program.
 #   scripts/package-test.sh [linux] [windows-x86] ...   (default: linux and every Windows preset)
 set -eu
 cd "$(dirname "$0")/.."
@@ -145,6 +146,23 @@ test_windows() {
     (cd "$consumer" && $emulator ./consumer.exe out.y4m && $emulator ./consumer_c.exe out_c.y4m)
     [ "$(frames "$consumer/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
     [ "$(frames "$consumer/out_c.y4m")" = 2 ] || fail "ffprobe does not read 2 frames"
+
+    echo "-- $preset: MSVC-ABI host with Dravik.lib"
+    case "$top" in
+        *-win64) target=x86_64-pc-windows-msvc machine=i386:x86-64 exit_process=ExitProcess ;;
+        *) target=i686-pc-windows-msvc machine=i386 exit_process=ExitProcess@4 ;;
+    esac
+    host="$work/$preset-msvc"
+    mkdir -p "$host"
+    printf 'LIBRARY kernel32.dll\nEXPORTS\n%s\n' "$exit_process" >"$host/kernel32.def"
+    llvm-dlltool -m "$machine" -k -d "$host/kernel32.def" -l "$host/kernel32.lib"
+    clang --target="$target" -ffreestanding -O1 -I "$prefix/include" -c tests/consumer/msvc_host.c \
+        -o "$host/msvc_host.obj"
+    lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib "$host/msvc_host.obj" \
+        "$prefix/lib/Dravik.lib" "$host/kernel32.lib" /out:"$host/msvc_host.exe"
+    cp "$prefix"/bin/*.dll "$host/"
+    (cd "$host" && $emulator ./msvc_host.exe) || fail "the MSVC-ABI host failed (status $?)"
+    [ "$(frames "$host/msvc.y4m")" = 2 ] || fail "ffprobe does not read 2 frames"
 }
 
 for preset in $presets; do

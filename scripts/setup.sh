@@ -19,6 +19,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     g++-mingw-w64-i686-posix wine wine32:i386 \
     libjpeg62-turbo-dev libpng-dev \
     ffmpeg mjpegtools valgrind \
-    dpkg-dev file unzip llvm pkg-config \
+    dpkg-dev file unzip llvm lld pkg-config \
     python3-numpy python3-pip python3-pytest python3-setuptools python3-venv python3-wheel \
     $extra >/dev/null
