@@ -23,11 +23,11 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-PictureEntry ParseLine(const std::string& line) {
+PictureEntry ParseLine(const std::string& line, const std::string& where) {
   const size_t blank = line.find_last_of(kBlanks);
   if (blank != std::string::npos) {
-    if (auto seconds = dravik::show::ParseSeconds(line.substr(blank + 1))) {
-      return {Trimmed(line.substr(0, blank)), seconds};
+    if (auto micros = ParseDuration(line.substr(blank + 1), where)) {
+      return {Trimmed(line.substr(0, blank)), micros};
     }
   }
   return ParsePictureArgument(line);
@@ -38,14 +38,17 @@ PictureEntry ParseLine(const std::string& line) {
 std::vector<PictureEntry> ParseList(const std::string& text, const std::string& listPath) {
   std::vector<PictureEntry> entries;
   const std::string folder = FolderOf(listPath);
-  size_t start = 0;
+  // A leading byte-order mark is no part of the first name.
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int lineNumber = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = Trimmed(text.substr(start, end - start));
     start = end + 1;
+    ++lineNumber;
     if (line.empty() || line[0] == '#') continue;
-    PictureEntry entry = ParseLine(line);
+    PictureEntry entry = ParseLine(line, listPath + " line " + std::to_string(lineNumber));
     if (!IsAbsolute(entry.path)) entry.path = folder + entry.path;
     entries.push_back(std::move(entry));
   }

@@ -9,9 +9,10 @@
 
 namespace cli {
 
-// Lines are "PATH", "PATH SECONDS" or "PATH@SECONDS"; blank lines and lines
-// starting with '#' are skipped. Relative paths are taken from the folder of
-// the list file.
+// The text is UTF-8, a leading byte-order mark skipped. Lines are "PATH",
+// "PATH SECONDS" or "PATH@SECONDS"; blank lines and lines starting with '#'
+// are skipped. Relative paths are taken from the folder of the list file.
+// Throws DurationError.
 std::vector<PictureEntry> ParseList(const std::string& text, const std::string& listPath);
 
 }  // namespace cli

@@ -1,8 +1,10 @@
 #include "options.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 
 #include "list_file.h"
@@ -10,7 +12,11 @@
 namespace cli {
 namespace {
 
-constexpr double kMaxFps = 1000.0;
+constexpr int64_t kMaxFps = 1000;
+// Rate numerators stay at or below this (frame counts are exact in 64 bits).
+constexpr int64_t kMaxRateNumerator = 1000000;
+// How far a decimal rate may be from N x 1000/1001 and still mean it.
+constexpr double kFilmRateSlack = 0.005;
 
 std::optional<long> ParsePositiveInteger(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -23,15 +29,29 @@ std::optional<long> ParsePositiveInteger(const std::string& text) {
   return value;
 }
 
-std::optional<double> ParsePositiveNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+// "23.976", "24", "12.5" as an exact fraction, reduced; none for anything else.
+std::optional<FrameRate> ParseDecimalRate(const std::string& text) {
+  int64_t num = 0, den = 1;
+  bool seenPoint = false, seenDigit = false;
   for (char c : text) {
-    if ((c < '0' || c > '9') && c != '.') return std::nullopt;
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else if (c >= '0' && c <= '9' && num <= kMaxFps * 1000) {
+      seenDigit = true;
+      num = num * 10 + (c - '0');
+      // Three decimals at most.
+      if (seenPoint && (den *= 10) > 1000) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
   }
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !(value > 0)) return std::nullopt;
-  return value;
+  if (!seenDigit) return std::nullopt;
+  return FrameRate{num, den};
+}
+
+FrameRate Reduced(FrameRate rate) {
+  const int64_t divisor = std::gcd(rate.num, rate.den);
+  return divisor > 1 ? FrameRate{rate.num / divisor, rate.den / divisor} : rate;
 }
 
 // "A:B" or "AxB" (separator given) with two positive integers.
@@ -44,17 +64,24 @@ std::optional<std::pair<long, long>> ParsePair(const std::string& text, const st
   return std::make_pair(*first, *second);
 }
 
-double ParseFps(const std::string& text) {
-  std::optional<double> fps;
+// An exact rate: "30000/1001" as it is; a decimal as written, except that
+// one within a little of N x 1000/1001 (23.976, 59.94) is that film rate.
+FrameRate ParseFps(const std::string& text) {
+  std::optional<FrameRate> rate;
   if (text.find('/') != std::string::npos) {
-    if (auto ratio = ParsePair(text, "/")) fps = static_cast<double>(ratio->first) / ratio->second;
-  } else {
-    fps = ParsePositiveNumber(text);
+    if (auto ratio = ParsePair(text, "/")) rate = FrameRate{ratio->first, ratio->second};
+  } else if ((rate = ParseDecimalRate(text)) && rate->den > 1) {
+    const double fps = static_cast<double>(rate->num) / rate->den;
+    const double film = std::round(fps * 1.001);
+    if (std::fabs(fps - film / 1.001) < kFilmRateSlack)
+      rate = FrameRate{static_cast<int64_t>(film) * 1000, 1001};
   }
-  if (!fps || std::lround(*fps * 1000) < 1 || *fps > kMaxFps) {
-    throw UsageError("--fps " + text + ": give frames per second, as 24, 29.97 or 30000/1001, up to 1000");
+  if (rate) rate = Reduced(*rate);
+  if (!rate || rate->num == 0 || rate->num > kMaxFps * rate->den || rate->num > kMaxRateNumerator) {
+    throw UsageError("--fps " + text + ": give frames per second, as 24, 29.97 or 30000/1001, up to " +
+                     std::to_string(kMaxFps));
   }
-  return *fps;
+  return *rate;
 }
 
 unsigned ParseBackground(const std::string& text) {
@@ -101,6 +128,25 @@ Size CheckedFrame(Size requested) {
   return frame;
 }
 
+// The sample aspect the stream header carries for a display aspect: the
+// DVD values for DVD frames (720 or 704 wide, 480 or 576 high) at 4:3 and
+// 16:9, else the display aspect spread over the frame, reduced.
+dravik::show::SampleAspect SampleAspectOf(std::pair<long, long> display, Size frame) {
+  const bool dvdWidth = frame.width == 720 || frame.width == 704;
+  const bool wide = display.first * 9 == display.second * 16;
+  const bool standard = display.first * 3 == display.second * 4;
+  if (dvdWidth && (wide || standard)) {
+    if (frame.height == 480)
+      return wide ? dravik::show::SampleAspect{40, 33} : dravik::show::SampleAspect{10, 11};
+    if (frame.height == 576)
+      return wide ? dravik::show::SampleAspect{118, 81} : dravik::show::SampleAspect{59, 54};
+  }
+  FrameRate ratio = Reduced({int64_t{display.first} * frame.height, int64_t{display.second} * frame.width});
+  // Terms the header line has room for.
+  while (ratio.num > 65535 || ratio.den > 65535) ratio = Reduced({(ratio.num + 1) / 2, (ratio.den + 1) / 2});
+  return {static_cast<int>(ratio.num), static_cast<int>(ratio.den)};
+}
+
 struct Parser {
   Parser(const std::vector<std::string>& arguments, const ListReader& listReader)
       : args(arguments), readList(listReader) {}
@@ -119,11 +165,19 @@ struct Parser {
     return args[next++];
   }
 
-  void ChooseRate(const std::string& option, Opening opening, double fps) {
+  void ChooseRate(const std::string& option, Opening opening, FrameRate rate) {
     if (rateOption) throw UsageError(option + " and " + *rateOption + ": choose one frame rate");
     rateOption = option;
     options.spec.opening = opening;
-    options.spec.fps = fps;
+    options.spec.rate = rate;
+  }
+
+  void AddPicture(const std::string& text) {
+    try {
+      options.spec.pictures.push_back(ParsePictureArgument(text));
+    } catch (const DurationError& error) {
+      throw UsageError(error.what());
+    }
   }
 
   void AddList(const std::string& path) {
@@ -133,7 +187,11 @@ struct Parser {
     } catch (const std::exception& error) {
       throw UsageError("--list " + path + ": " + error.what());
     }
-    for (PictureEntry& entry : ParseList(text, path)) options.spec.pictures.push_back(std::move(entry));
+    try {
+      for (PictureEntry& entry : ParseList(text, path)) options.spec.pictures.push_back(std::move(entry));
+    } catch (const DurationError& error) {
+      throw UsageError(std::string("--list ") + error.what());
+    }
   }
 
   void Option(const std::string& name, std::optional<std::string> inlineValue) {
@@ -150,19 +208,19 @@ struct Parser {
       options.spec.output = ValueOf(name, inlineValue);
     } else if (name == "--pal") {
       flag();
-      ChooseRate(name, Opening::kPal, 25.0);
+      ChooseRate(name, Opening::kPal, {25, 1});
     } else if (name == "--ntsc") {
       flag();
-      ChooseRate(name, Opening::kNtsc, 30000.0 / 1001.0);
+      ChooseRate(name, Opening::kNtsc, {30000, 1001});
     } else if (name == "--fps") {
       const std::string text = ValueOf(name, inlineValue);
-      const double fps = ParseFps(text);
-      if (fps == 25.0) {
-        ChooseRate(name, Opening::kPal, fps);
-      } else if (std::fabs(fps - 29.97) < 0.0005) {
-        ChooseRate(name, Opening::kNtsc, 30000.0 / 1001.0);
+      const FrameRate rate = ParseFps(text);
+      if (rate.num == 25 && rate.den == 1) {
+        ChooseRate(name, Opening::kPal, rate);
+      } else if (rate.num == 30000 && rate.den == 1001) {
+        ChooseRate(name, Opening::kNtsc, rate);
       } else {
-        ChooseRate(name, Opening::kRate, fps);
+        ChooseRate(name, Opening::kRate, rate);
       }
     } else if (name == "--interlaced") {
       options.spec.scan = ParseScan(ValueOf(name, inlineValue));
@@ -173,6 +231,7 @@ struct Parser {
       const std::string text = ValueOf(name, inlineValue);
       auto seconds = dravik::show::ParseSeconds(text);
       if (!seconds) throw UsageError(name + " " + text + ": give seconds, as 5 or 2.5");
+      if (*seconds == 0) throw UsageError(name + " " + text + ": a picture must last more than 0 seconds");
       options.spec.defaultDurationMicros = *seconds;
     } else if (name == "--list") {
       AddList(ValueOf(name, inlineValue));
@@ -199,17 +258,6 @@ struct Parser {
   }
 
   void Finish() {
-    switch (options.spec.opening) {
-      case Opening::kPal:
-        options.spec.rate = {25, 1};
-        break;
-      case Opening::kNtsc:
-        options.spec.rate = {30000, 1001};
-        break;
-      case Opening::kRate:
-        options.spec.rate = {std::lround(options.spec.fps * 1000), 1000};
-        break;
-    }
     if (options.spec.scan != Scan::kProgressive && options.spec.opening == Opening::kRate) {
       throw UsageError("--interlaced works at 25 (--pal) or 29.97 (--ntsc) frames per second only");
     }
@@ -219,6 +267,7 @@ struct Parser {
       // A frame pixel's width over its height on the screen.
       options.spec.pixelAspect = static_cast<double>(displayAspect->first) / displayAspect->second *
                                  options.spec.frame.height / options.spec.frame.width;
+      options.spec.sampleAspect = SampleAspectOf(*displayAspect, options.spec.frame);
     }
     if (options.spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
   }
@@ -228,7 +277,7 @@ struct Parser {
     while (next < args.size()) {
       const std::string& arg = args[next++];
       if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-        options.spec.pictures.push_back(ParsePictureArgument(arg));
+        AddPicture(arg);
       } else if (arg == "--") {
         optionsEnded = true;
       } else if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {

@@ -2,6 +2,8 @@
 #ifndef DRAVIK_CLI_PICTURE_ENTRY_H
 #define DRAVIK_CLI_PICTURE_ENTRY_H
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "show/show.h"
@@ -10,8 +12,19 @@ namespace cli {
 
 using dravik::show::PictureEntry;
 
-// "title.png@3" names a picture shown 3 seconds; without a valid duration
-// after the last '@' the whole text is the path.
+// A duration that cannot be used; the message names it and says why.
+struct DurationError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Seconds more than 0 in microseconds, or none when `text` reads as part
+// of a file name (it holds a path separator or an extension, as the
+// "home.bmp" of "mail@home.bmp"). Throws DurationError for anything else.
+// `where` tells the user where the text came from ("title.png@abc").
+std::optional<int64_t> ParseDuration(const std::string& text, const std::string& where);
+
+// "title.png@3" names a picture shown 3 seconds; after the last '@' comes a
+// duration or the rest of the name. Throws DurationError.
 PictureEntry ParsePictureArgument(const std::string& text);
 
 }  // namespace cli

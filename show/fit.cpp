@@ -29,9 +29,15 @@ FitPlan PlanFit(Size picture, Size frame, FitMode mode, double pixelAspect) {
     case FitMode::kStretch:
       if (picture == frame || !FitsInside(picture, frame)) return {false, picture};
       return {true, frame};
-    case FitMode::kCenter:
-      if (FitsInside(picture, frame)) return {false, picture};
-      return {true, LetterboxSize(picture, frame, pixelAspect)};
+    case FitMode::kCenter: {
+      // Unscaled on the screen: only the pixel shape is allowed for.
+      const Size shown{static_cast<int>(std::lround(picture.width / pixelAspect)), picture.height};
+      if (!FitsInside(shown, frame) || shown.width < 1) {
+        return {true, LetterboxSize(picture, frame, pixelAspect)};
+      }
+      if (shown == picture) return {false, picture};
+      return {true, shown};
+    }
     case FitMode::kLetterbox:
       break;
   }

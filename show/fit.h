@@ -28,8 +28,9 @@ struct FitPlan {
 // frame.width is a multiple of 4 (the writer's frame). pixelAspect is the
 // width of a frame pixel over its height on the screen (1 for square pixels).
 // Letterbox: the largest size inside the frame that keeps the picture's
-// shape on the screen. Center: the picture as it is when it fits, otherwise
-// letterboxed down. Stretch: the whole frame for a picture smaller than it; the
+// shape on the screen. Center: the picture unscaled on the screen (its width
+// scaled for the pixel shape only) when that fits, otherwise letterboxed
+// down. Stretch: the whole frame for a picture smaller than it; the
 // writer stretches larger ones itself.
 FitPlan PlanFit(Size picture, Size frame, FitMode mode, double pixelAspect);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Dravik.h"
 
@@ -25,17 +26,23 @@ enum class OutputKind {
 
 class Output {
  public:
-  // "-" is standard output. Throws OutputError, also for a terminal.
+  // "-" is standard output; other names are UTF-8. Throws OutputError, also
+  // for a terminal. A pipe's buffer is enlarged where the system allows.
   static Output Open(const std::string& name);
 
-  // The handle for InitYUV; the writer closes it.
+  // The handle for the writer's opening; the writer closes it.
   HANDLE Handle() const { return handle_; }
   // "standard output" or the file name, for messages.
   const std::string& Name() const { return name_; }
   OutputKind Kind() const { return kind_; }
-  // Bytes written since opening, for outputs that keep a position (files);
-  // none for pipes and devices. Valid until the writer closes the handle.
+  // Whether BytesWritten() always has a value: on Linux for every output
+  // (the handle counts), on Windows for files (their position).
+  bool CountsBytes() const;
+  // Bytes written since opening. Valid until the writer closes the handle.
   std::optional<int64_t> BytesWritten() const;
+  // A file is cut to its first `bytes` since opening; other outputs are
+  // left alone. The last error stays as it was.
+  void CutTo(int64_t bytes) const;
 
  private:
   HANDLE handle_ = nullptr;
@@ -46,6 +53,11 @@ class Output {
 #endif
   std::optional<int64_t> start_;
 };
+
+// The input that names the same file as `output` however it is named
+// (links, another spelling of the path), if one does; none when `output`
+// does not exist yet or is "-".
+std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 }  // namespace dravik::show
 

@@ -1,5 +1,3 @@
-#include "output.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +5,13 @@
 #include <cstring>
 
 #include "error_text.h"
+#include "output.h"
 
 namespace dravik::show {
 namespace {
+
+// The largest pipe buffer an unprivileged process may ask for by default.
+constexpr int kPipeBufferBytes = 1 << 20;
 
 std::optional<int64_t> FilePosition(int fd) {
   struct stat info;
@@ -25,6 +27,18 @@ OutputKind KindOf(int fd) {
   if (S_ISREG(info.st_mode)) return OutputKind::kFile;
   if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return OutputKind::kPipe;
   return OutputKind::kDevice;
+}
+
+// Fewer, larger writes reach the reader; a size the system refuses leaves
+// the buffer as it was.
+void EnlargePipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  for (int bytes = kPipeBufferBytes; bytes > (64 << 10); bytes /= 2) {
+    if (fcntl(fd, F_SETPIPE_SZ, bytes) >= 0) return;
+  }
+#else
+  (void)fd;
+#endif
 }
 
 }  // namespace
@@ -49,14 +63,40 @@ Output Output::Open(const std::string& name) {
     throw OutputError(output.name_ + ": " + reason);
   }
   output.kind_ = KindOf(output.fd_);
+  if (output.kind_ == OutputKind::kPipe) EnlargePipe(output.fd_);
   output.start_ = FilePosition(output.fd_);
   return output;
 }
 
+bool Output::CountsBytes() const {
+  return true;
+}
+
 std::optional<int64_t> Output::BytesWritten() const {
-  const std::optional<int64_t> now = FilePosition(fd_);
-  if (!now || !start_) return std::nullopt;
-  return *now - *start_;
+  uint64_t bytes = 0;
+  if (!DravikGetBytesWritten(handle_, &bytes)) return std::nullopt;
+  return static_cast<int64_t>(bytes);
+}
+
+void Output::CutTo(int64_t bytes) const {
+  if (kind_ != OutputKind::kFile || !start_) return;
+  const DWORD error = GetLastError();
+  const int savedErrno = errno;
+  if (ftruncate(fd_, static_cast<off_t>(*start_ + bytes)) == 0) lseek(fd_, 0, SEEK_END);
+  errno = savedErrno;
+  SetLastError(error);
+}
+
+std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat target;
+  if (output == "-" || stat(output.c_str(), &target) != 0) return std::nullopt;
+  for (const std::string& input : inputs) {
+    struct stat info;
+    if (stat(input.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) {
+      return input;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace dravik::show

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <cstdio>
+#include <utility>
 
 #include "error_text.h"
+#include "wide_text.h"
 
 namespace dravik::show {
 namespace {
@@ -47,8 +49,8 @@ Output Output::Open(const std::string& name) {
     }
     _setmode(_fileno(stdout), _O_BINARY);
   } else {
-    output.handle_ =
-        CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    output.handle_ = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (output.handle_ == INVALID_HANDLE_VALUE) throw OutputError(name + ": " + LastErrorText());
     output.name_ = name;
   }
@@ -57,10 +59,52 @@ Output Output::Open(const std::string& name) {
   return output;
 }
 
+bool Output::CountsBytes() const {
+  return start_.has_value();
+}
+
 std::optional<int64_t> Output::BytesWritten() const {
   const std::optional<int64_t> now = FilePosition(handle_);
   if (!now || !start_) return std::nullopt;
   return *now - *start_;
+}
+
+void Output::CutTo(int64_t bytes) const {
+  if (kind_ != OutputKind::kFile || !start_) return;
+  const DWORD error = GetLastError();
+  LARGE_INTEGER end{};
+  end.QuadPart = *start_ + bytes;
+  if (SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN)) SetEndOfFile(handle_);
+  SetLastError(error);
+}
+
+namespace {
+
+// The volume and the file's index on it, which name one file however the
+// path spells it.
+std::optional<std::pair<DWORD, uint64_t>> FileIdentity(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return std::make_pair(info.dwVolumeSerialNumber,
+                        (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+}
+
+}  // namespace
+
+std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
+  if (output == "-") return std::nullopt;
+  const auto target = FileIdentity(output);
+  if (!target) return std::nullopt;
+  for (const std::string& input : inputs) {
+    if (FileIdentity(input) == target) return input;
+  }
+  return std::nullopt;
 }
 
 }  // namespace dravik::show

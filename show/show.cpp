@@ -1,5 +1,8 @@
 #include "show.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,47 @@ FittedPicture PreparePicture(const ShowSpec& spec, size_t index,
   return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit, spec.pixelAspect);
 }
 
+// Extensions of the picture formats an output must not overwrite by mistake.
+bool HasPictureExtension(const std::string& name) {
+  static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "png",
+                                            "gif", "tif", "tiff", "webp", "heic", "heif", "avif"};
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
+
+// Why the stream must not go to the output, if it must not.
+std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
+  if (spec.output == "-") return std::nullopt;
+  std::vector<std::string> inputs;
+  for (const PictureEntry& entry : spec.pictures) inputs.push_back(entry.path);
+  if (auto input = InputAtOutput(spec.output, inputs)) {
+    return "the output " + spec.output + " is the picture " + *input + ": give the stream a file of its own";
+  }
+  if (HasPictureExtension(spec.output)) {
+    return "the output " + spec.output +
+           " has a picture's name: give the stream a name of its own, as show.y4m (or rename the output)";
+  }
+  return std::nullopt;
+}
+
+std::string SecondsText(int64_t micros) {
+  std::string text = std::to_string(micros / kMicrosPerSecond);
+  int64_t fraction = micros % kMicrosPerSecond;
+  if (fraction == 0) return text;
+  std::string digits = std::to_string(kMicrosPerSecond + fraction).substr(1);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return text + "." + digits;
+}
+
+std::string RateText(FrameRate rate) {
+  if (rate.num % rate.den == 0) return std::to_string(rate.num / rate.den);
+  return std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
+
 }  // namespace
 
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
@@ -60,20 +104,36 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                      " seconds)",
                  nullptr, 0);
   }
+  if (auto refusal = OutputRefusal(spec)) return Ended(ShowStatus::kRefused, *refusal, nullptr, 0);
   int64_t framesTotal = 0;
-  for (int64_t count : *counts) framesTotal += count;
+  for (size_t i = 0; i < counts->size(); ++i) {
+    framesTotal += (*counts)[i];
+    if ((*counts)[i] == 0) {
+      observer.OnWarning(spec.pictures[i].path + " gets no frame: " + SecondsText(durations[i]) +
+                         " s ends within the frame before it at " + RateText(spec.rate) +
+                         " frames per second");
+    }
+  }
 
+  // Made once the first picture has been read, so that a show that cannot
+  // start leaves an existing file as it was.
   std::optional<Output> output;
-  try {
-    output = Output::Open(spec.output);
-  } catch (const OutputError& error) {
-    return Ended(ShowStatus::kFailed, error.what(), nullptr, 0);
-  }
-  ShowWriter writer(spec, *output);
-  if (!writer.Open()) {
-    return Ended(ShowStatus::kFailed, "cannot start the stream on " + output->Name() + ": " + LastErrorText(),
-                 nullptr, 0);
-  }
+  std::optional<ShowWriter> writer;
+  auto start = [&]() -> std::optional<std::string> {
+    try {
+      output.emplace(Output::Open(spec.output));
+    } catch (const OutputError& error) {
+      return std::string(error.what());
+    }
+    writer.emplace(spec, *output);
+    if (writer->Open()) return std::nullopt;
+    const std::string reason = writer->OutOfMemory()
+                                   ? "not enough memory for frames of " + std::to_string(spec.frame.width) +
+                                         " x " + std::to_string(spec.frame.height) + " pixels"
+                                   : LastErrorText();
+    writer.reset();
+    return "cannot start the stream on " + output->Name() + ": " + reason;
+  };
 
   const int pictures = static_cast<int>(spec.pictures.size());
   PictureQueue queue(
@@ -87,21 +147,25 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (IsSet(cancel)) break;
     const std::string& path = spec.pictures[i].path;
     const int64_t frames = (*counts)[i];
-    ShowProgress state{i + 1, pictures, writer.FramesWritten(), framesTotal};
+    ShowProgress state{i + 1, pictures, writer ? writer->FramesWritten() : 0, framesTotal};
     observer.OnProgress(state, false);
     AppendOutcome outcome;
     try {
       const FittedPicture picture = queue.Take();
       ++picturesRead;
-      const int64_t before = writer.FramesWritten();
-      outcome = writer.Append(picture, frames, cancel, [&](int64_t written) {
+      if (!writer) {
+        if (auto failure = start()) return Ended(ShowStatus::kFailed, *failure, nullptr, picturesRead);
+      }
+      const int64_t before = writer->FramesWritten();
+      outcome = writer->Append(picture, frames, cancel, [&](int64_t written) {
         state.framesWritten = before + written;
         observer.OnProgress(state, false);
       });
     } catch (const PictureError& error) {
       if (!spec.keepGoing) {
-        writer.Close();
-        return Ended(ShowStatus::kFailed, path + ": " + error.what(), &writer, picturesRead);
+        if (writer) writer->Close();
+        return Ended(ShowStatus::kFailed, path + ": " + error.what(), writer ? &*writer : nullptr,
+                     picturesRead);
       }
       observer.OnWarning("skipped " + path + ": " + error.what());
       framesTotal -= frames;
@@ -109,23 +173,27 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     }
     if (outcome == AppendOutcome::kWriteFailed) {
       const std::string reason = LastErrorText();
-      writer.Close();
+      writer->Close();
       return Ended(
           ShowStatus::kFailed,
-          "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(writer) + " written)",
-          &writer, picturesRead);
+          "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) + " written)",
+          &*writer, picturesRead);
     }
     if (outcome == AppendOutcome::kCancelled) break;
   }
-  writer.Close();
-  observer.OnProgress({pictures, pictures, writer.FramesWritten(), framesTotal}, true);
+  if (writer) writer->Close();
+  const int64_t written = writer ? writer->FramesWritten() : 0;
+  observer.OnProgress({pictures, pictures, written, framesTotal}, true);
 
   if (IsSet(cancel)) {
-    return Ended(ShowStatus::kCancelled, "cancelled: " + FramesText(writer) + " written to " + output->Name(),
-                 &writer, picturesRead);
+    if (!writer)
+      return Ended(ShowStatus::kCancelled, "cancelled before the stream started", nullptr, picturesRead);
+    return Ended(ShowStatus::kCancelled,
+                 "cancelled: " + FramesText(*writer) + " written to " + output->Name(), &*writer,
+                 picturesRead);
   }
-  if (picturesRead == 0) return Ended(ShowStatus::kFailed, "no picture could be read", &writer, picturesRead);
-  return Ended(ShowStatus::kFinished, {}, &writer, picturesRead);
+  if (picturesRead == 0) return Ended(ShowStatus::kFailed, "no picture could be read", nullptr, picturesRead);
+  return Ended(ShowStatus::kFinished, {}, &*writer, picturesRead);
 }
 
 }  // namespace dravik::show

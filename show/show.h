@@ -40,17 +40,25 @@ enum class Scan {
   kBottomFieldFirst
 };
 
+// The sample (pixel) aspect the stream header carries; 0:0 unknown.
+struct SampleAspect {
+  int num = 0;
+  int den = 0;
+};
+
 struct ShowSpec {
   std::vector<PictureEntry> pictures;
   int64_t defaultDurationMicros = 5 * kMicrosPerSecond;
   Opening opening = Opening::kNtsc;
-  double fps = 30000.0 / 1001.0;  // for Opening::kRate
-  FrameRate rate{30000, 1001};    // exactly what the stream header says; num at most 10^6
+  FrameRate rate{30000, 1001};  // exactly what the stream header says; num at most 10^6
   Scan scan = Scan::kProgressive;
   Size frame{720, 480};  // the writer's frame: its width a multiple of 4
   FitMode fit = FitMode::kLetterbox;
   unsigned background = 0;   // 0x00BBGGRR
   double pixelAspect = 1.0;  // width of a frame pixel over its height on the screen
+  // Written in the header when known; the PAL and NTSC openings without it
+  // write 0:0, as does every stream whose aspect was not given.
+  SampleAspect sampleAspect;
   bool raw = false;          // frames without their FRAME markers
   bool keepGoing = false;    // skip pictures that cannot be read, with a warning
   std::string output = "-";  // a file, or "-" for standard output
@@ -67,13 +75,15 @@ struct ShowProgress {
 class ShowObserver {
  public:
   virtual ~ShowObserver() = default;
-  // Before each picture and after each chunk of about a second of frames;
-  // last once with final set when the stream is closed.
+  // Before each picture and after it (into pipes and devices on Windows,
+  // after each second of frames); last once with final set when the
+  // stream is closed.
   virtual void OnProgress(const ShowProgress& progress, bool final) {
     (void)progress;
     (void) final;
   }
-  // A picture skipped with keepGoing, in words ("skipped PATH: why").
+  // In words: a picture skipped with keepGoing ("skipped PATH: why"), or
+  // one whose time rounds to no frame.
   virtual void OnWarning(const std::string& text) { (void)text; }
 };
 
@@ -81,7 +91,8 @@ enum class ShowStatus {
   kFinished,   // every picture that could be read is in the stream
   kCancelled,  // the cancel event was set; the stream ends on a whole frame
   kFailed,     // no output, a picture that cannot be read, a failed write
-  kRefused     // the show cannot be written as given (too long)
+  kRefused     // the show cannot be written as given (too long, or its
+               // output is one of its pictures); nothing was touched
 };
 
 struct ShowResult {
@@ -95,7 +106,8 @@ struct ShowResult {
   int picturesRead = 0;
 };
 
-// Writes the show. cancel is a manual-reset event that the caller may set
+// Writes the show. The output is created (or truncated) only once the
+// first picture has been read. cancel is a manual-reset event that the caller may set
 // at any time (from a signal handler on Linux); the stream then ends after
 // the frame being written. Throws std::exception only for what leaves the
 // show no way on (no memory for its threads, say).

@@ -1,7 +1,7 @@
 #include "show_writer.h"
 
 #include <algorithm>
-#include <optional>
+#include <climits>
 
 namespace dravik::show {
 namespace {
@@ -11,6 +11,18 @@ int64_t FrameBytes(Size frame) {
   return luma + 2 * (luma / 4);
 }
 
+int Interlacing(Scan scan) {
+  switch (scan) {
+    case Scan::kTopFieldFirst:
+      return kDravikTopFieldFirst;
+    case Scan::kBottomFieldFirst:
+      return kDravikBottomFieldFirst;
+    case Scan::kProgressive:
+      break;
+  }
+  return kDravikProgressive;
+}
+
 }  // namespace
 
 ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
@@ -18,13 +30,12 @@ ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
       output_(output),
       writer_(spec.raw ? 0 : 1),
       recordBytes_(FrameBytes(spec.frame) + (spec.raw ? 0 : 6)) {
-  // A chunk is about a second of frames, so the progress line moves. A file
-  // tells from its position how many copies a stopped chunk wrote; into a
-  // pipe each copy is a chunk of its own, so the writer's cancel notice
-  // tells. Pipes feed encoders, slower than a conversion per frame.
+  // Each picture is converted once and written with its repeat count when
+  // the output tells how many copies a stopped call wrote. Where it cannot
+  // (pipes and devices on Windows), a chunk is about a second of frames,
+  // and a stopped chunk's copies are not counted.
   const int64_t second = std::max<int64_t>(1, spec.rate.num / spec.rate.den);
-  const bool copyByCopy = output.Kind() == OutputKind::kPipe && CancelNotice::kAvailable;
-  chunkFrames_ = copyByCopy ? 1 : second;
+  chunkFrames_ = output.CountsBytes() ? INT_MAX : second;
 }
 
 ShowWriter::~ShowWriter() {
@@ -35,8 +46,13 @@ bool ShowWriter::Open() {
   const ShowSpec& o = spec_;
   const int pal = o.opening == Opening::kPal ? 1 : 0;
   int opened = 0;
-  if (o.opening == Opening::kRate) {
-    opened = writer_.InitYUV(output_.Handle(), o.frame.width, o.frame.height, o.fps, o.background, 0, 0);
+  if (o.opening == Opening::kRate || o.sampleAspect.num != 0) {
+    // Any exact rate and the sample aspect; the frames' chroma is the mean
+    // of each 2 x 2 block.
+    const DravikStreamFormat format{
+        o.frame.width,       o.frame.height,     static_cast<int>(o.rate.num), static_cast<int>(o.rate.den),
+        Interlacing(o.scan), o.sampleAspect.num, o.sampleAspect.den,           kDravikChroma420Jpeg};
+    opened = writer_.InitYUVStream(output_.Handle(), &format, o.background);
   } else if (o.scan == Scan::kProgressive) {
     opened = writer_.InitYUV(output_.Handle(), o.frame.width, o.frame.height, pal, o.background, 0);
   } else {
@@ -46,7 +62,15 @@ bool ShowWriter::Open() {
   }
   // The writer adopts the handle even when the header write fails.
   open_ = writer_.m_hOutput == output_.Handle();
-  return opened == 1;
+  if (opened != 1 && open_ && !OutOfMemory()) output_.CutTo(0);
+  headerEnd_ = output_.BytesWritten();
+  return opened == 1 && !OutOfMemory();
+}
+
+bool ShowWriter::OutOfMemory() const {
+  // The opening goes on without a canvas or a working buffer; no picture
+  // could be appended.
+  return writer_.m_pFrame == nullptr || writer_.m_pCanvas == nullptr || writer_.m_pFlipped == nullptr;
 }
 
 AppendOutcome ShowWriter::Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
@@ -55,26 +79,27 @@ AppendOutcome ShowWriter::Append(const FittedPicture& picture, int64_t frames, H
   while (written < frames) {
     const int64_t asked = std::min(chunkFrames_, frames - written);
     const std::optional<int64_t> before = output_.BytesWritten();
-    cancelNotice_.Reset();
     const int result = writer_.AppendFrame(picture.Pixels(), picture.size.width, picture.size.height,
                                            static_cast<int>(asked), cancel);
     const bool cancelled = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
     int64_t copies = asked;
     if (result == 0 || cancelled) {
       const std::optional<int64_t> after = output_.BytesWritten();
-      const bool writerStopped = result == 0 || !CancelNotice::kAvailable || cancelNotice_.Seen();
       if (before && after) {
         copies = (*after - *before) / recordBytes_;
-      } else if (writerStopped) {
-        // Copies before the stop are whole but not counted: only one-copy
-        // chunks are counted exactly.
+      } else {
+        // Copies before the stop are whole but not counted.
         copies = 0;
-        countExact_ = asked == 1 && CancelNotice::kAvailable;
+        countExact_ = false;
       }
     }
     written += copies;
     framesWritten_ += copies;
-    if (result == 0) return AppendOutcome::kWriteFailed;
+    if (result == 0) {
+      // A full disk may have taken part of a frame: keep whole frames only.
+      if (headerEnd_) output_.CutTo(*headerEnd_ + framesWritten_ * recordBytes_);
+      return AppendOutcome::kWriteFailed;
+    }
     if (cancelled) return AppendOutcome::kCancelled;
     afterChunk(written);
   }

@@ -1,13 +1,13 @@
-// The writer as the show drives it: the opening the show asks for,
-// pictures appended a chunk of frames at a time, frames counted.
+// The writer as the show drives it: the opening the show asks for, each
+// picture converted once and appended with its repeat count, frames counted.
 #ifndef DRAVIK_SHOW_SHOW_WRITER_H
 #define DRAVIK_SHOW_SHOW_WRITER_H
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "Dravik.h"
-#include "cancel_notice.h"
 #include "fitted_picture.h"
 #include "output.h"
 #include "show.h"
@@ -28,11 +28,16 @@ class ShowWriter {
   ~ShowWriter();
 
   // Opens the stream on the output's handle, which the writer adopts.
-  // False when the writer refuses or the header cannot be written.
+  // False when the writer refuses, its buffers cannot be had (OutOfMemory())
+  // or the header cannot be written (the output is then cut back to where
+  // it started).
   bool Open();
+  bool OutOfMemory() const;
 
   // Writes frames copies of the picture, polling the cancel event before
   // each copy. afterChunk is told the frames written so far in this call.
+  // After a failed write into a file, the file is cut back to its last
+  // whole frame.
   AppendOutcome Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                        const std::function<void(int64_t)>& afterChunk);
 
@@ -48,12 +53,12 @@ class ShowWriter {
   const ShowSpec& spec_;
   const Output& output_;
   CDravik writer_;
-  CancelNotice cancelNotice_;
   bool open_ = false;
   int64_t framesWritten_ = 0;
   bool countExact_ = true;
   int64_t recordBytes_;
   int64_t chunkFrames_;
+  std::optional<int64_t> headerEnd_;  // bytes of the output before the first frame
 };
 
 }  // namespace dravik::show

@@ -27,8 +27,13 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
       {{"--pal", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
       {{"--fps", "25", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
       {{"--fps=29.97", "a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 480}},
-      {{"--fps", "24", "--size", "1280x720", "a.jpg"}, Opening::kRate, {24000, 1000}, {1280, 720}},
-      {{"--fps", "24000/1001", "a.jpg"}, Opening::kRate, {23976, 1000}, {720, 480}},
+      {{"--fps", "24", "--size", "1280x720", "a.jpg"}, Opening::kRate, {24, 1}, {1280, 720}},
+      {{"--fps", "24000/1001", "a.jpg"}, Opening::kRate, {24000, 1001}, {720, 480}},
+      // Decimals of the film rates mean them; others are taken as written.
+      {{"--fps", "23.976", "a.jpg"}, Opening::kRate, {24000, 1001}, {720, 480}},
+      {{"--fps", "59.94", "a.jpg"}, Opening::kRate, {60000, 1001}, {720, 480}},
+      {{"--fps", "12.5", "a.jpg"}, Opening::kRate, {25, 2}, {720, 480}},
+      {{"--fps", "50/2", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
       {{"--size", "718x400", "a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 400}},
   };
   for (const Case& c : cases) {
@@ -64,6 +69,8 @@ TEST(Options, PicturesDurationsAndSettings) {
   EXPECT_EQ(o.spec.fit, FitMode::kCenter);
   EXPECT_EQ(o.spec.scan, Scan::kBottomFieldFirst);
   EXPECT_DOUBLE_EQ(o.spec.pixelAspect, 16.0 / 9.0 * 576 / 720);
+  EXPECT_EQ(o.spec.sampleAspect.num, 118);
+  EXPECT_EQ(o.spec.sampleAspect.den, 81);
   EXPECT_TRUE(o.spec.raw && o.quiet && o.spec.keepGoing);
 }
 

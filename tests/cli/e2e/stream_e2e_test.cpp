@@ -22,10 +22,24 @@ TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
       {{"--fps", "29.97"}, "YUV4MPEG2 W720 H480 F30000:1001 Ip A0:0", 90},
       {{"--ntsc", "--interlaced", "bff"}, "YUV4MPEG2 W720 H480 F30000:1001 Ib A0:0", 90},
       {{"--pal", "--interlaced", "tff", "--size", "352x288"}, "YUV4MPEG2 W352 H288 F25000:1000 It A0:0", 75},
-      {{"--fps", "24", "--size", "1280x720"}, "YUV4MPEG2 W1280 H720 F24000:1000 Ip A0:0", 72},
+      // Every other rate exactly, with the chroma siting of the conversion.
+      {{"--fps", "24", "--size", "1280x720"}, "YUV4MPEG2 W1280 H720 F24:1 Ip A0:0 C420jpeg", 72},
       {{"--fps", "12.5", "--size", "318x240"},
-       "YUV4MPEG2 W320 H240 F12500:1000 Ip A0:0",
+       "YUV4MPEG2 W320 H240 F25:2 Ip A0:0 C420jpeg",
        38},  // 37.5 rounds up
+      {{"--fps", "23.976"}, "YUV4MPEG2 W720 H480 F24000:1001 Ip A0:0 C420jpeg", 72},
+      {{"--fps", "60000/1001"}, "YUV4MPEG2 W720 H480 F60000:1001 Ip A0:0 C420jpeg", 180},
+      // With --aspect, the sample aspect, DVD's for DVD frames.
+      {{"--ntsc", "--aspect", "4:3"}, "YUV4MPEG2 W720 H480 F30000:1001 Ip A10:11 C420jpeg", 90},
+      {{"--ntsc", "--aspect", "16:9", "--interlaced", "tff"},
+       "YUV4MPEG2 W720 H480 F30000:1001 It A40:33 C420jpeg",
+       90},
+      {{"--pal", "--aspect", "4:3"}, "YUV4MPEG2 W720 H576 F25:1 Ip A59:54 C420jpeg", 75},
+      {{"--pal", "--aspect", "16:9"}, "YUV4MPEG2 W720 H576 F25:1 Ip A118:81 C420jpeg", 75},
+      {{"--fps", "24", "--size", "1280x720", "--aspect", "16:9"},
+       "YUV4MPEG2 W1280 H720 F24:1 Ip A1:1 C420jpeg",
+       72},
+      {{"--pal", "--size", "480x576", "--aspect", "4:3"}, "YUV4MPEG2 W480 H576 F25:1 Ip A8:5 C420jpeg", 75},
   };
   for (const Case& c : cases) {
     const std::string out = TempPath("rates.y4m");

@@ -25,7 +25,7 @@ std::string Shell(const std::string& command) {
 std::map<std::string, std::string> ProbeStream(const std::string& path) {
   std::istringstream lines(
       Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-            "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt "
+            "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt,sample_aspect_ratio "
             "-of default=nw=1 '" +
             path + "'"));
   std::map<std::string, std::string> fields;

@@ -33,6 +33,8 @@ TEST(ToolsE2E, FfprobeReadsFrameCountSizeRateAndScan) {
         {"field_order", "bb"}}},
       {{"--fps", "24", "--size", "640x360"},
        {{"width", "640"}, {"height", "360"}, {"r_frame_rate", "24/1"}, {"nb_read_frames", "48"}}},
+      {{"--fps", "24000/1001", "--aspect", "16:9"},
+       {{"r_frame_rate", "24000/1001"}, {"sample_aspect_ratio", "40:33"}, {"nb_read_frames", "48"}}},
   };
   for (const Case& c : cases) {
     const std::string out = TempPath("probe.y4m");
@@ -64,16 +66,36 @@ TEST(ToolsE2E, FfmpegSeesTheLetterboxBarsInTheBackgroundColour) {
   for (int y : {88, 288, 488}) EXPECT_TRUE(closeTo(rgb(y), kWhite)) << y;
 }
 
-TEST(ToolsE2E, Mpeg2encTakesTheStreamForADvd) {
+// mpeg2enc takes the film rates as they are and picks the aspect code from
+// the header, with no -a.
+TEST(ToolsE2E, Mpeg2encTakesFilmRatesAndTheAspectFromTheStream) {
   if (!HaveTool("mpeg2enc")) GTEST_SKIP() << "mpeg2enc (mjpegtools) is not installed";
   const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
-  const std::string video = TempPath("dvd.m2v");
-  Shell("'" DRAVIK_PROGRAM "' --pal -q -d 0.12 '" + picture + "' | mpeg2enc -v 0 -f 8 -a 2 -o '" + video +
-        "' 2>&1");
-  const std::vector<unsigned char> bytes = testpic::ReadFile(video);
-  ASSERT_GE(bytes.size(), 4u);
-  const std::vector<unsigned char> sequenceHeader = {0x00, 0x00, 0x01, 0xB3};
-  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4), sequenceHeader);
+  struct Case {
+    const char* options;
+    const char* encoder;  // 60 frames a second is beyond the DVD level
+    int rateCode;         // 1: 24000/1001, 3: 25, 4: 30000/1001, 7: 60000/1001
+    int aspectCode;       // 2: 4:3, 3: 16:9
+  };
+  const Case cases[] = {
+      {"--fps 24000/1001 --aspect 16:9", "-f 8", 1, 3},
+      {"--fps 23.976 --aspect 4:3", "-f 8", 1, 2},
+      {"--fps 60000/1001 --aspect 16:9", "-f 8 --no-constraints", 7, 3},
+      {"--pal --aspect 16:9", "-f 8", 3, 3},
+      {"--ntsc --aspect 4:3", "-f 8", 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string video = TempPath("dvd.m2v");
+    Shell("'" DRAVIK_PROGRAM "' " + std::string(c.options) + " -q -d 0.2 '" + picture + "' | mpeg2enc -v 0 " +
+          c.encoder + " -o '" + video + "' 2>&1");
+    const std::vector<unsigned char> bytes = testpic::ReadFile(video);
+    ASSERT_GE(bytes.size(), 8u);
+    const std::vector<unsigned char> sequenceHeader = {0x00, 0x00, 0x01, 0xB3};
+    ASSERT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4), sequenceHeader);
+    EXPECT_EQ(bytes[7] >> 4, c.aspectCode);
+    EXPECT_EQ(bytes[7] & 0x0F, c.rateCode);
+  }
 }
 
 }  // namespace
