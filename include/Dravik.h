@@ -192,37 +192,42 @@ typedef struct _OVERLAPPED OVERLAPPED;
 extern "C" {
 #  endif
 
+/* The library exports these under its own prefix (DravikCreateFileA, ...),
+   so that they never clash with another library's Win32 names in the same
+   process; the inline functions after them give a host the Win32 names. */
+
 /* Files. Paths with a drive letter ("P:\1\out_01.yuv") go through the drive
    links in the folder named by DRAVIK_DOSDEVICES ("p:" there stands for P:);
    without such a link the drive does not exist (ERROR_PATH_NOT_FOUND). Other
    paths are used as they are. Descriptors are close-on-exec. Share modes are
    accepted and not enforced. */
-DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
-                              DWORD disposition, DWORD flags, HANDLE templateFile);
+DRAVIK_API HANDLE DravikCreateFileA(LPCSTR path, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
+                                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
 /* Writes every byte or fails. A pipe whose reader has gone fails with
    ERROR_BROKEN_PIPE; no SIGPIPE reaches the process. */
-DRAVIK_API BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written, OVERLAPPED* overlapped);
-DRAVIK_API BOOL CloseHandle(HANDLE object);
+DRAVIK_API BOOL DravikWriteFile(HANDLE file, const void* data, DWORD count, DWORD* written,
+                                OVERLAPPED* overlapped);
+DRAVIK_API BOOL DravikCloseHandle(HANDLE object);
 
 /* Looks up one exact name (no wildcards). */
-DRAVIK_API HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found);
-DRAVIK_API BOOL FindClose(HANDLE find);
+DRAVIK_API HANDLE DravikFindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found);
+DRAVIK_API BOOL DravikFindClose(HANDLE find);
 
 /* Events: manual or auto reset. SetEvent may be called from a signal handler. */
-DRAVIK_API HANDLE CreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
-                               LPCSTR name);
-DRAVIK_API BOOL SetEvent(HANDLE event);
-DRAVIK_API BOOL ResetEvent(HANDLE event);
-DRAVIK_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+DRAVIK_API HANDLE DravikCreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
+                                     LPCSTR name);
+DRAVIK_API BOOL DravikSetEvent(HANDLE event);
+DRAVIK_API BOOL DravikResetEvent(HANDLE event);
+DRAVIK_API DWORD DravikWaitForSingleObject(HANDLE object, DWORD milliseconds);
 
-DRAVIK_API DWORD GetLastError(void);
-DRAVIK_API void SetLastError(DWORD code);
+DRAVIK_API DWORD DravikGetLastError(void);
+DRAVIK_API void DravikSetLastError(DWORD code);
 
 /* Debug output goes to the sink set here (none by default). */
 typedef void (*DravikDebugSink)(const char* text, void* context);
 DRAVIK_API void DravikSetDebugSink(DravikDebugSink sink, void* context);
-DRAVIK_API void OutputDebugStringA(LPCSTR text);
+DRAVIK_API void DravikOutputDebugStringA(LPCSTR text);
 
 /* Wraps a descriptor the host holds (a pipe, stdout) in a handle; CloseHandle
    closes the descriptor. Returns null for a negative descriptor. */
@@ -234,6 +239,54 @@ DRAVIK_API HANDLE DravikHandleFromFd(int fd);
    keeps no position. FALSE (ERROR_INVALID_HANDLE) for a handle that is not
    a file's, FALSE (ERROR_INVALID_PARAMETER) for a null bytes. */
 DRAVIK_API BOOL DravikGetBytesWritten(HANDLE file, uint64_t* bytes);
+
+/* The Win32 names. */
+#  if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#    define DRAVIK_WIN32_NAME static inline
+#  else
+#    define DRAVIK_WIN32_NAME static __inline__
+#  endif
+DRAVIK_WIN32_NAME HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
+                                     SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD flags,
+                                     HANDLE templateFile) {
+  return DravikCreateFileA(path, access, shareMode, security, disposition, flags, templateFile);
+}
+DRAVIK_WIN32_NAME BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written,
+                                 OVERLAPPED* overlapped) {
+  return DravikWriteFile(file, data, count, written, overlapped);
+}
+DRAVIK_WIN32_NAME BOOL CloseHandle(HANDLE object) {
+  return DravikCloseHandle(object);
+}
+DRAVIK_WIN32_NAME HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
+  return DravikFindFirstFileA(name, found);
+}
+DRAVIK_WIN32_NAME BOOL FindClose(HANDLE find) {
+  return DravikFindClose(find);
+}
+DRAVIK_WIN32_NAME HANDLE CreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
+                                      LPCSTR name) {
+  return DravikCreateEventA(security, manualReset, initialState, name);
+}
+DRAVIK_WIN32_NAME BOOL SetEvent(HANDLE event) {
+  return DravikSetEvent(event);
+}
+DRAVIK_WIN32_NAME BOOL ResetEvent(HANDLE event) {
+  return DravikResetEvent(event);
+}
+DRAVIK_WIN32_NAME DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  return DravikWaitForSingleObject(object, milliseconds);
+}
+DRAVIK_WIN32_NAME DWORD GetLastError(void) {
+  return DravikGetLastError();
+}
+DRAVIK_WIN32_NAME void SetLastError(DWORD code) {
+  DravikSetLastError(code);
+}
+DRAVIK_WIN32_NAME void OutputDebugStringA(LPCSTR text) {
+  DravikOutputDebugStringA(text);
+}
+#  undef DRAVIK_WIN32_NAME
 
 #  ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
-/* The C door's header compiles as strict C89. */
+/* The public headers compile as strict C89, Dravik.h's inline Win32 names
+   included. */
+#include "Dravik.h"
 #include "dravik_c.h"
 
-int dravik_header_c89_check(void) {
-  return DRAVIK_OK;
+int DravikHeaderC89Check(void) {
+  return CloseHandle(NULL) ? DRAVIK_OK : DRAVIK_ERROR_ARGUMENT;
 }

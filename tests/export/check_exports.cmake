@@ -7,7 +7,7 @@
 #   EXPECTED       file of demangled names, one a line ('#' starts a comment)
 #   ALSO_EXPORTED  more names, comma-separated (optional)
 #   HEADER         public header whose Linux-only Win32 subset is exported
-#                  as well (optional)
+#                  as well, each name with the library's prefix (optional)
 #   IMPORTS        the DLLs a PE library may import, comma-separated
 cmake_minimum_required(VERSION 3.25)
 
@@ -36,7 +36,8 @@ function(names_matching out text pattern)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# The functions that the header declares for hosts without Windows.
+# The functions that the header declares for hosts without Windows, each
+# with the library's prefix.
 function(linux_subset out header)
   file(READ "${header}" text)
   string(FIND "${text}" "#  include <stdint.h>" begin)
@@ -50,6 +51,10 @@ function(linux_subset out header)
   set(names)
   foreach(declaration IN LISTS declarations)
     string(REGEX REPLACE ".*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${declaration}")
+    # A bare Win32 name would clash with any other library that defines it.
+    if(NOT name MATCHES "^Dravik")
+      fail("${header} exports ${name} without the Dravik prefix")
+    endif()
     list(APPEND names ${name})
   endforeach()
   if(NOT names)

@@ -18,7 +18,7 @@ DRAVIK_API void DravikSetDebugSink(DravikDebugSink newSink, void* context) {
   sinkContext = context;
 }
 
-DRAVIK_API void OutputDebugStringA(LPCSTR text) {
+DRAVIK_API void DravikOutputDebugStringA(LPCSTR text) {
   if (text == nullptr) return;
   std::lock_guard<std::mutex> lock(sinkMutex);
   if (sink != nullptr) sink(text, sinkContext);

@@ -46,7 +46,7 @@ using dravik::platform::PosixHandle;
 
 extern "C" {
 
-DRAVIK_API HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCSTR) {
+DRAVIK_API HANDLE DravikCreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCSTR) {
   auto* event = new (std::nothrow) PosixHandle(HandleKind::kEvent);
   if (event == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -57,7 +57,7 @@ DRAVIK_API HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL init
   return event;
 }
 
-DRAVIK_API BOOL SetEvent(HANDLE handle) {
+DRAVIK_API BOOL DravikSetEvent(HANDLE handle) {
   PosixHandle* event = HandleOf(handle, HandleKind::kEvent);
   if (event == nullptr) return FALSE;
   event->signalled.store(1, std::memory_order_release);
@@ -65,14 +65,14 @@ DRAVIK_API BOOL SetEvent(HANDLE handle) {
   return TRUE;
 }
 
-DRAVIK_API BOOL ResetEvent(HANDLE handle) {
+DRAVIK_API BOOL DravikResetEvent(HANDLE handle) {
   PosixHandle* event = HandleOf(handle, HandleKind::kEvent);
   if (event == nullptr) return FALSE;
   event->signalled.store(0, std::memory_order_release);
   return TRUE;
 }
 
-DRAVIK_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+DRAVIK_API DWORD DravikWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   PosixHandle* event = HandleOf(handle, HandleKind::kEvent);
   if (event == nullptr) return WAIT_FAILED;
   timespec deadline;

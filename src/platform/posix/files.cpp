@@ -107,8 +107,8 @@ using dravik::platform::Win32ErrorFromErrno;
 
 extern "C" {
 
-DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition,
-                              DWORD, HANDLE) {
+DRAVIK_API HANDLE DravikCreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition,
+                                    DWORD, HANDLE) {
   int flags = 0;
   if (path == nullptr || !dravik::platform::OpenFlags(access, disposition, &flags)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -137,8 +137,8 @@ DRAVIK_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBU
   return file;
 }
 
-DRAVIK_API BOOL WriteFile(HANDLE handle, const void* data, DWORD count, DWORD* written,
-                          OVERLAPPED* overlapped) {
+DRAVIK_API BOOL DravikWriteFile(HANDLE handle, const void* data, DWORD count, DWORD* written,
+                                OVERLAPPED* overlapped) {
   if (written != nullptr) *written = 0;
   PosixHandle* file = HandleOf(handle, HandleKind::kFile);
   if (file == nullptr) return FALSE;
@@ -157,7 +157,7 @@ DRAVIK_API BOOL WriteFile(HANDLE handle, const void* data, DWORD count, DWORD* w
   return TRUE;
 }
 
-DRAVIK_API BOOL CloseHandle(HANDLE handle) {
+DRAVIK_API BOOL DravikCloseHandle(HANDLE handle) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -179,7 +179,7 @@ DRAVIK_API BOOL CloseHandle(HANDLE handle) {
   return ok ? TRUE : FALSE;
 }
 
-DRAVIK_API HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
+DRAVIK_API HANDLE DravikFindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
   if (name == nullptr || found == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -211,7 +211,7 @@ DRAVIK_API HANDLE FindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
   return search;
 }
 
-DRAVIK_API BOOL FindClose(HANDLE handle) {
+DRAVIK_API BOOL DravikFindClose(HANDLE handle) {
   PosixHandle* search = HandleOf(handle, HandleKind::kFind);
   if (search == nullptr) return FALSE;
   search->kind = HandleKind{};

@@ -6,11 +6,11 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 
 extern "C" {
 
-DRAVIK_API DWORD GetLastError(void) {
+DRAVIK_API DWORD DravikGetLastError(void) {
   return lastError;
 }
 
-DRAVIK_API void SetLastError(DWORD code) {
+DRAVIK_API void DravikSetLastError(DWORD code) {
   lastError = code;
 }
 
