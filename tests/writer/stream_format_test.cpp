@@ -130,6 +130,8 @@ TEST(StreamFormat, OwesNoHeaderOfAnEarlierRateBasedOpening) {
   TempDir dir;
   const DravikStreamFormat format = Format(64, 32, 24000, 1001);
   ASSERT_EQ(writer.InitYUVStream(CreateOutputFile(dir.File("o")), &format, 0u), 1);
+  // The second opening replaced the pipe without closing it.
+  CloseHandle(closed.WriteHandle());
   ASSERT_EQ(writer.AppendFrame(picture.data(), 64, 32, 1, nullptr), 1);
   writer.CloseFile();
   const ParsedStream stream = ParseStream(ReadFileBytes(dir.File("o")), FrameBytes(64, 32), true, true);
