@@ -5,6 +5,7 @@ import errno
 import fractions
 import operator
 import os
+import stat
 import sys
 import threading
 
@@ -243,15 +244,18 @@ class Writer:
         )
         colour = _background(background)
 
-        created = None
+        fd = None
         if isinstance(output, (str, bytes, os.PathLike)):
-            flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | getattr(os, "O_BINARY", 0)
-            fd = os.open(output, flags, 0o666)
-            created = output
+            # Truncated only once the opening succeeded: a refused opening leaves
+            # a file as it was, and removes one that it created.
+            existed = os.path.lexists(output)
+            fd = os.open(output, os.O_WRONLY | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o666)
+            regular = stat.S_ISREG(os.fstat(fd).st_mode)
             try:
                 handle = _output_from_descriptor(fd)
-            finally:
+            except BaseException:
                 os.close(fd)
+                raise
         elif isinstance(output, int):
             handle = _output_from_descriptor(output)
         elif hasattr(output, "fileno"):
@@ -264,24 +268,31 @@ class Writer:
                 % type(output).__name__
             )
 
-        writer = lib.dravik_writer_create(1 if framed else 0)
-        if not writer:
-            lib.dravik_output_close(handle)
-            raise MemoryError("dravik: no memory for a writer")
-        result = lib.dravik_writer_open_stream(writer, handle, ctypes.byref(stream_format), colour)
-        if result != OK:
-            # A refused opening adopts nothing; any other failure adopted the output.
-            if result in (ERROR_ARGUMENT, ERROR_REFUSED):
+        try:
+            writer = lib.dravik_writer_create(1 if framed else 0)
+            if not writer:
                 lib.dravik_output_close(handle)
-            else:
-                lib.dravik_writer_close(writer)
-            lib.dravik_writer_destroy(writer)
-            if created is not None:
-                os.remove(created)
-            _raise_for(
-                result,
-                "dravik: cannot open a %dx%d stream at %s frames per second" % (width, height, rate),
-            )
+                raise MemoryError("dravik: no memory for a writer")
+            result = lib.dravik_writer_open_stream(writer, handle, ctypes.byref(stream_format), colour)
+            if result != OK:
+                # A refused opening adopts nothing; any other failure adopted the output.
+                if result in (ERROR_ARGUMENT, ERROR_REFUSED):
+                    lib.dravik_output_close(handle)
+                else:
+                    lib.dravik_writer_close(writer)
+                lib.dravik_writer_destroy(writer)
+                if fd is not None and regular and not existed:
+                    os.remove(output)
+                _raise_for(
+                    result,
+                    "dravik: cannot open a %dx%d stream at %s frames per second" % (width, height, rate),
+                )
+            if fd is not None and regular:
+                # The header went through a duplicate that shares this offset.
+                os.ftruncate(fd, os.lseek(fd, 0, os.SEEK_CUR))
+        finally:
+            if fd is not None:
+                os.close(fd)
         self._writer = writer
         frame_width, frame_height, frame_bytes = _library.i32(), _library.i32(), _library.u64()
         lib.dravik_writer_frame_size(

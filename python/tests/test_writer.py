@@ -1,6 +1,8 @@
+import errno
 import fractions
 import os
 import select
+import stat
 import threading
 
 import numpy as np
@@ -138,7 +140,42 @@ def test_bad_arguments_are_refused_and_nothing_is_written(stream, arguments, err
 def test_refused_opening_leaves_no_file(stream, arguments, message):
     with pytest.raises(ValueError, match=message):
         dravik.Writer(stream, **arguments)
-    assert not stream.exists() or stream.stat().st_size == 0
+    assert not stream.exists()
+
+
+def test_refused_opening_leaves_an_existing_file_as_it_was(stream):
+    stream.write_bytes(b"keep me")
+    with pytest.raises(ValueError):
+        dravik.Writer(stream, 64, 47)
+    assert stream.read_bytes() == b"keep me"
+
+
+def test_opening_replaces_an_existing_file(stream):
+    stream.write_bytes(b"x" * 100_000)
+    with dravik.Writer(stream, 64, 48) as writer:
+        writer.append(picture(48, 64))
+    header, written = frames(stream)
+    assert header.startswith("YUV4MPEG2 W64 H48") and len(written) == 1
+
+
+@pytest.fixture
+def full_device(tmp_path):
+    """A node of the always-full device of our own, so a fault cannot remove
+    the system's."""
+    path = tmp_path / "full"
+    try:
+        os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+        os.close(os.open(path, os.O_WRONLY))
+    except OSError as error:
+        pytest.skip("no device node of our own here: %s" % error)
+    return path
+
+
+def test_full_device_fails_in_words_and_stays_a_device(full_device):
+    with pytest.raises(OSError, match="No space left on device") as failure:
+        dravik.Writer(full_device, 64, 48)
+    assert failure.value.errno == errno.ENOSPC
+    assert stat.S_ISCHR(os.stat(full_device).st_mode)
 
 
 def test_file_object_stays_open_after_the_writer(stream):
