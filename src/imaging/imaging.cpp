@@ -13,47 +13,50 @@ int RowBytes(int width) {
   return 3 * width;
 }
 
+bool Succeeded(int status) {
+  return status == TESSALINE_OK;
+}
+
 }  // namespace
 
 bool Fill(const Canvas& canvas, uint32_t background) {
   const uint8_t value[3] = {static_cast<uint8_t>(background >> 16), static_cast<uint8_t>(background >> 8),
                             static_cast<uint8_t>(background)};
-  return velmora_ippiSet_8u_C3R(value, canvas.pixels, RowBytes(canvas.width),
-                                SizeOf(canvas.width, canvas.height)) == 0;
+  return Succeeded(velmora_ippiSet_8u_C3R(value, canvas.pixels, RowBytes(canvas.width),
+                                          SizeOf(canvas.width, canvas.height)));
 }
 
 bool Place(const Picture& picture, const Canvas& canvas, int x, int y) {
   uint8_t* origin = canvas.pixels + (static_cast<int64_t>(y) * canvas.width + x) * 3;
-  return velmora_ippiCopy_8u_C3R(picture.pixels, RowBytes(picture.width), origin, RowBytes(canvas.width),
-                                 SizeOf(picture.width, picture.height)) == 0;
+  return Succeeded(velmora_ippiCopy_8u_C3R(picture.pixels, RowBytes(picture.width), origin,
+                                           RowBytes(canvas.width), SizeOf(picture.width, picture.height)));
 }
 
 bool Stretch(const Picture& picture, const Canvas& canvas) {
   double xFactor = static_cast<double>(canvas.width) / picture.width;
   double yFactor = static_cast<double>(canvas.height) / picture.height;
-  return velmora_ippiResize_8u_C3R(
-             picture.pixels, SizeOf(picture.width, picture.height), RowBytes(picture.width),
-             TessalineRect{0, 0, picture.width, picture.height}, canvas.pixels, RowBytes(canvas.width),
-             SizeOf(canvas.width, canvas.height), xFactor, yFactor, 2) == 0;
+  return Succeeded(velmora_ippiResize_8u_C3R(
+      picture.pixels, SizeOf(picture.width, picture.height), RowBytes(picture.width),
+      TessalineRect{0, 0, picture.width, picture.height}, canvas.pixels, RowBytes(canvas.width),
+      SizeOf(canvas.width, canvas.height), xFactor, yFactor, TESSALINE_LINEAR));
 }
 
 bool FlipRows(const Picture& from, const Canvas& to) {
-  return velmora_ippiMirror_8u_C3R(from.pixels, RowBytes(from.width), to.pixels, RowBytes(to.width),
-                                   SizeOf(from.width, from.height), 0) == 0;
+  return Succeeded(velmora_ippiMirror_8u_C3R(from.pixels, RowBytes(from.width), to.pixels, RowBytes(to.width),
+                                             SizeOf(from.width, from.height), TESSALINE_AXIS_HORIZONTAL));
 }
 
 bool SwapRedBlue(const Canvas& canvas) {
   const int order[3] = {2, 1, 0};
-  return velmora_ippiSwapChannels_8u_C3IR(canvas.pixels, RowBytes(canvas.width),
-                                          SizeOf(canvas.width, canvas.height), order) == 0;
+  return Succeeded(velmora_ippiSwapChannels_8u_C3IR(canvas.pixels, RowBytes(canvas.width),
+                                                    SizeOf(canvas.width, canvas.height), order));
 }
 
-bool ToI420(const Picture& rgb, uint8_t* frame) {
-  uint32_t luma = static_cast<uint32_t>(rgb.width) * static_cast<uint32_t>(rgb.height);
-  uint8_t* planes[3] = {frame, frame + luma, frame + luma + luma / 4};
-  int steps[3] = {rgb.width, rgb.width / 2, rgb.width / 2};
-  return velmora_ippiRGBToYCbCr420_8u_C3P3R(rgb.pixels, RowBytes(rgb.width), planes, steps,
-                                            SizeOf(rgb.width, rgb.height)) == 0;
+bool ToYCbCr420(const Picture& rgb, const Planes& planes) {
+  uint8_t* starts[3] = {planes.start[0], planes.start[1], planes.start[2]};
+  int steps[3] = {planes.step[0], planes.step[1], planes.step[2]};
+  return Succeeded(velmora_ippiRGBToYCbCr420_8u_C3P3R(rgb.pixels, RowBytes(rgb.width), starts, steps,
+                                                      SizeOf(rgb.width, rgb.height)));
 }
 
 }  // namespace dravik::imaging

@@ -40,8 +40,16 @@ bool FlipRows(const Picture& from, const Canvas& to);
 // Exchanges bytes 0 and 2 of every pixel.
 bool SwapRedBlue(const Canvas& canvas);
 
-// Red-green-blue pixels to an I420 frame of width x height at `frame`.
-bool ToI420(const Picture& rgb, uint8_t* frame);
+// The Y, Cb and Cr planes of a 4:2:0 picture: where each starts and the
+// bytes from one of its rows to the next.
+struct Planes {
+  uint8_t* start[3];
+  int step[3];
+};
+
+// Red-green-blue pixels to 4:2:0 `planes`: Y of the picture's size, Cb and Cr
+// of half its width and height, rounded up.
+bool ToYCbCr420(const Picture& rgb, const Planes& planes);
 
 }  // namespace dravik::imaging
 

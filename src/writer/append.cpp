@@ -1,6 +1,7 @@
 // AppendFrame: fit, convert once, write the copies.
 #include "Dravik.h"
 #include "imaging/imaging.h"
+#include "writer/buffers.h"
 #include "writer/debug_copy.h"
 #include "writer/frame_layout.h"
 #include "writer/output.h"
@@ -14,16 +15,19 @@ bool Cancelled(void* cancelEvent) {
 }
 
 // Places the picture on the canvas: stretched when larger in either
-// direction, else centred on the background.
-void Fit(const CDravik& writer, const dravik::imaging::Picture& picture) {
+// direction, else centred on the background. False when the stretch cannot
+// have the memory it works in.
+bool Fit(const CDravik& writer, const dravik::imaging::Picture& picture) {
   dravik::imaging::Canvas canvas{writer.m_pCanvas, writer.m_nWidth, writer.m_nHeight};
   dravik::imaging::Fill(canvas, writer.m_crBackground);
   if (picture.width > canvas.width || picture.height > canvas.height) {
-    dravik::imaging::Stretch(picture, canvas);
-  } else {
-    dravik::imaging::Place(picture, canvas, (canvas.width - picture.width) / 2,
-                           (canvas.height - picture.height) / 2);
+    if (dravik::imaging::Stretch(picture, canvas)) return true;
+    OutputDebugStringA(dravik::writer::kMallocMessage);
+    return false;
   }
+  dravik::imaging::Place(picture, canvas, (canvas.width - picture.width) / 2,
+                         (canvas.height - picture.height) / 2);
+  return true;
 }
 
 }  // namespace
@@ -35,14 +39,14 @@ int CDravik::AppendFrame(const unsigned char* picture, int width, int height, in
       picture == nullptr || !dravik::imaging::PictureSizeFits(width, height)) {
     return 0;
   }
-  if (m_bWriteHeaders != 0 && m_bRetryHeader != 0 && m_bHeaderWritten == 0) {
-    InitYUV(m_hOutput, m_nWidth, m_nHeight, m_dFrameRate, m_crBackground, 1, 1);
-  }
-
+  // A picture that cannot be fitted writes nothing, not even a retried header.
   const unsigned char* source = picture;
   if (!sameSize) {
-    Fit(*this, dravik::imaging::Picture{picture, width, height});
+    if (!Fit(*this, dravik::imaging::Picture{picture, width, height})) return 0;
     source = m_pCanvas;
+  }
+  if (m_bWriteHeaders != 0 && m_bRetryHeader != 0 && m_bHeaderWritten == 0) {
+    InitYUV(m_hOutput, m_nWidth, m_nHeight, m_dFrameRate, m_crBackground, 1, 1);
   }
   ImageToYUV(source, m_pFrame);
 

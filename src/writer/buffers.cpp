@@ -27,8 +27,9 @@ bool AdoptFrameSize(CDravik& writer, int width, int height, const char* frameMes
     ReleaseBuffer(writer.m_pCanvas);
     ReleaseBuffer(writer.m_pFlipped);
   }
-  if (writer.m_pCanvas == nullptr) writer.m_pCanvas = AllocateBuffer(3 * luma, kMallocMessage);
-  if (writer.m_pFlipped == nullptr) writer.m_pFlipped = AllocateBuffer(3 * luma, kMallocMessage);
+  if (writer.m_pCanvas == nullptr) writer.m_pCanvas = AllocateBuffer(PixelBufferBytes(luma), kMallocMessage);
+  if (writer.m_pFlipped == nullptr)
+    writer.m_pFlipped = AllocateBuffer(PixelBufferBytes(luma), kMallocMessage);
   writer.m_nWidth = width;
   writer.m_nHeight = height;
   writer.m_nLumaSize = luma;

@@ -1,4 +1,5 @@
-// Sizes and plane positions of the frame, the canvas and the working buffer.
+// Sizes of the frame, the canvas and the working buffer, and the positions of
+// the frame's planes.
 #ifndef DRAVIK_WRITER_FRAME_LAYOUT_H
 #define DRAVIK_WRITER_FRAME_LAYOUT_H
 
@@ -18,6 +19,19 @@ inline uint32_t CbOffset(uint32_t lumaSize) {
 }
 inline uint32_t CrOffset(uint32_t lumaSize) {
   return lumaSize + lumaSize / 4;
+}
+
+// The canvas and the working buffer: 3-byte pixels, rows of 3 x width bytes.
+inline uint32_t PixelBufferBytes(uint32_t lumaSize) {
+  return 3 * lumaSize;
+}
+
+// The planes of the I420 frame at `frame`, width x height (an acceptable
+// frame size): rows of width bytes in Y, width / 2 in Cb and Cr.
+inline imaging::Planes FramePlanes(uint8_t* frame, int width, int height) {
+  const uint32_t luma = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+  return imaging::Planes{{frame, frame + CbOffset(luma), frame + CrOffset(luma)},
+                         {width, width / 2, width / 2}};
 }
 
 // A frame size whose buffers can be made and that every reader of the

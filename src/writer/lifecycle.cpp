@@ -42,8 +42,8 @@ CDravik::CDravik(int writeHeaders)
       m_bHeaderWritten(0),
       m_bRetryHeader(0) {
   m_pFrame = AllocateBuffer(dravik::writer::FrameBytes(m_nLumaSize), kMallocMessage);
-  m_pCanvas = AllocateBuffer(3 * m_nLumaSize, kMallocMessage);
-  m_pFlipped = AllocateBuffer(3 * m_nLumaSize, kMallocMessage);
+  m_pCanvas = AllocateBuffer(dravik::writer::PixelBufferBytes(m_nLumaSize), kMallocMessage);
+  m_pFlipped = AllocateBuffer(dravik::writer::PixelBufferBytes(m_nLumaSize), kMallocMessage);
 }
 
 CDravik::CDravik(const CDravik& other)
@@ -62,8 +62,8 @@ CDravik::CDravik(const CDravik& other)
       m_bHeaderWritten(other.m_bHeaderWritten),
       m_bRetryHeader(other.m_bRetryHeader) {
   m_pFrame = Duplicate(other.m_pFrame, dravik::writer::FrameBytes(m_nLumaSize));
-  m_pCanvas = Duplicate(other.m_pCanvas, 3 * m_nLumaSize);
-  m_pFlipped = Duplicate(other.m_pFlipped, 3 * m_nLumaSize);
+  m_pCanvas = Duplicate(other.m_pCanvas, dravik::writer::PixelBufferBytes(m_nLumaSize));
+  m_pFlipped = Duplicate(other.m_pFlipped, dravik::writer::PixelBufferBytes(m_nLumaSize));
 }
 
 CDravik::~CDravik() {

@@ -1,9 +1,9 @@
 #include <cmath>
-#include <cstdlib>
 
 #include "operations.h"
 #include "region.h"
 #include "resize_taps.h"
+#include "thread_storage.h"
 
 namespace tessaline {
 namespace {
@@ -97,8 +97,8 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   const int width = dstRoiSize.width;
   const uint64_t columnBytes = ResizeColumnsBytes(width);
   const uint64_t rowBytes = 2 * 3 * static_cast<uint64_t>(width) * sizeof(int16_t);
-  if (columnBytes + rowBytes > SIZE_MAX) return TESSALINE_NO_MEMORY;
-  void* storage = std::malloc(static_cast<size_t>(columnBytes + rowBytes));
+  // Kept for the thread's later calls: a call allocates only to grow it.
+  void* storage = ThreadStorage(columnBytes + rowBytes);
   if (storage == nullptr) return TESSALINE_NO_MEMORY;
 
   ResizeColumns columns = BuildResizeColumns(storage, width, xFactor, srcRoi.width);
@@ -108,7 +108,6 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   RowCache cache(k, roiStart, srcStep, columns, rows);
   const bool stream = StreamsPastCache(3 * static_cast<int64_t>(width), dstRoiSize.height, dstStep);
   ResizeRows(k, cache, dst, dstStep, dstRoiSize, yFactor, srcRoi.height, stream);
-  std::free(storage);
   return TESSALINE_OK;
 }
 

@@ -11,6 +11,11 @@
    is read or written, so a region may end at its buffer's last byte. The bytes
    between the end of a row and the next row start are left as they are.
 
+   The suffix of a name says what it works on:
+     _8u_C3R    8-bit samples, three channels interleaved in each pixel, one region;
+     _8u_C3IR   the same, in place: one region is both read and written;
+     _8u_C3P3R  three interleaved channels in, three planes (one region each) out.
+
    Every function returns TESSALINE_OK (0) or a negative status, and a refused
    call touches nothing. Arguments are refused when a pointer is null, a size is
    not positive, a step is shorter than a row, a region's extent does not fit the
@@ -64,7 +69,7 @@ enum {
   TESSALINE_BAD_AXIS = -6,          /* a mirror axis other than 0, 1 or 2 */
   TESSALINE_BAD_ORDER = -7,         /* a channel index outside 0..2 */
   TESSALINE_OVERLAP = -8,           /* source and destination bytes overlap */
-  TESSALINE_NO_MEMORY = -9          /* the resize row cache could not be allocated */
+  TESSALINE_NO_MEMORY = -9          /* the resize row cache could not be had */
 };
 
 /* Interpolation of velmora_ippiResize_8u_C3R. */
@@ -92,9 +97,12 @@ TESSALINE_API int velmora_ippiCopy_8u_C3R(const uint8_t* src, int srcStep, uint8
    yFactor. Every destination pixel is written, each byte within 1 of the exact
    bilinear value. With factors dstRoiSize / srcRoi size the rectangle covers the
    destination exactly. srcRoi must lie inside srcSize; factors must be finite and
-   positive; interpolation must be TESSALINE_LINEAR. Allocates, for the call, a
-   row cache and column tables in proportion to dstRoiSize.width. A destination
-   of several megabytes is written past the cache, as it would not stay there. */
+   positive; interpolation must be TESSALINE_LINEAR. Uses a row cache and column
+   tables in proportion to dstRoiSize.width, kept per thread until the thread
+   ends: a call allocates only when its destination is wider than any before it
+   on its thread, and when that allocation fails returns TESSALINE_NO_MEMORY and
+   touches nothing. A destination of several megabytes is written past the
+   cache, as it would not stay there. */
 TESSALINE_API int velmora_ippiResize_8u_C3R(const uint8_t* src, TessalineSize srcSize, int srcStep,
                                             TessalineRect srcRoi, uint8_t* dst, int dstStep,
                                             TessalineSize dstRoiSize, double xFactor, double yFactor,

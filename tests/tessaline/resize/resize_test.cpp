@@ -9,10 +9,12 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../guarded_image.h"
 #include "operations.h"
+#include "support/alloc_fail.h"
 
 namespace tessaline {
 namespace {
@@ -208,6 +210,72 @@ TEST(ResizeLongRows, EverySimdLevelMatchesReference) {
       EXPECT_TRUE(dst.OutsideUnchanged());
     }
   }
+}
+
+// The storage a resize works in is kept per thread and only grows: calls no
+// wider than an earlier one on the thread allocate nothing, and a wider call
+// that cannot have its storage is refused and touches nothing.
+TEST(ResizeStorage, GrowsOnlyForWiderDestinationsOnItsThread) {
+  const ResizeCase narrow = {"narrow", {50, 9}, Whole(50, 9), {300, 7}, 0, 0, 0, 0, false};
+  const ResizeCase narrower = {"narrower", {500, 9}, Whole(500, 9), {120, 5}, 0, 0, 0, 0, false};
+  const ResizeCase wide = {"wide", {40, 6}, Whole(40, 6), {900, 4}, 0, 0, 0, 0, false};
+  const GuardedImage narrowSource = MakeSource(narrow, 20);
+  const GuardedImage narrowerSource = MakeSource(narrower, 21);
+  const GuardedImage wideSource = MakeSource(wide, 22);
+  GuardedImage expectedWide = MakeDestination(wide, 23);
+  // Run on a thread of its own, whose storage starts empty.
+  std::thread([&] {
+    GuardedImage dst = MakeDestination(narrow, 24);
+    ASSERT_EQ(RunResize(ActiveKernels(), narrowSource, narrow, dst), TESSALINE_OK);
+    {
+      dravik::test::AllocFailure noMemory;
+      for (int round = 0; round < 3; ++round) {
+        GuardedImage again = MakeDestination(narrow, 25);
+        GuardedImage smaller = MakeDestination(narrower, 26);
+        EXPECT_EQ(RunResize(ActiveKernels(), narrowSource, narrow, again), TESSALINE_OK);
+        EXPECT_EQ(RunResize(ActiveKernels(), narrowerSource, narrower, smaller), TESSALINE_OK);
+        EXPECT_EQ(again.Region(), dst.Region());
+      }
+      EXPECT_EQ(noMemory.Calls(), 0u);
+      GuardedImage refused = MakeDestination(wide, 27);
+      EXPECT_EQ(RunResize(ActiveKernels(), wideSource, wide, refused), TESSALINE_NO_MEMORY);
+      EXPECT_TRUE(noMemory.Fired());
+      EXPECT_TRUE(refused.Unchanged());
+    }
+    ASSERT_EQ(RunResize(ActiveKernels(), wideSource, wide, expectedWide), TESSALINE_OK);
+  }).join();
+  GuardedImage reference = MakeDestination(wide, 28);
+  ASSERT_EQ(RunResize(ReferenceKernels(), wideSource, wide, reference), TESSALINE_OK);
+  EXPECT_EQ(expectedWide.Region(), reference.Region());
+}
+
+// Threads resizing at once, each at widths of its own, get their own bytes.
+TEST(ResizeStorage, ThreadsDoNotShareIt) {
+  constexpr int kThreads = 4;
+  std::vector<ResizeCase> cases;
+  for (int t = 0; t < kThreads; ++t) {
+    const int width = 64 + 97 * t;
+    cases.push_back({"thread", {width / 2 + 3, 11}, Whole(width / 2 + 3, 11), {width, 9}, 0, 0, 0, 0, false});
+  }
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        const ResizeCase& c = cases[(t + round) % kThreads];
+        const GuardedImage src = MakeSource(c, 30 + t);
+        GuardedImage dst = MakeDestination(c, 40);
+        GuardedImage expected = MakeDestination(c, 41);
+        if (RunResize(ActiveKernels(), src, c, dst) != TESSALINE_OK ||
+            RunResize(ReferenceKernels(), src, c, expected) != TESSALINE_OK ||
+            dst.Region() != expected.Region()) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 // The arguments of one call, valid until a refusal case spoils one.
