@@ -30,6 +30,8 @@
                   unsigned int background, int unused, int retryHeader);
      int  InitYUV(HANDLE h, int width, int height, int pal,
                   unsigned int background, int interlaced, int bottomFieldFirst);
+       (Mind the fourth argument: an int there with seven arguments is the
+       interlaced opening. See INITYUV OVERLOADS below.)
      int  InitYUVStream(HANDLE h, const DravikStreamFormat* format,
                         unsigned int background);
      int  ImageToYUV(const unsigned char* source, unsigned char* frame);
@@ -60,6 +62,38 @@
    heights must be even and 3 x width x height must stay below 2^31, or the
    opening is refused. Every header line is shorter than 80 bytes.
 
+   INITYUV OVERLOADS
+   The standard and the rate-based overloads differ only in int pal against
+   double framesPerSecond in the fourth argument, and the rate-based one
+   takes a seventh. The compiler picks by the arguments' types, silently:
+     InitYUV(h, 720, 576, 25, bg, 0, 1)     interlaced opening: pal 25 (PAL),
+                                            progressive, no retry asked
+     InitYUV(h, 720, 576, 29.97, bg, 0)     standard opening: pal 29, so
+                                            PAL at 25 fps
+   Write a rate as a double, with all seven arguments:
+     InitYUV(h, 720, 576, 25.0, bg, 0, 1)   rate-based, 25 fps, header retry
+     InitYUV(h, 720, 480, 29.97, bg, 0, 0)  rate-based, 29.97 fps
+   and a standard opening with an int flag and six arguments:
+     InitYUV(h, 720, 576, 1, bg, 0)         standard, PAL
+
+   DIAGNOSTIC COPY
+   With m_bDebugCopy set non-zero by the host (construction sets 0; no call
+   changes it), every InitYUV or InitYUVStream opening that succeeds also
+   starts a copy of the stream in the first free name of out_01.yuv ...
+   out_200.yuv in the folder 1 of drive P: (standard and interlaced
+   openings) or D: (rate-based and stream-format openings), "P:\1\out_01.yuv"
+   say; when all 200 exist, out_200.yuv is overwritten. The copy is always
+   framed, also for a raw writer: the opening's header line, then "FRAME\n"
+   and every frame that reaches the output. m_hDebugCopy holds it until
+   CloseFile or destruction closes it; a later opening starts a new one.
+   CreateYUVFile neither starts nor ends a copy. The copy never changes a
+   result or the output. When it cannot be created (no such drive or
+   folder: the writer makes none), the writer goes on without it; only the
+   rate-based and stream-format openings say so, on standard output, with
+   the system's error code: "Could not open file (error 3)" for a missing
+   drive or folder. On Linux the drives are the links in the folder named
+   by DRAVIK_DOSDEVICES (below).
+
    RESULTS AND OWNERSHIP
    Opening calls return 1 on success, 0 on failure. AppendFrame returns 1
    when every copy asked for was written or a cancel stopped it, 0 when a
@@ -69,9 +103,14 @@
    belongs to the caller, who releases it with free().
 
    THREADS
-   The library creates no threads and takes no locks. One writer is used by
-   one thread at a time; different writers are independent. The cancel event
-   may be signalled from any thread (on Linux also from a signal handler).
+   The library creates no threads. The writer takes no locks, with one
+   exception on Linux: the debug output (OutputDebugStringA, and
+   DravikSetDebugSink) holds one process-wide mutex while the sink runs, so
+   messages of several writers reach the sink one at a time, a sink must not
+   itself call either function, and neither may be called from a signal
+   handler. One writer is used by one thread at a time; different writers
+   share nothing else. The cancel event may be signalled from any thread (on
+   Linux also from a signal handler: SetEvent takes no lock).
 */
 #ifndef DRAVIK_H
 #define DRAVIK_H
@@ -334,15 +373,19 @@ class DRAVIK_API CDravik {
      framed-output flag says. The width is not rounded. Result 1 or 0. */
   int CreateYUVFile(const char* path, int width, int height);
 
-  /* Standard opening: pal non-zero selects 25 fps, zero 30000/1001. */
+  /* Standard opening: pal non-zero selects 25 fps, zero 30000/1001.
+     Beware: a double in the fourth place with six arguments lands here,
+     InitYUV(h, w, h, 29.97, bg, 0) opening PAL (pal 29). */
   int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int unused);
   /* Rate-based opening: rate written as round(fps x 1000):1000. With
      retryHeader set, a failed header write is repeated by the next
-     AppendFrame. */
+     AppendFrame. Give the rate as a double: InitYUV(h, w, h, 25.0, bg, 0, 1);
+     with an int, InitYUV(h, w, h, 25, bg, 0, 1) is the interlaced opening. */
   int InitYUV(HANDLE handle, int width, int height, double framesPerSecond, unsigned int background,
               int unused, int retryHeader);
   /* Interlaced opening: interlaced non-zero selects "It", or "Ib" with
-     bottomFieldFirst non-zero. */
+     bottomFieldFirst non-zero. Also what an int rate with seven arguments
+     calls: InitYUV(h, w, h, 25, bg, 0, 1) is PAL, progressive. */
   int InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int interlaced,
               int bottomFieldFirst);
 
@@ -372,29 +415,38 @@ class DRAVIK_API CDravik {
      background when no larger, stretched over the frame when larger in
      either direction. Converts it once and writes repeatCount copies, each
      "FRAME\n" + frame when framed, polling cancelEvent (an event handle, may
-     be null) before each one. Result 1, also when cancelled or repeatCount
-     <= 0; 0 when a write to the output fails or is short (no further copy is
-     written), or when the picture is null, its size is not positive or too
-     large, or the writer has no frame buffer (nothing is written then). */
+     be null) before each one. Result:
+       1  every copy asked for was written;
+       1  repeatCount <= 0: the picture is converted, nothing is written;
+       1  the event was signalled before a copy: the copies before it were
+          written (only WAIT_OBJECT_0 counts: a wait that fails, on a closed
+          handle say, does not cancel);
+       0  a write to the output failed or was short (also with no output,
+          after a failed CreateYUVFile): no further copy is written;
+       0  picture null, or its size not positive or too large: nothing is
+          written;
+       0  the writer has no frame buffer (after CloseFile or a failed
+          opening), no working buffer, or no canvas for a picture that is
+          not frame-sized: nothing is written. */
   int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount, void* cancelEvent);
 
   /* Releases the frame buffer and closes the output and the diagnostic copy. */
   void CloseFile();
 
-  int m_bWriteHeaders;
-  int m_bDebugCopy;
-  unsigned char* m_pFrame;
-  unsigned char* m_pCanvas;
-  HANDLE m_hOutput;
-  int m_nWidth;
+  int m_bWriteHeaders;      /* framed output (header and markers) */
+  int m_bDebugCopy;         /* the host sets it to keep a diagnostic copy */
+  unsigned char* m_pFrame;  /* the I420 frame; null after CloseFile */
+  unsigned char* m_pCanvas; /* frame-sized picture being fitted */
+  HANDLE m_hOutput;         /* the stream's handle, or null */
+  int m_nWidth;             /* frame size */
   int m_nHeight;
-  double m_dFrameRate;
-  unsigned int m_nLumaSize;
-  HANDLE m_hDebugCopy;
+  double m_dFrameRate;      /* of the rate-based and stream-format openings */
+  unsigned int m_nLumaSize; /* m_nWidth x m_nHeight */
+  HANDLE m_hDebugCopy;      /* the diagnostic copy's file, or null */
   unsigned int m_crBackground;
-  unsigned char* m_pFlipped;
-  int m_bHeaderWritten;
-  int m_bRetryHeader;
+  unsigned char* m_pFlipped; /* working buffer of the conversion */
+  int m_bHeaderWritten;      /* the rate-based opening's header went out */
+  int m_bRetryHeader;        /* AppendFrame repeats a failed header */
 };
 
 /* Scales a picture of header.biWidth x |header.biHeight| pixels (3 bytes

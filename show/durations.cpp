@@ -3,6 +3,13 @@
 #include <cctype>
 
 namespace dravik::show {
+namespace {
+
+// Decimals of a second that a microsecond count holds.
+constexpr int kDecimals = 6;
+static_assert(kMicrosPerSecond == 1000000, "six decimals of a second are microseconds");
+
+}  // namespace
 
 std::optional<int64_t> ParseSeconds(const std::string& text) {
   int64_t whole = 0;
@@ -16,7 +23,7 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       seenDigit = true;
       if (seenPoint) {
-        if (++fractionDigits > 6) return std::nullopt;
+        if (++fractionDigits > kDecimals) return std::nullopt;
         fraction = fraction * 10 + (c - '0');
       } else {
         whole = whole * 10 + (c - '0');
@@ -27,7 +34,7 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
     }
   }
   if (!seenDigit) return std::nullopt;
-  for (int i = fractionDigits; i < 6; ++i) fraction *= 10;
+  for (int i = fractionDigits; i < kDecimals; ++i) fraction *= 10;
   const int64_t micros = whole * kMicrosPerSecond + fraction;
   if (micros > kMaxDurationMicros) return std::nullopt;
   return micros;

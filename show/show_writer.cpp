@@ -6,6 +6,10 @@
 namespace dravik::show {
 namespace {
 
+// What the writer puts before each frame of a framed stream.
+constexpr char kFrameMarker[] = "FRAME\n";
+constexpr int64_t kFrameMarkerBytes = sizeof kFrameMarker - 1;
+
 int64_t FrameBytes(Size frame) {
   const int64_t luma = int64_t{frame.width} * frame.height;
   return luma + 2 * (luma / 4);
@@ -29,7 +33,7 @@ ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
     : spec_(spec),
       output_(output),
       writer_(spec.raw ? 0 : 1),
-      recordBytes_(FrameBytes(spec.frame) + (spec.raw ? 0 : 6)) {
+      recordBytes_(FrameBytes(spec.frame) + (spec.raw ? 0 : kFrameMarkerBytes)) {
   // Each picture is converted once and written with its repeat count when
   // the output tells how many copies a stopped call wrote. Where it cannot
   // (pipes and devices on Windows), a chunk is about a second of frames,

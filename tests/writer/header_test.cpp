@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Dravik.h"
+#include "support/pipe.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 
@@ -117,6 +118,20 @@ TEST(RawOutput, InitYuvWritesNoHeaderButCreateYuvFileDoes) {
   EXPECT_EQ(HeaderOf({Call::kRate, 720, 0, 0, 0, 25.0, ""}, 0), "");
   EXPECT_EQ(HeaderOf({Call::kCreateFile, 718, 0, 0, 0, 0, ""}, 0),
             "YUV4MPEG2 W718 H480 F30000:1001 Ip A0:0\n");
+}
+
+// The trap the header warns of: the type of the fourth argument picks the
+// overload, and an int with seven arguments is the interlaced opening.
+TEST(Overloads, AnIntRateWithSevenArgumentsIsTheInterlacedOpening) {
+  TestPipe pipe;
+  CDravik writer(0);
+  ASSERT_EQ(writer.InitYUV(pipe.WriteHandle(), 64, 32, 25, 0u, 0, 1), 1);
+  EXPECT_EQ(writer.m_bRetryHeader, 0);
+  EXPECT_EQ(writer.m_dFrameRate, 0.0);
+  ASSERT_EQ(writer.InitYUV(pipe.WriteHandle(), 64, 32, 25.0, 0u, 0, 1), 1);
+  EXPECT_EQ(writer.m_bRetryHeader, 1);
+  EXPECT_EQ(writer.m_dFrameRate, 25.0);
+  writer.CloseFile();
 }
 
 }  // namespace

@@ -9,11 +9,21 @@
 
 namespace dravik::platform {
 
+// Four letters, first letter in the lowest byte, so that a memory dump shows
+// an object's kind as text ("FILE", "EVNT", "FIND").
+constexpr uint32_t KindTag(const char (&letters)[5]) {
+  return uint32_t{static_cast<unsigned char>(letters[0])} |
+         uint32_t{static_cast<unsigned char>(letters[1])} << 8 |
+         uint32_t{static_cast<unsigned char>(letters[2])} << 16 |
+         uint32_t{static_cast<unsigned char>(letters[3])} << 24;
+}
+
 enum class HandleKind : uint32_t {
-  kFile = 0x454c4946u,
-  kEvent = 0x544e5645u,
-  kFind = 0x444e4946u,
+  kFile = KindTag("FILE"),
+  kEvent = KindTag("EVNT"),
+  kFind = KindTag("FIND"),
 };
+static_assert(static_cast<uint32_t>(HandleKind::kFile) == 0x454c4946u, "FILE in memory order");
 
 struct PosixHandle {
   HandleKind kind;
