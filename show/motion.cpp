@@ -1,0 +1,292 @@
+#include "motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace dravik::show {
+namespace {
+
+// A non-negative decimal number and nothing else.
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  bool seenDigit = false;
+  bool seenPoint = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      seenDigit = true;
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!seenDigit) return std::nullopt;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// "30%" as 0.3, at most 100 %.
+std::optional<double> ParseFraction(const std::string& text) {
+  if (text.size() < 2 || text.back() != '%') return std::nullopt;
+  const auto value = ParseNumber(text.substr(0, text.size() - 1));
+  if (!value || *value > 100) return std::nullopt;
+  return *value / 100;
+}
+
+bool ParseAnchor(const std::string& text, WindowSpec& spec) {
+  struct Named {
+    const char* name;
+    double x;
+    double y;
+  };
+  static const Named kNamed[] = {
+      {"top-left", 0, 0},   {"top", 0.5, 0},        {"top-right", 1, 0}, {"left", 0, 0.5},
+      {"centre", 0.5, 0.5}, {"center", 0.5, 0.5},   {"right", 1, 0.5},   {"bottom-left", 0, 1},
+      {"bottom", 0.5, 1},   {"bottom-right", 1, 1},
+  };
+  for (const Named& named : kNamed) {
+    if (text == named.name) {
+      spec.anchorX = named.x;
+      spec.anchorY = named.y;
+      return true;
+    }
+  }
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  const auto x = ParseFraction(text.substr(0, comma));
+  const auto y = ParseFraction(text.substr(comma + 1));
+  if (!x || !y) return false;
+  spec.anchorX = *x;
+  spec.anchorY = *y;
+  return true;
+}
+
+// "WIDTHxHEIGHT+X+Y".
+std::optional<WindowSpec> ParsePixels(const std::string& text) {
+  const size_t times = text.find('x');
+  const size_t plus = text.find('+');
+  if (times == std::string::npos || plus == std::string::npos || plus < times) return std::nullopt;
+  const size_t plus2 = text.find('+', plus + 1);
+  if (plus2 == std::string::npos) return std::nullopt;
+  const auto width = ParseNumber(text.substr(0, times));
+  const auto height = ParseNumber(text.substr(times + 1, plus - times - 1));
+  const auto x = ParseNumber(text.substr(plus + 1, plus2 - plus - 1));
+  const auto y = ParseNumber(text.substr(plus2 + 1));
+  if (!width || !height || !x || !y || !(*width > 0) || !(*height > 0)) return std::nullopt;
+  WindowSpec spec;
+  spec.kind = WindowSpec::Kind::kPixels;
+  spec.width = *width;
+  spec.height = *height;
+  spec.x = *x;
+  spec.y = *y;
+  return spec;
+}
+
+// The window w scaled about its centre.
+Window Scaled(const Window& w, double factor) {
+  const double width = w.width * factor;
+  const double height = w.height * factor;
+  return {w.x + (w.width - width) / 2, w.y + (w.height - height) / 2, width, height};
+}
+
+double Smoothstep(double u) {
+  return u * u * (3 - 2 * u);
+}
+
+// A window of the given width moving along the picture's longer side
+// (against the display shape), centred across it, over at most maxTravel.
+MotionPath Pan(Window window, int pictureWidth, int pictureHeight, double displayAspect, double maxTravel) {
+  const bool across = static_cast<double>(pictureWidth) / pictureHeight >= displayAspect;
+  window.x = (pictureWidth - window.width) / 2;
+  window.y = (pictureHeight - window.height) / 2;
+  Window start = window;
+  Window end = window;
+  if (across) {
+    const double travel = std::min(pictureWidth - window.width, maxTravel);
+    start.x = (pictureWidth - window.width - travel) / 2;
+    end.x = start.x + travel;
+  } else {
+    const double travel = std::min(pictureHeight - window.height, maxTravel);
+    start.y = (pictureHeight - window.height - travel) / 2;
+    end.y = start.y + travel;
+  }
+  return {start, end, Curve::kLinear};
+}
+
+MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double displayAspect, int index,
+                      double seconds) {
+  const Window whole = WholeWindow(pictureWidth, pictureHeight, displayAspect);
+  const Window fill = FillWindow(pictureWidth, pictureHeight, displayAspect);
+  const double unlimited = static_cast<double>(std::max(pictureWidth, pictureHeight));
+  switch (preset) {
+    case Preset::kNone:
+      break;
+    case Preset::kZoomIn:
+      return {whole, Scaled(whole, 1 / kPresetZoom), Curve::kLinear};
+    case Preset::kZoomOut:
+      return {Scaled(whole, 1 / kPresetZoom), whole, Curve::kLinear};
+    case Preset::kPan: {
+      // The fill window when the picture leaves it room to travel, otherwise
+      // a zoomed one.
+      const bool across = static_cast<double>(pictureWidth) / pictureHeight >= displayAspect;
+      const double room = across ? pictureWidth / fill.width : pictureHeight / fill.height;
+      const Window window = room >= kPresetZoom ? fill : Scaled(fill, 1 / kPresetZoom);
+      return Pan(window, pictureWidth, pictureHeight, displayAspect, unlimited);
+    }
+    case Preset::kAuto: {
+      const double shape = static_cast<double>(pictureWidth) / pictureHeight;
+      if (shape >= displayAspect * kPanoramaRatio || pictureHeight > pictureWidth) {
+        const bool across = shape >= displayAspect;
+        const double maxTravel = kAutoPanPerSecond * seconds * (across ? fill.width : fill.height);
+        return Pan(fill, pictureWidth, pictureHeight, displayAspect, maxTravel);
+      }
+      const double zoom = std::min(kPresetZoom, std::exp(kAutoZoomPerSecond * seconds));
+      const Window near = Scaled(whole, 1 / zoom);
+      if (index % 2 == 0) return {whole, near, Curve::kLinear};
+      return {near, whole, Curve::kLinear};
+    }
+  }
+  return {whole, whole, Curve::kLinear};
+}
+
+}  // namespace
+
+bool operator==(const Window& a, const Window& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::optional<WindowSpec> ParseWindow(const std::string& text) {
+  const size_t at = text.find('@');
+  const std::string size = text.substr(0, at);
+  WindowSpec spec;
+  if (size == "fill") {
+    spec.kind = WindowSpec::Kind::kFill;
+  } else if (!size.empty() && size.back() == '%') {
+    const auto percent = ParseNumber(size.substr(0, size.size() - 1));
+    // Tiny windows would magnify a pixel over the whole frame.
+    if (!percent || *percent < 1 || *percent > 1000) return std::nullopt;
+    spec.percent = *percent;
+  } else {
+    if (at != std::string::npos) return std::nullopt;
+    return ParsePixels(text);
+  }
+  if (at != std::string::npos && !ParseAnchor(text.substr(at + 1), spec)) return std::nullopt;
+  return spec;
+}
+
+Window WholeWindow(int pictureWidth, int pictureHeight, double displayAspect) {
+  Window w;
+  if (static_cast<double>(pictureWidth) / pictureHeight >= displayAspect) {
+    w.width = pictureWidth;
+    w.height = pictureWidth / displayAspect;
+  } else {
+    w.height = pictureHeight;
+    w.width = pictureHeight * displayAspect;
+  }
+  w.x = (pictureWidth - w.width) / 2;
+  w.y = (pictureHeight - w.height) / 2;
+  return w;
+}
+
+Window FillWindow(int pictureWidth, int pictureHeight, double displayAspect) {
+  Window w;
+  if (static_cast<double>(pictureWidth) / pictureHeight >= displayAspect) {
+    w.height = pictureHeight;
+    w.width = pictureHeight * displayAspect;
+  } else {
+    w.width = pictureWidth;
+    w.height = pictureWidth / displayAspect;
+  }
+  w.x = (pictureWidth - w.width) / 2;
+  w.y = (pictureHeight - w.height) / 2;
+  return w;
+}
+
+Window ResolveWindow(const WindowSpec& spec, int pictureWidth, int pictureHeight, double displayAspect) {
+  Window w;
+  switch (spec.kind) {
+    case WindowSpec::Kind::kPixels:
+      if (spec.width / spec.height >= displayAspect) {
+        w.width = spec.width;
+        w.height = spec.width / displayAspect;
+      } else {
+        w.height = spec.height;
+        w.width = spec.height * displayAspect;
+      }
+      w.x = spec.x + (spec.width - w.width) / 2;
+      w.y = spec.y + (spec.height - w.height) / 2;
+      return w;
+    case WindowSpec::Kind::kFill:
+      w = FillWindow(pictureWidth, pictureHeight, displayAspect);
+      break;
+    case WindowSpec::Kind::kPercent:
+      w = WholeWindow(pictureWidth, pictureHeight, displayAspect);
+      w.width *= spec.percent / 100;
+      w.height *= spec.percent / 100;
+      break;
+  }
+  w.x = spec.anchorX * (pictureWidth - w.width);
+  w.y = spec.anchorY * (pictureHeight - w.height);
+  return w;
+}
+
+std::optional<Curve> ParseCurve(const std::string& text) {
+  if (text == "linear") return Curve::kLinear;
+  if (text == "smooth") return Curve::kSmooth;
+  if (text == "delayed") return Curve::kDelayed;
+  return std::nullopt;
+}
+
+std::optional<Preset> ParsePreset(const std::string& text) {
+  if (text == "none") return Preset::kNone;
+  if (text == "zoom-in") return Preset::kZoomIn;
+  if (text == "zoom-out") return Preset::kZoomOut;
+  if (text == "pan") return Preset::kPan;
+  if (text == "auto") return Preset::kAuto;
+  return std::nullopt;
+}
+
+double CurveAt(Curve curve, double u) {
+  u = std::clamp(u, 0.0, 1.0);
+  switch (curve) {
+    case Curve::kLinear:
+      return u;
+    case Curve::kSmooth:
+      return Smoothstep(u);
+    case Curve::kDelayed:
+      return Smoothstep(std::clamp((u - 0.25) * 2, 0.0, 1.0));
+  }
+  return u;
+}
+
+Window MotionPath::At(double u) const {
+  const double s = CurveAt(curve, u);
+  if (s <= 0) return start;
+  if (s >= 1) return end;
+  Window w;
+  w.width = start.width * std::pow(end.width / start.width, s);
+  w.height = start.height * std::pow(end.height / start.height, s);
+  // Positions follow the size, so that a fixed point stays fixed; a pan
+  // without a change of size follows the curve.
+  const double sizeChange = end.width - start.width;
+  const double g = std::fabs(sizeChange) > 1e-9 * start.width ? (w.width - start.width) / sizeChange : s;
+  w.x = start.x + (end.x - start.x) * g;
+  w.y = start.y + (end.y - start.y) * g;
+  return w;
+}
+
+MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
+                      int index, double seconds) {
+  MotionPath path;
+  if (spec.preset != Preset::kNone) {
+    path = PresetPath(spec.preset, pictureWidth, pictureHeight, displayAspect, index, seconds);
+  } else {
+    path.start = path.end = WholeWindow(pictureWidth, pictureHeight, displayAspect);
+  }
+  if (spec.start) path.start = ResolveWindow(*spec.start, pictureWidth, pictureHeight, displayAspect);
+  if (spec.end) path.end = ResolveWindow(*spec.end, pictureWidth, pictureHeight, displayAspect);
+  path.curve = spec.curve;
+  return path;
+}
+
+}  // namespace dravik::show

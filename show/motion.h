@@ -1,0 +1,115 @@
+// Pan-and-zoom: windows on a picture, how a user names them, the presets and
+// the curves a window moves along.
+#ifndef DRAVIK_SHOW_MOTION_H
+#define DRAVIK_SHOW_MOTION_H
+
+#include <optional>
+#include <string>
+
+namespace dravik::show {
+
+// A rectangle on the upright picture, in its pixels: x to the right and y
+// down from the top-left corner of the picture. It may reach past the
+// picture; that part shows the background.
+struct Window {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+bool operator==(const Window& a, const Window& b);
+inline bool operator!=(const Window& a, const Window& b) {
+  return !(a == b);
+}
+
+// A window as the user names it. Windows always have the frame's display
+// shape (its width over its height on the screen).
+struct WindowSpec {
+  enum class Kind {
+    kPercent,  // percent of the whole-picture window, placed by the anchor
+    kFill,     // the largest window inside the picture, placed by the anchor
+    kPixels    // a rectangle in picture pixels, grown to the display shape
+  };
+  Kind kind = Kind::kPercent;
+  double percent = 100;
+  double anchorX = 0.5;                        // 0: left edge on the picture's left edge; 1: right
+  double anchorY = 0.5;                        // 0: top edge on the picture's top edge; 1: bottom
+  double x = 0, y = 0, width = 0, height = 0;  // kPixels
+};
+
+// "60%", "60%@top-left", "60%@30%,70%", "fill", "fill@top", or
+// "WIDTHxHEIGHT+X+Y" in picture pixels. Anchors: top-left, top, top-right,
+// left, centre (center), right, bottom-left, bottom, bottom-right, or X%,Y%.
+// Null when the text is none of these.
+std::optional<WindowSpec> ParseWindow(const std::string& text);
+
+// The smallest window of the display shape that holds the whole picture,
+// centred: what the letterbox fit shows.
+Window WholeWindow(int pictureWidth, int pictureHeight, double displayAspect);
+// The largest window of the display shape inside the picture, centred.
+Window FillWindow(int pictureWidth, int pictureHeight, double displayAspect);
+Window ResolveWindow(const WindowSpec& spec, int pictureWidth, int pictureHeight, double displayAspect);
+
+enum class Curve {
+  kLinear,
+  kSmooth,  // eases in and out
+  kDelayed  // holds a quarter, moves (easing), holds a quarter
+};
+enum class Preset {
+  kNone,
+  kZoomIn,
+  kZoomOut,
+  kPan,
+  kAuto  // zooms in and out by turns; scrolls panoramas, pans portraits
+};
+
+std::optional<Curve> ParseCurve(const std::string& text);
+std::optional<Preset> ParsePreset(const std::string& text);
+
+// What the user asked for one picture; a window not given is the preset's,
+// or the whole-picture window without a preset.
+struct MotionSpec {
+  Preset preset = Preset::kNone;
+  Curve curve = Curve::kLinear;
+  std::optional<WindowSpec> start;
+  std::optional<WindowSpec> end;
+};
+
+// Zoom of the zoom presets, and the longer side of a pan window against
+// the picture's travel room.
+constexpr double kPresetZoom = 1.2;
+// Automatic mode: at most this change of scale per second (as a factor's
+// logarithm), and pans of at most this part of the window's width per
+// second.
+constexpr double kAutoZoomPerSecond = 0.04;
+constexpr double kAutoPanPerSecond = 0.2;
+// Automatic mode: a picture at least this much wider than the display shape
+// is a panorama.
+constexpr double kPanoramaRatio = 1.5;
+
+// A picture's path, from the window of its first visible frame to that of
+// its last.
+struct MotionPath {
+  Window start;
+  Window end;
+  Curve curve = Curve::kLinear;
+
+  bool Moves() const { return start != end; }
+  // The window at progress u in [0, 1] along the path. The size changes by
+  // a constant factor per step and a point shown at the same place at both
+  // ends stays there throughout.
+  Window At(double u) const;
+};
+
+// index is the picture's place in the show (the automatic mode alternates
+// on it); seconds is how long the picture is visible, transitions included.
+MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
+                      int index, double seconds);
+
+// The curve applied to progress u in [0, 1].
+double CurveAt(Curve curve, double u);
+
+}  // namespace dravik::show
+
+#endif

@@ -1,0 +1,149 @@
+#include "motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace dravik::show {
+namespace {
+
+constexpr double kWide = 16.0 / 9.0;
+
+void ExpectWindow(const Window& w, double x, double y, double width, double height) {
+  EXPECT_NEAR(w.x, x, 1e-9);
+  EXPECT_NEAR(w.y, y, 1e-9);
+  EXPECT_NEAR(w.width, width, 1e-9);
+  EXPECT_NEAR(w.height, height, 1e-9);
+}
+
+bool Inside(const Window& inner, const Window& outer) {
+  const double e = 1e-9;
+  return inner.x >= outer.x - e && inner.y >= outer.y - e &&
+         inner.x + inner.width <= outer.x + outer.width + e &&
+         inner.y + inner.height <= outer.y + outer.height + e;
+}
+
+Window Picture(int width, int height) {
+  return {0, 0, static_cast<double>(width), static_cast<double>(height)};
+}
+
+TEST(Motion, ParsesWindowsAndRefusesTheRest) {
+  struct Case {
+    const char* text;
+    double x, y, width, height;  // resolved on a 1600 x 900 picture, 16:9
+  };
+  const Case good[] = {
+      {"100%", 0, 0, 1600, 900},
+      {"50%", 400, 225, 800, 450},
+      {"50%@top-left", 0, 0, 800, 450},
+      {"50%@bottom-right", 800, 450, 800, 450},
+      {"50%@25%,100%", 200, 450, 800, 450},
+      {"50%@center", 400, 225, 800, 450},
+      {"fill@top", 0, 0, 1600, 900},
+      {"800x450+10+20", 10, 20, 800, 450},
+      {"800x100+10+20", 10, -155, 800, 450},  // grown to the display shape
+  };
+  for (const Case& c : good) {
+    SCOPED_TRACE(c.text);
+    const auto spec = ParseWindow(c.text);
+    ASSERT_TRUE(spec);
+    ExpectWindow(ResolveWindow(*spec, 1600, 900, kWide), c.x, c.y, c.width, c.height);
+  }
+  for (const char* bad : {"", "%", "50", "0%", "50%@", "50%@middle", "50%@10%", "50%@10%,101%", "-5%",
+                          "800x450", "800x450+1", "0x450+1+2", "800x450+a+2", "fill@", "1e3%"}) {
+    EXPECT_FALSE(ParseWindow(bad)) << bad;
+  }
+}
+
+TEST(Motion, WholeWindowIsTheLetterboxAndFillWindowIsInsideThePicture) {
+  // A 4:3 picture in a 16:9 display: bars left and right.
+  ExpectWindow(WholeWindow(1200, 900, kWide), -200, 0, 1600, 900);
+  ExpectWindow(FillWindow(1200, 900, kWide), 0, 112.5, 1200, 675);
+  // A 4:3 display of non-square frame pixels keeps the shape of a 4:3 picture.
+  ExpectWindow(WholeWindow(640, 480, 4.0 / 3.0), 0, 0, 640, 480);
+}
+
+TEST(Motion, PresetsStayInsideWhatTheyShould) {
+  const struct { int width, height; } pictures[] = {{1920, 1080}, {1200, 900}, {900, 1200}, {6000, 1000}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height));
+    const Window whole = WholeWindow(p.width, p.height, kWide);
+    for (Preset preset : {Preset::kZoomIn, Preset::kZoomOut, Preset::kAuto}) {
+      for (int index : {0, 1}) {
+        const MotionPath path =
+            PlanMotion({preset, Curve::kLinear, {}, {}}, p.width, p.height, kWide, index, 5);
+        EXPECT_TRUE(path.Moves());
+        for (double u : {0.0, 0.3, 1.0}) EXPECT_TRUE(Inside(path.At(u), whole));
+      }
+    }
+    const MotionPath zoomIn =
+        PlanMotion({Preset::kZoomIn, Curve::kLinear, {}, {}}, p.width, p.height, kWide, 0, 5);
+    ExpectWindow(zoomIn.start, whole.x, whole.y, whole.width, whole.height);
+    EXPECT_NEAR(zoomIn.end.width * kPresetZoom, whole.width, 1e-9);
+    const MotionPath pan = PlanMotion({Preset::kPan, Curve::kLinear, {}, {}}, p.width, p.height, kWide, 0, 5);
+    for (double u : {0.0, 0.5, 1.0}) EXPECT_TRUE(Inside(pan.At(u), Picture(p.width, p.height)));
+    EXPECT_TRUE(pan.Moves());
+  }
+}
+
+TEST(Motion, AutoScrollsPanoramasPansPortraitsAndCapsItsSpeed) {
+  const MotionSpec automatic{Preset::kAuto, Curve::kLinear, {}, {}};
+  const MotionPath panorama = PlanMotion(automatic, 6000, 1000, kWide, 0, 5);
+  EXPECT_EQ(panorama.start.y, panorama.end.y);
+  EXPECT_LT(panorama.start.x, panorama.end.x);
+  EXPECT_NEAR(panorama.end.x - panorama.start.x, kAutoPanPerSecond * 5 * panorama.start.width, 1e-6);
+  EXPECT_TRUE(Inside(panorama.start, Picture(6000, 1000)) && Inside(panorama.end, Picture(6000, 1000)));
+
+  const MotionPath portrait = PlanMotion(automatic, 900, 1200, kWide, 0, 60);
+  EXPECT_EQ(portrait.start.x, portrait.end.x);
+  EXPECT_DOUBLE_EQ(portrait.start.y, 0);  // the whole height, top to bottom
+  EXPECT_DOUBLE_EQ(portrait.end.y + portrait.end.height, 1200);
+
+  // Alternates, and a short picture zooms less.
+  const MotionPath first = PlanMotion(automatic, 1920, 1080, kWide, 0, 1);
+  const MotionPath second = PlanMotion(automatic, 1920, 1080, kWide, 1, 1);
+  EXPECT_GT(first.start.width, first.end.width);
+  EXPECT_LT(second.start.width, second.end.width);
+  EXPECT_NEAR(first.start.width / first.end.width, std::exp(kAutoZoomPerSecond), 1e-9);
+}
+
+TEST(Motion, PathsFollowTheirCurves) {
+  const MotionPath zoom{{0, 0, 1600, 900}, {400, 225, 800, 450}, Curve::kLinear};
+  // Constant factor per step; the centre stays.
+  const double half = std::sqrt(0.5);
+  ExpectWindow(zoom.At(0.5), 800 * (1 - half), 450 * (1 - half), 1600 * half, 900 * half);
+  ExpectWindow(zoom.At(1), 400, 225, 800, 450);
+  const MotionPath pan{{0, 0, 800, 450}, {800, 0, 800, 450}, Curve::kLinear};
+  EXPECT_DOUBLE_EQ(pan.At(0.25).x, 200);
+
+  for (Curve curve : {Curve::kLinear, Curve::kSmooth, Curve::kDelayed}) {
+    EXPECT_EQ(CurveAt(curve, 0), 0);
+    EXPECT_EQ(CurveAt(curve, 1), 1);
+    EXPECT_NEAR(CurveAt(curve, 0.5), 0.5, 1e-12);
+    double previous = 0;
+    for (int i = 1; i <= 100; ++i) {
+      const double s = CurveAt(curve, i / 100.0);
+      EXPECT_GE(s, previous);
+      previous = s;
+    }
+  }
+  EXPECT_LT(CurveAt(Curve::kSmooth, 0.1), 0.1);  // eases in
+  EXPECT_EQ(CurveAt(Curve::kDelayed, 0.2), 0);   // holds
+  EXPECT_EQ(CurveAt(Curve::kDelayed, 0.8), 1);
+}
+
+TEST(Motion, GivenWindowsOverrideThePreset) {
+  MotionSpec spec{Preset::kZoomIn, Curve::kSmooth, ParseWindow("50%@top-left"), {}};
+  const MotionPath path = PlanMotion(spec, 1600, 900, kWide, 0, 5);
+  ExpectWindow(path.start, 0, 0, 800, 450);
+  EXPECT_EQ(path.curve, Curve::kSmooth);
+  // No preset, no window: the picture stands still, letterboxed.
+  EXPECT_FALSE(PlanMotion({}, 1200, 900, kWide, 0, 5).Moves());
+  // One window: moves from or to the whole picture.
+  const MotionPath toHalf =
+      PlanMotion({Preset::kNone, Curve::kLinear, {}, ParseWindow("50%")}, 1600, 900, kWide, 0, 5);
+  ExpectWindow(toHalf.start, 0, 0, 1600, 900);
+}
+
+}  // namespace
+}  // namespace dravik::show
