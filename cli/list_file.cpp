@@ -1,5 +1,8 @@
 #include "list_file.h"
 
+#include <cctype>
+
+#include "motion_options.h"
 #include "show/durations.h"
 
 namespace cli {
@@ -23,14 +26,46 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-PictureEntry ParseLine(const std::string& line, const std::string& where) {
-  const size_t blank = line.find_last_of(kBlanks);
-  if (blank != std::string::npos) {
-    if (auto micros = ParseDuration(line.substr(blank + 1), where)) {
-      return {Trimmed(line.substr(0, blank)), micros};
-    }
+// "crossfade=1" and the like: a word of letters and '-', then '='.
+bool LooksLikeSetting(const std::string& token) {
+  const size_t equals = token.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  for (size_t i = 0; i < equals; ++i) {
+    if (!std::islower(static_cast<unsigned char>(token[i])) && token[i] != '-') return false;
   }
-  return ParsePictureArgument(line);
+  return true;
+}
+
+PictureEntry ParseLine(std::string line, const std::string& where) {
+  // Settings, from the end of the line.
+  dravik::show::MotionSettings motion;
+  for (;;) {
+    const size_t blank = line.find_last_of(kBlanks);
+    const std::string token = blank == std::string::npos ? line : line.substr(blank + 1);
+    if (!LooksLikeSetting(token)) break;
+    if (blank == std::string::npos) throw ListError(where + ": no picture before " + token);
+    const size_t equals = token.find('=');
+    const std::string key = token.substr(0, equals);
+    if (!IsMotionSetting(key)) {
+      throw ListError(where + ": unknown setting " + key +
+                      " (crossfade, fade-in, fade-out, motion, curve, start, end)");
+    }
+    const std::string wrong = ApplyMotionSetting(key, token.substr(equals + 1), motion);
+    if (!wrong.empty()) throw ListError(where + ": " + token + ": " + wrong);
+    line = Trimmed(line.substr(0, blank));
+  }
+  PictureEntry entry;
+  const size_t blank = line.find_last_of(kBlanks);
+  std::optional<int64_t> micros;
+  if (blank != std::string::npos) micros = ParseDuration(line.substr(blank + 1), where);
+  if (micros) {
+    entry.path = Trimmed(line.substr(0, blank));
+    entry.durationMicros = micros;
+  } else {
+    entry = ParsePictureArgument(line);
+  }
+  entry.motion = motion;
+  return entry;
 }
 
 }  // namespace

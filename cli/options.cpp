@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "list_file.h"
+#include "motion_options.h"
 
 namespace cli {
 namespace {
@@ -17,6 +18,7 @@ constexpr int64_t kMaxFps = 1000;
 constexpr int64_t kMaxRateNumerator = 1000000;
 // How far a decimal rate may be from N x 1000/1001 and still mean it.
 constexpr double kFilmRateSlack = 0.005;
+constexpr long kMaxThreads = 64;
 
 std::optional<long> ParsePositiveInteger(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -191,6 +193,8 @@ struct Parser {
       for (PictureEntry& entry : ParseList(text, path)) options.spec.pictures.push_back(std::move(entry));
     } catch (const DurationError& error) {
       throw UsageError(std::string("--list ") + error.what());
+    } catch (const ListError& error) {
+      throw UsageError(std::string("--list ") + error.what());
     }
   }
 
@@ -252,6 +256,18 @@ struct Parser {
     } else if (name == "--keep-going") {
       flag();
       options.spec.keepGoing = true;
+    } else if (name.size() > 2 && IsMotionSetting(name.substr(2))) {
+      const std::string value = ValueOf(name, inlineValue);
+      const std::string wrong = ApplyMotionSetting(name.substr(2), value, options.spec.motion);
+      if (!wrong.empty()) throw UsageError(name + " " + value + ": " + wrong);
+    } else if (name == "--threads") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto threads = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
+      if (!threads || *threads > kMaxThreads) {
+        throw UsageError("--threads " + text + ": give 0 (one per processor) to " +
+                         std::to_string(kMaxThreads));
+      }
+      options.spec.renderThreads = static_cast<int>(*threads);
     } else {
       throw UsageError("unknown option " + name + " (see --help)");
     }
@@ -315,14 +331,35 @@ Rate and scan
 Pictures and durations
   -d, --duration S      seconds for every picture without its own (default 5)
       PICTURE@S         seconds for this picture
-      --list FILE       pictures from FILE, one a line: PATH [SECONDS]
+      --list FILE       pictures from FILE, one a line: PATH [SECONDS] [KEY=VALUE]...
+                        with the settings below for that picture alone
+                        (crossfade=1 motion=zoom-in start=fill end=50%@top)
       --fit MODE        letterbox (default: scaled to fit, shape kept),
                         center (unscaled unless larger than the frame), stretch
       --background #RRGGBB  colour around and behind pictures (default #000000)
       --aspect 4:3|16:9 display aspect of the frame; fitting then allows for
                         non-square pixels (tell the encoder too: mpeg2enc -a 2|3)
+Motion and transitions (none by default; seconds never lengthen the show)
+      --crossfade S     blend each picture into the next over S seconds,
+                        centred on the change (at most the shorter picture)
+      --fade-in S       fade the show in from the background colour
+      --fade-out S      fade the show out to the background colour
+                        (a list line's fade-in/fade-out: that picture's own)
+      --motion M        pan and zoom: zoom-in, zoom-out, pan, auto (zooms in
+                        and out by turns, scrolls panoramas, pans portraits),
+                        none (the default)
+      --curve C         linear (default), smooth (eases in and out), delayed
+                        (holds, moves, holds)
+      --start W, --end W  the window shown first and last (default: the whole
+                        picture, or the motion's): PERCENT%[@ANCHOR] of the
+                        whole picture, fill[@ANCHOR] (the largest window inside
+                        it), or WIDTHxHEIGHT+X+Y in picture pixels; ANCHOR is
+                        top-left, top, top-right, left, centre, right,
+                        bottom-left, bottom, bottom-right or X%,Y%
+      --threads N       rendering threads (default 0: one per processor, at most 8)
 Behaviour
       --keep-going      skip a picture that cannot be read, with a warning
+                        (with motion or transitions its time shows the background)
   -q, --quiet           no progress line
   -h, --help            this text
       --version         the version

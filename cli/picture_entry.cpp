@@ -31,9 +31,16 @@ std::optional<int64_t> ParseDuration(const std::string& text, const std::string&
 PictureEntry ParsePictureArgument(const std::string& text) {
   const size_t at = text.rfind('@');
   if (at != std::string::npos && at > 0) {
-    if (auto micros = ParseDuration(text.substr(at + 1), text)) return {text.substr(0, at), micros};
+    if (auto micros = ParseDuration(text.substr(at + 1), text)) {
+      PictureEntry entry;
+      entry.path = text.substr(0, at);
+      entry.durationMicros = micros;
+      return entry;
+    }
   }
-  return {text, std::nullopt};
+  PictureEntry entry;
+  entry.path = text;
+  return entry;
 }
 
 }  // namespace cli

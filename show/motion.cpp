@@ -275,6 +275,20 @@ Window MotionPath::At(double u) const {
   return w;
 }
 
+MotionSpec MotionSettings::SpecOver(const MotionSettings& show) const {
+  MotionSpec spec;
+  spec.preset = preset.value_or(show.preset.value_or(Preset::kNone));
+  spec.curve = curve.value_or(show.curve.value_or(Curve::kLinear));
+  spec.start = start ? start : show.start;
+  spec.end = end ? end : show.end;
+  return spec;
+}
+
+bool MotionSettings::Any() const {
+  return (preset && *preset != Preset::kNone) || start || end || crossfadeMicros.value_or(0) > 0 ||
+         fadeInMicros.value_or(0) > 0 || fadeOutMicros.value_or(0) > 0;
+}
+
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
                       int index, double seconds) {
   MotionPath path;

@@ -3,6 +3,7 @@
 #ifndef DRAVIK_SHOW_MOTION_H
 #define DRAVIK_SHOW_MOTION_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,25 @@ struct MotionSpec {
   Curve curve = Curve::kLinear;
   std::optional<WindowSpec> start;
   std::optional<WindowSpec> end;
+};
+
+// Motion and transitions as the command line sets them for the whole show
+// and a list line for one picture; for a picture, what it leaves unset is
+// the show's. The show's fades are at its start and end; a picture's at its
+// own start and end.
+struct MotionSettings {
+  std::optional<Preset> preset;
+  std::optional<Curve> curve;
+  std::optional<WindowSpec> start;
+  std::optional<WindowSpec> end;
+  std::optional<int64_t> crossfadeMicros;  // into this picture from the one before
+  std::optional<int64_t> fadeInMicros;
+  std::optional<int64_t> fadeOutMicros;
+
+  // A picture's settings over the show's.
+  MotionSpec SpecOver(const MotionSettings& show) const;
+  // Motion or a transition anywhere.
+  bool Any() const;
 };
 
 // Zoom of the zoom presets, and the longer side of a pan window against

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "error_text.h"
+#include "motion_show.h"
 #include "output.h"
 #include "picture/load_picture.h"
 #include "picture_queue.h"
@@ -93,6 +94,7 @@ std::string RateText(FrameRate rate) {
 }  // namespace
 
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
+  if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);
   std::vector<int64_t> durations;
   for (const PictureEntry& entry : spec.pictures) {
     durations.push_back(entry.durationMicros.value_or(spec.defaultDurationMicros));

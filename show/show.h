@@ -19,6 +19,7 @@
 #include "Dravik.h"
 #include "durations.h"
 #include "fit.h"
+#include "motion.h"
 
 namespace dravik::show {
 
@@ -26,6 +27,7 @@ namespace dravik::show {
 struct PictureEntry {
   std::string path;
   std::optional<int64_t> durationMicros;  // none: the show's default duration
+  MotionSettings motion;                  // unset: the show's
 };
 
 // The writer opening: a standard one, or one at any rate.
@@ -62,6 +64,10 @@ struct ShowSpec {
   bool raw = false;          // frames without their FRAME markers
   bool keepGoing = false;    // skip pictures that cannot be read, with a warning
   std::string output = "-";  // a file, or "-" for standard output
+  // Motion and transitions for every picture; with none anywhere, each
+  // picture is fitted once and appended with its frame count.
+  MotionSettings motion;
+  int renderThreads = 0;  // for motion: 0 = one per processor (at most 8)
 };
 
 struct ShowProgress {

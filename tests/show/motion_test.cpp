@@ -1,4 +1,4 @@
-#include "motion.h"
+#include "show/motion.h"
 
 #include <gtest/gtest.h>
 

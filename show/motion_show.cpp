@@ -1,0 +1,342 @@
+#include "motion_show.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error_text.h"
+#include "motion.h"
+#include "output.h"
+#include "picture/load_picture.h"
+#include "picture_queue.h"
+#include "render/render.h"
+#include "show_writer.h"
+#include "timeline.h"
+
+namespace dravik::show {
+namespace {
+
+bool IsSet(HANDLE event) {
+  return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+render::Window ToRender(const Window& w) {
+  return {w.x, w.y, w.width, w.height};
+}
+
+// A picture as the frames use it: its pixels ready to render and its path
+// in those pixels.
+struct Loaded {
+  render::PreparedPicture prepared;
+  MotionPath path;
+};
+
+// What a worker thread leaves for the frame loop; the queue's hand-over
+// orders the worker's writes before the loop's reads.
+struct Slot {
+  std::optional<Loaded> loaded;
+};
+
+class MotionShow {
+ public:
+  MotionShow(const ShowSpec& spec, const Timeline& timeline, HANDLE cancel, ShowObserver& observer)
+      : spec_(spec),
+        timeline_(timeline),
+        cancel_(cancel),
+        observer_(observer),
+        geometry_{spec.frame.width, spec.frame.height, spec.pixelAspect},
+        displayAspect_(render::DisplayShape(geometry_)),
+        slots_(spec.pictures.size()),
+        renderer_(spec.renderThreads) {}
+
+  ShowResult Run();
+
+ private:
+  // Runs on the queue's threads.
+  void Load(size_t index, const std::function<void(uint64_t)>& makeRoom);
+  MotionPath PathFor(size_t index, int width, int height) const;
+  // Takes pictures from the queue up to index; false when one cannot be read
+  // and the show does not go on without it.
+  bool TakeUpTo(int index);
+  // Draws picture (or the background) as it is at frame into canvas.
+  void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas);
+  bool Moves(int picture) const;
+  // Appends the frame in frame_ repeat times; false when the show ends here.
+  bool Append(int64_t repeat);
+  ShowResult Ended(ShowStatus status, std::string message) const;
+
+  const ShowSpec& spec_;
+  const Timeline& timeline_;
+  HANDLE cancel_;
+  ShowObserver& observer_;
+  const render::FrameGeometry geometry_;
+  const double displayAspect_;
+  std::vector<Slot> slots_;
+  render::Renderer renderer_;
+
+  std::optional<Output> output_;
+  std::unique_ptr<ShowWriter> writer_;
+  std::unique_ptr<PictureQueue> queue_;
+  std::vector<std::optional<Loaded>> held_;  // by picture; only those in use
+  int taken_ = 0;
+  int picturesRead_ = 0;
+  int current_ = 0;  // the picture the progress line names
+  AppendOutcome outcome_ = AppendOutcome::kWritten;
+  std::string failure_;
+  FittedPicture frame_;  // the frame handed to the writer
+  std::vector<unsigned char> layerA_;
+  std::vector<unsigned char> layerB_;
+};
+
+MotionPath MotionShow::PathFor(size_t index, int width, int height) const {
+  const Visible visible = timeline_.VisibleFrames(index);
+  const double seconds = static_cast<double>(std::max<int64_t>(0, visible.last - visible.first + 1)) *
+                         static_cast<double>(spec_.rate.den) / static_cast<double>(spec_.rate.num);
+  const MotionSpec motion = spec_.pictures[index].motion.SpecOver(spec_.motion);
+  MotionPath path = PlanMotion(motion, width, height, displayAspect_, static_cast<int>(index), seconds);
+  if (motion.preset == Preset::kNone && !motion.start && !motion.end) {
+    // A picture that does not move is placed as the fit says.
+    const Size frame = spec_.frame;
+    const bool fits = width <= frame.width && height <= frame.height;
+    if (spec_.fit == FitMode::kStretch) {
+      path.start = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+    } else if (spec_.fit == FitMode::kCenter && fits) {
+      path.start = {(width - frame.width) / 2.0, (height - frame.height) / 2.0,
+                    static_cast<double>(frame.width), static_cast<double>(frame.height)};
+    }
+    path.end = path.start;
+  }
+  return path;
+}
+
+void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoom) {
+  Size upright{0, 0};
+  LoadRequest request;
+  request.background = spec_.background;
+  request.makeRoom = makeRoom;
+  request.wanted = [&](Size size) {
+    // Enough pixels for the smallest window to fill the frame.
+    upright = size;
+    const MotionPath path = PathFor(index, size.width, size.height);
+    const Window& smallest = path.start.width < path.end.width ? path.start : path.end;
+    const double scale = std::max(spec_.frame.width / smallest.width, spec_.frame.height / smallest.height);
+    if (scale >= 1) return size;
+    return Size{std::max(1, static_cast<int>(std::ceil(size.width * scale))),
+                std::max(1, static_cast<int>(std::ceil(size.height * scale)))};
+  };
+  Picture picture = LoadPicture(spec_.pictures[index].path, request);
+  if (upright.width == 0) upright = {picture.width, picture.height};
+  MotionPath path = PathFor(index, upright.width, upright.height);
+  // The decoder may have reduced the picture: windows follow.
+  const double sx = static_cast<double>(picture.width) / upright.width;
+  const double sy = static_cast<double>(picture.height) / upright.height;
+  for (Window* w : {&path.start, &path.end}) *w = {w->x * sx, w->y * sy, w->width * sx, w->height * sy};
+  const int width = picture.width;
+  const int height = picture.height;
+  try {
+    slots_[index].loaded = Loaded{render::Prepare(std::move(picture.bgr), width, height), path};
+  } catch (const render::RenderError& error) {
+    throw PictureError(error.what());
+  }
+}
+
+bool MotionShow::TakeUpTo(int index) {
+  while (taken_ <= index) {
+    const int i = taken_++;
+    try {
+      queue_->Take();
+      held_[i] = std::move(slots_[i].loaded);
+      slots_[i].loaded.reset();
+      ++picturesRead_;
+    } catch (const PictureError& error) {
+      const std::string& path = spec_.pictures[i].path;
+      if (!spec_.keepGoing) {
+        failure_ = path + ": " + error.what();
+        return false;
+      }
+      // Its frames show the background, so the others keep their times.
+      observer_.OnWarning("skipped " + path + ": " + error.what());
+      held_[i] = Loaded{};
+    }
+  }
+  return true;
+}
+
+bool MotionShow::Moves(int picture) const {
+  return picture != kBackground && held_[picture] && !held_[picture]->prepared.empty() &&
+         held_[picture]->path.Moves();
+}
+
+void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas) {
+  const render::Canvas target{canvas.data(), geometry_.width, geometry_.height};
+  if (picture == kBackground) {
+    render::Fill(target, spec_.background);
+    return;
+  }
+  const Loaded& loaded = *held_[picture];
+  if (loaded.prepared.empty()) {
+    render::Fill(target, spec_.background);
+    return;
+  }
+  const Window window = loaded.path.At(timeline_.Progress(picture, frame));
+  renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target);
+}
+
+bool MotionShow::Append(int64_t repeat) {
+  if (IsSet(cancel_)) {
+    outcome_ = AppendOutcome::kCancelled;
+    return false;
+  }
+  const int pictures = static_cast<int>(spec_.pictures.size());
+  ShowProgress state{current_ + 1, pictures, writer_->FramesWritten(), timeline_.TotalFrames()};
+  const int64_t before = state.framesWritten;
+  outcome_ = writer_->Append(frame_, repeat, cancel_, [&](int64_t written) {
+    state.framesWritten = before + written;
+    observer_.OnProgress(state, false);
+  });
+  return outcome_ == AppendOutcome::kWritten;
+}
+
+ShowResult MotionShow::Ended(ShowStatus status, std::string message) const {
+  ShowResult result;
+  result.status = status;
+  result.message = std::move(message);
+  if (writer_) {
+    result.framesWritten = writer_->FramesWritten();
+    result.countExact = writer_->CountExact();
+  }
+  result.picturesRead = picturesRead_;
+  return result;
+}
+
+ShowResult MotionShow::Run() {
+  try {
+    output_ = Output::Open(spec_.output);
+  } catch (const OutputError& error) {
+    return Ended(ShowStatus::kFailed, error.what());
+  }
+  writer_ = std::make_unique<ShowWriter>(spec_, *output_);
+  if (!writer_->Open()) {
+    const std::string reason = LastErrorText();
+    writer_.reset();
+    return Ended(ShowStatus::kFailed, "cannot start the stream on " + output_->Name() + ": " + reason);
+  }
+  const size_t frameBytes = CheckedPictureBytes(spec_.frame.width, spec_.frame.height);
+  frame_.read = AllocatePicture(spec_.frame.width, spec_.frame.height);
+  frame_.size = spec_.frame;
+  layerA_.resize(frameBytes);
+  layerB_.resize(frameBytes);
+  held_.resize(spec_.pictures.size());
+  queue_ = std::make_unique<PictureQueue>(
+      spec_.pictures.size(),
+      [this](size_t index, const std::function<void(uint64_t)>& makeRoom) {
+        Load(index, makeRoom);
+        return FittedPicture{};
+      },
+      PictureWorkers());
+
+  std::vector<unsigned char>& frame = frame_.read.bgr;
+  bool going = true;
+  for (const Span& span : timeline_.Spans()) {
+    const int last = std::max(span.from, span.Blends() ? span.to : span.from);
+    if (!TakeUpTo(last)) {
+      going = false;
+      break;
+    }
+    // Pictures before this span are done with.
+    const int first = span.Blends() && span.from == kBackground ? span.to : span.from;
+    for (int i = 0; i < first; ++i) held_[i].reset();
+    current_ = last;
+    observer_.OnProgress({current_ + 1, static_cast<int>(spec_.pictures.size()), writer_->FramesWritten(),
+                          timeline_.TotalFrames()},
+                         false);
+    if (!span.Blends()) {
+      if (!Moves(span.from)) {
+        Draw(span.from, span.begin, frame);
+        going = Append(span.end - span.begin);
+      } else {
+        for (int64_t f = span.begin; f < span.end && going; ++f) {
+          Draw(span.from, f, frame);
+          going = Append(1);
+        }
+      }
+    } else {
+      // A layer that does not move is drawn once for the whole span.
+      const bool movesA = Moves(span.from);
+      const bool movesB = Moves(span.to);
+      if (!movesA) Draw(span.from, span.begin, layerA_);
+      if (!movesB) Draw(span.to, span.begin, layerB_);
+      const render::PictureView a{layerA_.data(), geometry_.width, geometry_.height};
+      const render::PictureView b{layerB_.data(), geometry_.width, geometry_.height};
+      const render::Canvas out{frame.data(), geometry_.width, geometry_.height};
+      for (int64_t f = span.begin; f < span.end && going; ++f) {
+        if (movesA) Draw(span.from, f, layerA_);
+        if (movesB) Draw(span.to, f, layerB_);
+        renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps), out);
+        going = Append(1);
+      }
+    }
+    if (!going) break;
+  }
+  // Pictures without frames at the end are still read: a picture that
+  // cannot be read fails the show however short it is.
+  if (going && !TakeUpTo(static_cast<int>(spec_.pictures.size()) - 1)) going = false;
+  queue_.reset();
+
+  if (!failure_.empty()) {
+    writer_->Close();
+    return Ended(ShowStatus::kFailed, failure_);
+  }
+  if (outcome_ == AppendOutcome::kWriteFailed) {
+    const std::string reason = LastErrorText();
+    writer_->Close();
+    return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + reason + " (" +
+                                          std::to_string(writer_->FramesWritten()) +
+                                          " whole frames written)");
+  }
+  writer_->Close();
+  const int pictures = static_cast<int>(spec_.pictures.size());
+  observer_.OnProgress({pictures, pictures, writer_->FramesWritten(), timeline_.TotalFrames()}, true);
+  if (IsSet(cancel_) || outcome_ == AppendOutcome::kCancelled) {
+    return Ended(ShowStatus::kCancelled, "cancelled: " + std::to_string(writer_->FramesWritten()) +
+                                             " whole frames written to " + output_->Name());
+  }
+  if (picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
+  return Ended(ShowStatus::kFinished, {});
+}
+
+}  // namespace
+
+bool HasMotion(const ShowSpec& spec) {
+  if (spec.motion.Any()) return true;
+  for (const PictureEntry& entry : spec.pictures) {
+    if (entry.motion.Any()) return true;
+  }
+  return false;
+}
+
+ShowResult RunMotionShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
+  std::vector<PictureTiming> timings;
+  for (const PictureEntry& entry : spec.pictures) {
+    timings.push_back({entry.durationMicros.value_or(spec.defaultDurationMicros),
+                       entry.motion.crossfadeMicros, entry.motion.fadeInMicros, entry.motion.fadeOutMicros});
+  }
+  const ShowTransitions transitions{spec.motion.crossfadeMicros.value_or(0),
+                                    spec.motion.fadeInMicros.value_or(0),
+                                    spec.motion.fadeOutMicros.value_or(0)};
+  const auto timeline = Timeline::Plan(timings, transitions, spec.rate);
+  if (!timeline) {
+    ShowResult result;
+    result.status = ShowStatus::kRefused;
+    result.message = "the show is too long (at most " +
+                     std::to_string(kMaxDurationMicros / kMicrosPerSecond) + " seconds)";
+    return result;
+  }
+  MotionShow show(spec, *timeline, cancel, observer);
+  return show.Run();
+}
+
+}  // namespace dravik::show
