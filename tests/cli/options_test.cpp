@@ -74,6 +74,41 @@ TEST(Options, PicturesDurationsAndSettings) {
   EXPECT_TRUE(o.spec.raw && o.quiet && o.spec.keepGoing);
 }
 
+TEST(Options, MotionForTheShowAndForEachListedPicture) {
+  using dravik::show::Curve;
+  using dravik::show::Preset;
+  const Options o = Parse({"--crossfade", "1", "--fade-in=0.5", "--fade-out", "2", "--motion", "auto", "--curve",
+                           "smooth", "--start", "fill@top", "--end", "80%@25%,75%", "--threads", "1", "--list",
+                           "l.txt", "b.jpg"},
+                          {{"l.txt", "a b.jpg 3 crossfade=0 motion=zoom-out end=800x450+10+20\n"
+                                     "c.png@2 fade-in=1 curve=delayed\nd.jpg\n"}});
+  const auto& show = o.spec.motion;
+  EXPECT_EQ(show.crossfadeMicros, 1000000);
+  EXPECT_EQ(show.fadeInMicros, 500000);
+  EXPECT_EQ(show.fadeOutMicros, 2000000);
+  EXPECT_EQ(show.preset, Preset::kAuto);
+  EXPECT_EQ(show.curve, Curve::kSmooth);
+  ASSERT_TRUE(show.start && show.end);
+  EXPECT_EQ(show.start->kind, dravik::show::WindowSpec::Kind::kFill);
+  EXPECT_DOUBLE_EQ(show.end->anchorY, 0.75);
+  EXPECT_EQ(o.spec.renderThreads, 1);
+
+  ASSERT_EQ(o.spec.pictures.size(), 4u);
+  const auto& a = o.spec.pictures[0];
+  EXPECT_EQ(a.path, "a b.jpg");
+  EXPECT_EQ(a.durationMicros, 3000000);
+  EXPECT_EQ(a.motion.crossfadeMicros, 0);
+  EXPECT_EQ(a.motion.preset, Preset::kZoomOut);
+  ASSERT_TRUE(a.motion.end);
+  EXPECT_DOUBLE_EQ(a.motion.end->width, 800);
+  const auto& c = o.spec.pictures[1];
+  EXPECT_EQ(c.path, "c.png");
+  EXPECT_EQ(c.durationMicros, 2000000);
+  EXPECT_EQ(c.motion.fadeInMicros, 1000000);
+  EXPECT_EQ(c.motion.curve, Curve::kDelayed);
+  EXPECT_FALSE(o.spec.pictures[2].motion.Any());
+}
+
 TEST(Options, RefusesUnusableCommandLinesWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -100,10 +135,23 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"-o"}, "-o needs a value"},
       {{"--raw=1", "a"}, "takes no value"},
       {{"--frobnicate", "a"}, "unknown option --frobnicate"},
+      {{"--crossfade", "1s", "a"}, "--crossfade 1s: give seconds"},
+      {{"--motion", "spin", "a"}, "zoom-in, zoom-out, pan, auto or none"},
+      {{"--curve", "bouncy", "a"}, "linear, smooth or delayed"},
+      {{"--start", "120", "a"}, "PERCENT%"},
+      {{"--threads", "-1", "a"}, "--threads -1"},
+      {{"--list", "bad.txt"}, "bad.txt: line 3: motion=spin: give zoom-in"},
+      {{"--list", "unknown.txt"}, "line 1: unknown setting zoom"},
+      {{"--list", "bare.txt"}, "line 2: no picture before crossfade=1"},
+  };
+  const std::map<std::string, std::string> lists = {
+      {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
+      {"unknown.txt", "a.jpg zoom=2\n"},
+      {"bare.txt", "a.jpg\n  crossfade=1\n"},
   };
   for (const Case& c : cases) {
     try {
-      Parse(c.args);
+      Parse(c.args, lists);
       ADD_FAILURE() << "accepted: " << (c.args.empty() ? "" : c.args[0]);
     } catch (const UsageError& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
