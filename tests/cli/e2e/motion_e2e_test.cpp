@@ -1,0 +1,249 @@
+// Motion and transitions through the program: blends, fades, zooms, list
+// lines, the same bytes in both builds, and memory that does not grow with
+// the show.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "fixtures.h"
+#include "program.h"
+
+#ifndef _WIN32
+#  include <fcntl.h>
+#  include <sys/resource.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
+
+namespace e2e {
+namespace {
+
+const testpic::Rgb kRed{200, 30, 20};
+const testpic::Rgb kBlue{20, 40, 220};
+const testpic::Rgb kWhite{255, 255, 255};
+const testpic::Rgb kBlack{0, 0, 0};
+const testpic::Rgb kBackground{0x10, 0x20, 0x30};
+
+Stream RunShow(std::vector<std::string> args) {
+  const std::string out = TempPath("motion.y4m");
+  args.insert(args.begin(), {"-q", "--pal", "-o", out});
+  const Finished finished = RunProgram(args);
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  return FramedFile(out);
+}
+
+// A PNG of 8-bit RGB rows in stored (uncompressed) deflate blocks.
+std::vector<unsigned char> PngFile(int width, int height, const testpic::Pattern& pattern) {
+  auto crc = [](const unsigned char* p, size_t n, uint32_t c) {
+    c = ~c;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+  };
+  auto be32 = [](std::vector<unsigned char>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<unsigned char>(x >> s));
+  };
+  std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+    be32(out, static_cast<uint32_t>(data.size()));
+    std::vector<unsigned char> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    be32(out, crc(typed.data(), typed.size(), 0));
+  };
+  std::vector<unsigned char> header;
+  be32(header, width);
+  be32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", header);
+  std::vector<unsigned char> raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < width; ++x) {
+      const testpic::Rgb c = pattern(x, y);
+      raw.insert(raw.end(), {c.r, c.g, c.b});
+    }
+  }
+  std::vector<unsigned char> z = {0x78, 0x01};
+  for (size_t at = 0; at < raw.size(); at += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    z.push_back(at + n == raw.size() ? 1 : 0);
+    z.insert(z.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                       static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
+    z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  be32(z, (b << 16) | a);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  return out;
+}
+
+uint64_t Fnv1a(const std::vector<unsigned char>& bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (unsigned char byte : bytes) h = (h ^ byte) * 0x100000001b3u;
+  return h;
+}
+
+// White columns of row y in a frame (luma above the middle).
+int WhiteWidth(const Stream& stream, size_t frame, int y) {
+  int width = 0;
+  for (int x = 0; x < stream.Width(); ++x) width += stream.At(frame, x, y).y > 126 ? 1 : 0;
+  return width;
+}
+
+TEST(MotionE2E, CrossfadeBlendsEveryFrameAndKeepsTheShowsLength) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  const std::string blue = PlainBmp("blue.bmp", 96, 64, kBlue);
+  // 10 frames each; 10 steps centred on frame 10: blends at frames 6 to 14.
+  const Stream stream = RunShow({"--size", "96x64", "--crossfade", "0.4", red + "@0.4", blue + "@0.4"});
+  ASSERT_EQ(stream.Frames(), 20u);
+  const YCbCr a = YcbcrOf(kRed), b = YcbcrOf(kBlue);
+  EXPECT_TRUE(Near(stream.At(5, 48, 32), a, 1));
+  EXPECT_TRUE(Near(stream.At(15, 48, 32), b, 1));
+  for (int k = 1; k < 10; ++k) {
+    const double t = k / 10.0;
+    const YCbCr want{static_cast<int>(a.y + t * (b.y - a.y) + 0.5),
+                     static_cast<int>(a.cb + t * (b.cb - a.cb) + 0.5),
+                     static_cast<int>(a.cr + t * (b.cr - a.cr) + 0.5)};
+    const YCbCr got = stream.At(5 + k, 48, 32);
+    EXPECT_TRUE(Near(got, want, 2)) << "frame " << 5 + k << ": " << got.y << " " << got.cb << " " << got.cr;
+    EXPECT_GT(got.cb, stream.At(4 + k, 48, 32).cb) << "frame " << 5 + k;
+  }
+}
+
+TEST(MotionE2E, FadesStartAndEndOnTheBackground) {
+  const std::string white = PlainBmp("white.bmp", 96, 64, kWhite);
+  const Stream stream = RunShow(
+      {"--size", "96x64", "--background", "#102030", "--fade-in", "0.2", "--fade-out", "0.2", white + "@1"});
+  ASSERT_EQ(stream.Frames(), 25u);
+  const YCbCr background = YcbcrOf(kBackground);
+  EXPECT_TRUE(Near(stream.At(0, 48, 32), background, 1));
+  EXPECT_TRUE(Near(stream.At(24, 48, 32), background, 1));
+  EXPECT_TRUE(Near(stream.At(12, 48, 32), YcbcrOf(kWhite), 1));
+  for (size_t f = 1; f < 5; ++f) EXPECT_GT(stream.At(f, 48, 32).y, stream.At(f - 1, 48, 32).y) << f;
+  for (size_t f = 21; f < 25; ++f) EXPECT_LT(stream.At(f, 48, 32).y, stream.At(f - 1, 48, 32).y) << f;
+}
+
+TEST(MotionE2E, ZoomGrowsThePictureSmoothlyAndKeepsTheBarsBackground) {
+  // A 4:3 picture in a 16:9 frame: bars left and right, a white square in
+  // the middle.
+  const std::string square = Saved("square.bmp", testpic::BmpFile(120, 90, 24, false, [](int x, int y) {
+                                     return x >= 40 && x < 80 && y >= 25 && y < 65 ? kWhite : kBlack;
+                                   }));
+  const Stream stream =
+      RunShow({"--size", "160x90", "--background", "#102030", "--motion", "zoom-in", square + "@1"});
+  ASSERT_EQ(stream.Frames(), 25u);
+  EXPECT_NEAR(WhiteWidth(stream, 0, 45), 40, 1);
+  EXPECT_NEAR(WhiteWidth(stream, 24, 45), 48, 1);
+  const YCbCr bar = stream.At(0, 0, 45);
+  EXPECT_TRUE(Near(bar, YcbcrOf(kBackground), 1));
+  for (size_t f = 1; f < stream.Frames(); ++f) {
+    EXPECT_GE(WhiteWidth(stream, f, 45), WhiteWidth(stream, f - 1, 45)) << f;
+    const YCbCr now = stream.At(f, 1, 45);
+    EXPECT_TRUE(now.y == bar.y && now.cb == bar.cb && now.cr == bar.cr) << "bar at frame " << f;
+  }
+}
+
+TEST(MotionE2E, ListLinesSetEachPictureAndABadLineIsRefusedWithItsNumber) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  const std::string blue = PlainBmp("blue.bmp", 96, 64, kBlue);
+  const std::string list = TempPath("motion.txt");
+  testpic::WriteFile(list, std::vector<unsigned char>{});
+  const std::string good = red + " 0.4 fade-out=0.2\n" + blue + " 0.4 fade-in=0.2 motion=zoom-in\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(good.begin(), good.end()));
+  const Stream stream = RunShow({"--size", "96x64", "--list", list});
+  ASSERT_EQ(stream.Frames(), 20u);
+  EXPECT_TRUE(Near(stream.At(9, 48, 32), YcbcrOf(kBlack), 1));
+  EXPECT_TRUE(Near(stream.At(10, 48, 32), YcbcrOf(kBlack), 1));
+  EXPECT_TRUE(Near(stream.At(19, 48, 32), YcbcrOf(kBlue), 1));
+
+  const std::string bad = red + "\n\n" + blue + " 2 curve=bouncy\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(bad.begin(), bad.end()));
+  const std::string out = TempPath("refused.y4m");
+  const Finished finished = RunProgram({"--list", list, "-o", out});
+  EXPECT_EQ(finished.status, 2);
+  EXPECT_NE(finished.errors.find("line 3: curve=bouncy"), std::string::npos) << finished.errors;
+  EXPECT_FALSE(FileExists(out));
+}
+
+TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
+  const auto pattern = [](int x, int y) {
+    return testpic::Rgb{static_cast<unsigned char>(x * 3), static_cast<unsigned char>(y * 4),
+                        static_cast<unsigned char>((x ^ y) * 5)};
+  };
+  const std::string bmp = Saved("pattern.bmp", testpic::BmpFile(80, 60, 24, false, pattern));
+  const std::string png = Saved("pattern.png", PngFile(90, 50, pattern));
+  const std::string list = TempPath("both.txt");
+  const std::string text = bmp + " 0.6 motion=pan curve=smooth\n" + png +
+                           " 0.6 start=60%@top-left end=fill\n" + bmp + " 0.4 motion=zoom-out\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(text.begin(), text.end()));
+  const std::string out = TempPath("both.y4m");
+  const Finished finished =
+      RunProgram({"-q",           "--pal",     "--size", "96x64",      "--aspect", "4:3",      "--crossfade",
+                  "0.3",          "--fade-in", "0.2",    "--fade-out", "0.2",      "--motion", "auto",
+                  "--background", "#102030",   "--list", list,         "-o",       out});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  const std::vector<unsigned char> bytes = testpic::ReadFile(out);
+  ASSERT_EQ(Stream::Framed(bytes).Frames(), 40u);
+  // The Linux build's stream; the Windows build under Wine must match it.
+  EXPECT_EQ(Fnv1a(bytes), 0x79e0b6440913aae3u) << std::hex << Fnv1a(bytes);
+}
+
+#ifndef _WIN32
+// Peak resident memory of one run of the program, in KiB.
+long PeakKib(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = DRAVIK_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return usage.ru_maxrss;
+}
+
+TEST(MotionE2E, MemoryDoesNotGrowWithTheNumberOfPictures) {
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 300; ++i) {
+    const testpic::Rgb colour{static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i), 128};
+    pictures.push_back(
+        Saved("many" + std::to_string(i) + ".bmp", testpic::BmpFile(160, 120, 24, false, [&](int x, int y) {
+                return (x / 8 + y / 8) % 2 ? colour : kWhite;
+              })));
+  }
+  auto peak = [&](size_t count) {
+    std::vector<std::string> args = {"-q",          "--pal", "--size",   "320x240", "-d", "0.2",
+                                     "--crossfade", "0.08",  "--motion", "auto",    "-o", "/dev/null"};
+    args.insert(args.end(), pictures.begin(), pictures.begin() + count);
+    return PeakKib(args);
+  };
+  const long few = peak(10);
+  const long many = peak(300);
+  ASSERT_GT(few, 0);
+  ASSERT_GT(many, 0);
+  EXPECT_LE(many, few * 3 / 2) << "10 pictures: " << few << " KiB, 300: " << many << " KiB";
+}
+#endif
+
+}  // namespace
+}  // namespace e2e
