@@ -77,11 +77,12 @@ TEST(Options, PicturesDurationsAndSettings) {
 TEST(Options, MotionForTheShowAndForEachListedPicture) {
   using dravik::show::Curve;
   using dravik::show::Preset;
-  const Options o = Parse({"--crossfade", "1", "--fade-in=0.5", "--fade-out", "2", "--motion", "auto", "--curve",
-                           "smooth", "--start", "fill@top", "--end", "80%@25%,75%", "--threads", "1", "--list",
-                           "l.txt", "b.jpg"},
-                          {{"l.txt", "a b.jpg 3 crossfade=0 motion=zoom-out end=800x450+10+20\n"
-                                     "c.png@2 fade-in=1 curve=delayed\nd.jpg\n"}});
+  const Options o =
+      Parse({"--crossfade", "1", "--fade-in=0.5", "--fade-out", "2", "--motion", "auto", "--curve", "smooth",
+             "--start", "fill@top", "--end", "80%@25%,75%", "--threads", "1", "--list", "l.txt", "b.jpg"},
+            {{"l.txt",
+              "a b.jpg 3 crossfade=0 motion=zoom-out end=800x450+10+20\n"
+              "c.png@2 fade-in=1 curve=delayed\nd.jpg\n"}});
   const auto& show = o.spec.motion;
   EXPECT_EQ(show.crossfadeMicros, 1000000);
   EXPECT_EQ(show.fadeInMicros, 500000);
