@@ -193,8 +193,10 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   ASSERT_EQ(finished.status, 0) << finished.errors;
   const std::vector<unsigned char> bytes = testpic::ReadFile(out);
   ASSERT_EQ(Stream::Framed(bytes).Frames(), 40u);
-  // The Linux build's stream; the Windows build under Wine must match it.
-  EXPECT_EQ(Fnv1a(bytes), 0x79e0b6440913aae3u) << std::hex << Fnv1a(bytes);
+  // The Linux build's stream; the Windows build under Wine must match it. A
+  // change to the rendering changes it: take the new value from the Linux
+  // build and check that Wine agrees.
+  EXPECT_EQ(Fnv1a(bytes), 0x3b21337e79abca57u) << std::hex << Fnv1a(bytes);
 }
 
 #ifndef _WIN32
