@@ -64,9 +64,14 @@ class MotionShow {
   // Draws picture (or the background) as it is at frame into canvas.
   void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas);
   bool Moves(int picture) const;
+  // Makes the output and opens the stream; false (failure_ set) when it
+  // cannot.
+  bool Start();
   // Appends the frame in frame_ repeat times; false when the show ends here.
   bool Append(int64_t repeat);
   ShowResult Ended(ShowStatus status, std::string message) const;
+  int64_t FramesWritten() const { return writer_ ? writer_->FramesWritten() : 0; }
+  std::string FramesText() const;
 
   const ShowSpec& spec_;
   const Timeline& timeline_;
@@ -85,8 +90,9 @@ class MotionShow {
   int picturesRead_ = 0;
   int current_ = 0;  // the picture the progress line names
   AppendOutcome outcome_ = AppendOutcome::kWritten;
-  std::string failure_;
-  FittedPicture frame_;  // the frame handed to the writer
+  std::string failure_;     // a picture or the output that stops the show
+  std::string writeError_;  // why a write failed
+  FittedPicture frame_;     // the frame handed to the writer
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
 };
@@ -185,11 +191,32 @@ void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& ca
   renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target);
 }
 
+bool MotionShow::Start() {
+  try {
+    output_.emplace(Output::Open(spec_.output));
+  } catch (const OutputError& error) {
+    failure_ = error.what();
+    return false;
+  }
+  writer_ = std::make_unique<ShowWriter>(spec_, *output_);
+  if (writer_->Open()) return true;
+  const std::string reason = writer_->OutOfMemory()
+                                 ? "not enough memory for frames of " + std::to_string(spec_.frame.width) +
+                                       " x " + std::to_string(spec_.frame.height) + " pixels"
+                                 : LastErrorText();
+  writer_.reset();
+  failure_ = "cannot start the stream on " + output_->Name() + ": " + reason;
+  return false;
+}
+
 bool MotionShow::Append(int64_t repeat) {
+  // Made once a first frame is ready, so that a show that cannot start
+  // leaves an existing file as it was.
   if (IsSet(cancel_)) {
     outcome_ = AppendOutcome::kCancelled;
     return false;
   }
+  if (!writer_ && !Start()) return false;
   const int pictures = static_cast<int>(spec_.pictures.size());
   ShowProgress state{current_ + 1, pictures, writer_->FramesWritten(), timeline_.TotalFrames()};
   const int64_t before = state.framesWritten;
@@ -197,6 +224,7 @@ bool MotionShow::Append(int64_t repeat) {
     state.framesWritten = before + written;
     observer_.OnProgress(state, false);
   });
+  if (outcome_ == AppendOutcome::kWriteFailed) writeError_ = LastErrorText();
   return outcome_ == AppendOutcome::kWritten;
 }
 
@@ -213,17 +241,6 @@ ShowResult MotionShow::Ended(ShowStatus status, std::string message) const {
 }
 
 ShowResult MotionShow::Run() {
-  try {
-    output_ = Output::Open(spec_.output);
-  } catch (const OutputError& error) {
-    return Ended(ShowStatus::kFailed, error.what());
-  }
-  writer_ = std::make_unique<ShowWriter>(spec_, *output_);
-  if (!writer_->Open()) {
-    const std::string reason = LastErrorText();
-    writer_.reset();
-    return Ended(ShowStatus::kFailed, "cannot start the stream on " + output_->Name() + ": " + reason);
-  }
   const size_t frameBytes = CheckedPictureBytes(spec_.frame.width, spec_.frame.height);
   frame_.read = AllocatePicture(spec_.frame.width, spec_.frame.height);
   frame_.size = spec_.frame;
@@ -238,9 +255,16 @@ ShowResult MotionShow::Run() {
       },
       PictureWorkers());
 
-  std::vector<unsigned char>& frame = frame_.read.bgr;
+  // The stream starts once one picture could be read; skipped ones before
+  // it are empty.
   bool going = true;
+  const int pictures = static_cast<int>(spec_.pictures.size());
+  while (going && picturesRead_ == 0 && taken_ < pictures) going = TakeUpTo(taken_);
+  if (going && picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
+
+  std::vector<unsigned char>& frame = frame_.read.bgr;
   for (const Span& span : timeline_.Spans()) {
+    if (!going) break;
     const int last = std::max(span.from, span.Blends() ? span.to : span.from);
     if (!TakeUpTo(last)) {
       going = false;
@@ -250,9 +274,9 @@ ShowResult MotionShow::Run() {
     const int first = span.Blends() && span.from == kBackground ? span.to : span.from;
     for (int i = 0; i < first; ++i) held_[i].reset();
     current_ = last;
-    observer_.OnProgress({current_ + 1, static_cast<int>(spec_.pictures.size()), writer_->FramesWritten(),
-                          timeline_.TotalFrames()},
-                         false);
+    observer_.OnProgress(
+        {current_ + 1, static_cast<int>(spec_.pictures.size()), FramesWritten(), timeline_.TotalFrames()},
+        false);
     if (!span.Blends()) {
       if (!Moves(span.from)) {
         Draw(span.from, span.begin, frame);
@@ -283,29 +307,29 @@ ShowResult MotionShow::Run() {
   }
   // Pictures without frames at the end are still read: a picture that
   // cannot be read fails the show however short it is.
-  if (going && !TakeUpTo(static_cast<int>(spec_.pictures.size()) - 1)) going = false;
+  if (going && !TakeUpTo(pictures - 1)) going = false;
   queue_.reset();
 
-  if (!failure_.empty()) {
-    writer_->Close();
-    return Ended(ShowStatus::kFailed, failure_);
-  }
+  if (writer_) writer_->Close();
+  if (!failure_.empty()) return Ended(ShowStatus::kFailed, failure_);
   if (outcome_ == AppendOutcome::kWriteFailed) {
-    const std::string reason = LastErrorText();
-    writer_->Close();
-    return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + reason + " (" +
-                                          std::to_string(writer_->FramesWritten()) +
-                                          " whole frames written)");
+    return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + writeError_ + " (" +
+                                          FramesText() + " written)");
   }
-  writer_->Close();
-  const int pictures = static_cast<int>(spec_.pictures.size());
-  observer_.OnProgress({pictures, pictures, writer_->FramesWritten(), timeline_.TotalFrames()}, true);
+  observer_.OnProgress({pictures, pictures, FramesWritten(), timeline_.TotalFrames()}, true);
   if (IsSet(cancel_) || outcome_ == AppendOutcome::kCancelled) {
-    return Ended(ShowStatus::kCancelled, "cancelled: " + std::to_string(writer_->FramesWritten()) +
-                                             " whole frames written to " + output_->Name());
+    if (!writer_) return Ended(ShowStatus::kCancelled, "cancelled before the stream started");
+    return Ended(ShowStatus::kCancelled, "cancelled: " + FramesText() + " written to " + output_->Name());
   }
   if (picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
   return Ended(ShowStatus::kFinished, {});
+}
+
+std::string MotionShow::FramesText() const {
+  const int64_t frames = FramesWritten();
+  const bool exact = !writer_ || writer_->CountExact();
+  return (exact ? "" : "at least ") + std::to_string(frames) +
+         (frames == 1 ? " whole frame" : " whole frames");
 }
 
 }  // namespace

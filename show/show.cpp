@@ -94,7 +94,6 @@ std::string RateText(FrameRate rate) {
 }  // namespace
 
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
-  if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);
   std::vector<int64_t> durations;
   for (const PictureEntry& entry : spec.pictures) {
     durations.push_back(entry.durationMicros.value_or(spec.defaultDurationMicros));
@@ -116,6 +115,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                          " frames per second");
     }
   }
+  if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);
 
   // Made once the first picture has been read, so that a show that cannot
   // start leaves an existing file as it was.

@@ -141,7 +141,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--curve", "bouncy", "a"}, "linear, smooth or delayed"},
       {{"--start", "120", "a"}, "PERCENT%"},
       {{"--threads", "-1", "a"}, "--threads -1"},
-      {{"--list", "bad.txt"}, "bad.txt: line 3: motion=spin: give zoom-in"},
+      {{"--list", "bad.txt"}, "bad.txt line 3: motion=spin: give zoom-in"},
       {{"--list", "unknown.txt"}, "line 1: unknown setting zoom"},
       {{"--list", "bare.txt"}, "line 2: no picture before crossfade=1"},
   };

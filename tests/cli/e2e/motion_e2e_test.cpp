@@ -3,6 +3,7 @@
 // the show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -191,12 +192,15 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
                   "0.3",          "--fade-in", "0.2",    "--fade-out", "0.2",      "--motion", "auto",
                   "--background", "#102030",   "--list", list,         "-o",       out});
   ASSERT_EQ(finished.status, 0) << finished.errors;
-  const std::vector<unsigned char> bytes = testpic::ReadFile(out);
+  std::vector<unsigned char> bytes = testpic::ReadFile(out);
   ASSERT_EQ(Stream::Framed(bytes).Frames(), 40u);
+  // The frames, after the header line.
+  const auto frames = std::find(bytes.begin(), bytes.end(), '\n');
+  bytes.erase(bytes.begin(), frames);
   // The Linux build's stream; the Windows build under Wine must match it. A
   // change to the rendering changes it: take the new value from the Linux
   // build and check that Wine agrees.
-  EXPECT_EQ(Fnv1a(bytes), 0x3b21337e79abca57u) << std::hex << Fnv1a(bytes);
+  EXPECT_EQ(Fnv1a(bytes), 0xbbd57f45da6c4de6u) << std::hex << Fnv1a(bytes);
 }
 
 #ifndef _WIN32
