@@ -4,7 +4,7 @@
 set -eu
 extra=""
 if [ "${1:-}" = --bench ]; then
-    extra="libyuv-dev libopencv-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+    extra="libyuv-dev libopencv-dev libpixman-1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 fi
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi

@@ -33,7 +33,8 @@ constexpr int64_t kOne = int64_t{1} << kFractionBits;
 constexpr double kMaxBilinearShrink = 1.5;
 constexpr int kMaxThreads = 8;
 constexpr int kBandRows = 16;
-constexpr size_t kBlendBandBytes = size_t{1} << 16;
+// Blends go in a few large bands: they are bound by memory, not arithmetic.
+constexpr size_t kMinBlendBandBytes = size_t{1} << 18;
 
 bool UsableSize(int width, int height) {
   return width > 0 && height > 0 &&
@@ -366,10 +367,12 @@ DRAVIK_RENDER_ENTRY bool Renderer::Blend(PictureView a, PictureView b, int k, in
   const int w = static_cast<int>((int64_t{2} * kBlendOne * k + n) / (int64_t{2} * n));
   const size_t total = RowBytes(out.width) * static_cast<size_t>(out.height);
   const Rows& rows = pool_->rows;
-  const int bands = static_cast<int>((total + kBlendBandBytes - 1) / kBlendBandBytes);
+  const size_t bandBytes =
+      std::max(kMinBlendBandBytes, (total / static_cast<size_t>(pool_->threadCount) + 63) / 64 * 64);
+  const int bands = static_cast<int>((total + bandBytes - 1) / bandBytes);
   auto band = [&](int index, int) {
-    const size_t begin = static_cast<size_t>(index) * kBlendBandBytes;
-    const size_t count = std::min(kBlendBandBytes, total - begin);
+    const size_t begin = static_cast<size_t>(index) * bandBytes;
+    const size_t count = std::min(bandBytes, total - begin);
     rows.blend(a.bgr + begin, b.bgr + begin, count, w, out.bgr + begin);
   };
   pool_->Run(bands, band);

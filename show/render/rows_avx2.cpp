@@ -1,10 +1,114 @@
-// The avx2 rows. Built with -mavx2; called only on CPUs that run it.
+// The AVX2 rows. Built with -mavx2; called only on CPUs that run it.
+// Vertical and horizontal rows write out of place: their last block moves
+// back to overlap the one before. Blends may run in place: their remainder
+// goes through a stack buffer.
+#include <immintrin.h>
+
+#include <cstring>
+
 #include "rows.h"
 
 namespace dravik::show::render {
+namespace {
+
+constexpr int kVector = 32;
+
+void VerticalRowAvx2(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out) {
+  constexpr int kBlock = 16;  // bytes in, 16 samples out
+  if (count < kBlock) {
+    VerticalRowC(top, bottom, count, fy, out);
+    return;
+  }
+  const __m256i wTop = _mm256_set1_epi16(static_cast<int16_t>(kWeightOne - fy));
+  const __m256i wBottom = _mm256_set1_epi16(static_cast<int16_t>(fy));
+  for (int i = 0;; i += kBlock) {
+    if (i > count - kBlock) i = count - kBlock;
+    const __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+    const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_add_epi16(_mm256_mullo_epi16(t, wTop), _mm256_mullo_epi16(b, wBottom)));
+    if (i == count - kBlock) return;
+  }
+}
+
+// Output pixels j (low lane) and j + 4 (high lane) of a block of eight.
+inline __m256i HorizontalPair(const int16_t* temp, const int32_t* column, __m256i weights, int j) {
+  const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(temp + kLevelPixelBytes * column[j]));
+  const __m128i right =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(temp + kLevelPixelBytes * column[j + 4]));
+  const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(left), right, 1);
+  const __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+  const __m256i w =
+      _mm256_permutevar8x32_epi32(weights, _mm256_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4));
+  constexpr int kShift = 2 * kWeightBits;
+  const __m256i sum = _mm256_madd_epi16(pairs, w);
+  return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+}
+
+void HorizontalRowAvx2(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
+                       uint8_t* out) {
+  constexpr int kStep = 8;
+  if (count < kStep) {
+    HorizontalRowC(temp, column, weight, count, out);
+    return;
+  }
+  // Each lane's four pixels of B, G, R, 0 into its first twelve bytes, then
+  // the two lanes' twelve side by side.
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  for (int i = 0;; i += kStep) {
+    if (i > count - kStep) i = count - kStep;
+    const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+    const int32_t* c = column + i;
+    const __m256i p01 =
+        _mm256_packs_epi32(HorizontalPair(temp, c, weights, 0), HorizontalPair(temp, c, weights, 1));
+    const __m256i p23 =
+        _mm256_packs_epi32(HorizontalPair(temp, c, weights, 2), HorizontalPair(temp, c, weights, 3));
+    const __m256i bgr =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(p01, p23), squeeze), join);
+    uint8_t* dst = out + 3 * i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bgr));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bgr, 1));
+    if (i == count - kStep) return;
+  }
+}
+
+void BlendBlockAvx2(const uint8_t* a, const uint8_t* b, __m256i wA, __m256i wB, uint8_t* out) {
+  const __m256i round = _mm256_set1_epi16(kBlendOne / 2);
+  const __m256i aLo = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+  const __m256i aHi = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)));
+  const __m256i bLo = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  const __m256i bHi = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
+  const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(aLo, wA), _mm256_mullo_epi16(bLo, wB));
+  const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(aHi, wA), _mm256_mullo_epi16(bHi, wB));
+  const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, round), kBlendBits),
+                                             _mm256_srli_epi16(_mm256_add_epi16(hi, round), kBlendBits));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
+void BlendRowAvx2(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out) {
+  const __m256i wA = _mm256_set1_epi16(static_cast<int16_t>(kBlendOne - w));
+  const __m256i wB = _mm256_set1_epi16(static_cast<int16_t>(w));
+  size_t i = 0;
+  for (; i + kVector <= count; i += kVector) BlendBlockAvx2(a + i, b + i, wA, wB, out + i);
+  const size_t rest = count - i;
+  if (rest == 0) return;
+  uint8_t bufferA[kVector] = {};
+  uint8_t bufferB[kVector] = {};
+  uint8_t result[kVector];
+  std::memcpy(bufferA, a + i, rest);
+  std::memcpy(bufferB, b + i, rest);
+  BlendBlockAvx2(bufferA, bufferB, wA, wB, result);
+  std::memcpy(out + i, result, rest);
+}
+
+}  // namespace
 
 void AddAvx2Rows(Rows& rows) {
-  (void)rows;
+  rows.vertical = VerticalRowAvx2;
+  rows.horizontal = HorizontalRowAvx2;
+  rows.blend = BlendRowAvx2;
 }
 
 }  // namespace dravik::show::render
