@@ -28,3 +28,10 @@ else()
 endif()
 
 include(CPack)
+
+# How this build runs its programs (Wine for Windows), for scripts that run
+# the packaged ones.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " dravik_emulator)
+  file(WRITE ${PROJECT_BINARY_DIR}/emulator.txt "${dravik_emulator}\n")
+endif()

@@ -132,7 +132,8 @@ test_windows() {
 
     unzip -q "$zip" -d "$work/$preset"
     prefix="$work/$preset/$top"
-    emulator="$root/cmake/wine-emulator.sh $root/build/$preset/wine"
+    # The build's own way to run its programs (Wine, with the prefix it keeps).
+    emulator=$(cat "build/$preset/emulator.txt")
     [ "$($emulator "$prefix/bin/dravik.exe" --version | tr -d '\r')" = "dravik $version" ] ||
         fail "the zipped dravik.exe --version does not say $version"
 
