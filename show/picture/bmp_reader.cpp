@@ -12,6 +12,9 @@ constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kRgb = 0;
 constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kAlphaBitFields = 6;
+// V3 and later headers hold an alpha mask after the three colour masks.
+constexpr uint32_t kAlphaMaskEnd = 56;
 
 struct Header {
   int64_t width = 0;
@@ -22,7 +25,7 @@ struct Header {
   uint32_t paletteEntrySize = 4;
   uint64_t paletteOffset = 0;
   uint64_t pixelOffset = 0;
-  uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};  // red, green, blue
+  uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};  // red, green, blue, alpha
 };
 
 Header ReadHeader(const ByteReader& in) {
@@ -51,12 +54,21 @@ Header ReadHeader(const ByteReader& in) {
     header.width = static_cast<int32_t>(width);
     header.height = static_cast<int32_t>(height);
     header.bits = bits;
-    if (header.compression == kBitFields) {
+    if (bits == 16) {
+      header.masks[0] = 0x7C00;  // 5-5-5 unless the masks say otherwise
+      header.masks[1] = 0x03E0;
+      header.masks[2] = 0x001F;
+    }
+    if (header.compression == kBitFields || header.compression == kAlphaBitFields) {
       // Masks follow a 40-byte header, or sit inside a larger one.
-      for (int i = 0; i < 3; ++i) {
+      const int count = header.compression == kAlphaBitFields || infoSize >= kAlphaMaskEnd ? 4 : 3;
+      for (int i = 0; i < count; ++i) {
         if (!in.U32(info + 40 + 4 * i, header.masks[i])) throw PictureError("truncated bitmap header");
       }
-      if (infoSize == 40) infoSize += 12;
+      if (infoSize == 40) infoSize += 4 * count;
+    } else if (header.compression == kRgb && bits == 32 && infoSize >= kAlphaMaskEnd) {
+      // V4 and V5 files may give their alpha this way.
+      if (!in.U32(info + 52, header.masks[3])) throw PictureError("truncated bitmap header");
     }
   } else {
     throw PictureError("unknown bitmap header size " + std::to_string(infoSize));
@@ -65,7 +77,7 @@ Header ReadHeader(const ByteReader& in) {
   return header;
 }
 
-// One channel of a 32-bit pixel through its mask, scaled to 0..255.
+// One channel of a 16- or 32-bit pixel through its mask, scaled to 0..255.
 unsigned char MaskedChannel(uint32_t pixel, uint32_t mask) {
   if (mask == 0) return 0;
   int shift = 0;
@@ -75,20 +87,27 @@ unsigned char MaskedChannel(uint32_t pixel, uint32_t mask) {
   return static_cast<unsigned char>((uint64_t{value} * 255 + max / 2) / max);
 }
 
+// Blends one 8-bit channel onto the background.
+unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
+  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
+}
+
 }  // namespace
 
 bool LooksLikeBmp(const unsigned char* data, size_t size) {
   return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
-Picture ReadBmp(const unsigned char* data, size_t size) {
+Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
   const ByteReader in(data, size);
   const Header header = ReadHeader(in);
-  if (header.compression != kRgb && !(header.compression == kBitFields && header.bits == 32)) {
+  const uint32_t bits = header.bits;
+  const bool masked = bits == 16 || bits == 32;
+  const bool fields = header.compression == kBitFields || header.compression == kAlphaBitFields;
+  if (header.compression != kRgb && !(fields && masked)) {
     throw PictureError("compressed bitmaps are not supported");
   }
-  const uint32_t bits = header.bits;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     throw PictureError(std::to_string(bits) + "-bit bitmaps are not supported");
   }
   const bool topDown = header.height < 0;
@@ -118,6 +137,22 @@ Picture ReadBmp(const unsigned char* data, size_t size) {
     throw PictureError("truncated bitmap: the pixels end before " + std::to_string(height) + " rows of " +
                        std::to_string(width));
   }
+  // A mask whose every pixel is 0 marks no alpha at all, as in many files.
+  const uint32_t alphaMask = header.masks[3];
+  bool alpha = false;
+  for (int64_t row = 0; alphaMask != 0 && !alpha && row < height; ++row) {
+    for (int64_t x = 0; x < width && !alpha; ++x) {
+      uint32_t pixel = 0;
+      if (bits == 16) {
+        in.U16(header.pixelOffset + row * stride + x * 2, pixel);
+      } else {
+        in.U32(header.pixelOffset + row * stride + x * 4, pixel);
+      }
+      alpha = (pixel & alphaMask) != 0;
+    }
+  }
+  const unsigned backgroundBgr[3] = {(background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF};
+
   Picture picture = AllocatePicture(width, height);
   for (int64_t row = 0; row < height; ++row) {
     const int64_t storedRow = topDown ? height - 1 - row : row;  // row counts from the bottom
@@ -128,12 +163,20 @@ Picture ReadBmp(const unsigned char* data, size_t size) {
       continue;
     }
     for (int64_t x = 0; x < width; ++x, target += 3) {
-      if (bits == 32) {
+      if (masked) {
         uint32_t pixel = 0;
-        in.U32(source - data + x * 4, pixel);
+        if (bits == 16) {
+          in.U16(source - data + x * 2, pixel);
+        } else {
+          in.U32(source - data + x * 4, pixel);
+        }
         target[0] = MaskedChannel(pixel, header.masks[2]);
         target[1] = MaskedChannel(pixel, header.masks[1]);
         target[2] = MaskedChannel(pixel, header.masks[0]);
+        if (alpha) {
+          const unsigned opacity = MaskedChannel(pixel, alphaMask);
+          for (int c = 0; c < 3; ++c) target[c] = Over(target[c], opacity, backgroundBgr[c]);
+        }
       } else {
         const uint64_t bit = static_cast<uint64_t>(x) * bits;
         const unsigned byte = source[bit / 8];

@@ -1,4 +1,4 @@
-// Windows bitmaps: 1, 4, 8, 24 and 32 bits, bottom-up or top-down.
+// Windows bitmaps: 1, 4, 8, 16, 24 and 32 bits, bottom-up or top-down.
 #ifndef DRAVIK_SHOW_PICTURE_BMP_READER_H
 #define DRAVIK_SHOW_PICTURE_BMP_READER_H
 
@@ -10,9 +10,11 @@ namespace dravik::show {
 
 bool LooksLikeBmp(const unsigned char* data, size_t size);
 
-// Throws PictureError for a file that is truncated, corrupt or of a kind
-// not read here (compressed or 16-bit bitmaps).
-Picture ReadBmp(const unsigned char* data, size_t size);
+// 16- and 32-bit pixels go through their channel masks (5-5-5 for 16-bit
+// files without); an alpha mask is honoured, pixels blended onto background
+// (0x00BBGGRR). Throws PictureError for a file that is truncated, corrupt or
+// of a kind not read here (compressed bitmaps).
+Picture ReadBmp(const unsigned char* data, size_t size, unsigned background = 0);
 
 }  // namespace dravik::show
 

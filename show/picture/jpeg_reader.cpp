@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -40,7 +41,8 @@ int ScaleDenominator(const jpeg_decompress_struct& info, const WantedSize& wante
 // Decodes into picture; returns false with errors.message set on failure.
 // Only the arguments live in this frame, so the long jump skips no destructor.
 bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned char* data, size_t size,
-            const WantedSize& wanted, Picture& picture, std::string& error) {
+            const WantedSize& wanted, Picture& picture, std::vector<unsigned char>& inks,
+            std::string& error) {
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     error = errors.message;
@@ -49,17 +51,17 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned c
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
-    jpeg_destroy_decompress(&info);
-    error = "CMYK JPEG pictures are not supported";
-    return false;
-  }
-  info.out_color_space = JCS_EXT_BGR;
+  // CMYK comes out as it is stored; Adobe's files (nearly all) store it
+  // inverted, 255 meaning no ink.
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  const bool inverted = cmyk && info.saw_Adobe_marker;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   info.scale_num = 1;
   try {
     info.scale_denom = ScaleDenominator(info, wanted);
     jpeg_calc_output_dimensions(&info);
     picture = AllocatePicture(info.output_width, info.output_height);
+    if (cmyk) inks.resize(size_t{info.output_width} * 4);
   } catch (...) {
     jpeg_destroy_decompress(&info);
     throw;
@@ -68,7 +70,20 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned c
   const size_t rowBytes = size_t{info.output_width} * 3;
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = picture.bgr.data() + (info.output_height - 1 - info.output_scanline) * rowBytes;
-    jpeg_read_scanlines(&info, &row, 1);
+    if (!cmyk) {
+      jpeg_read_scanlines(&info, &row, 1);
+      continue;
+    }
+    JSAMPROW inkRow = inks.data();
+    jpeg_read_scanlines(&info, &inkRow, 1);
+    for (size_t x = 0; x < info.output_width; ++x, row += 3) {
+      const unsigned char* ink = &inks[x * 4];
+      auto light = [&](int i) { return inverted ? ink[i] : 255 - ink[i]; };
+      const unsigned black = light(3);
+      row[0] = static_cast<unsigned char>((light(2) * black + 127) / 255);
+      row[1] = static_cast<unsigned char>((light(1) * black + 127) / 255);
+      row[2] = static_cast<unsigned char>((light(0) * black + 127) / 255);
+    }
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -84,8 +99,9 @@ Picture ReadJpeg(const unsigned char* data, size_t size, const WantedSize& wante
   errors.base.error_exit = Fail;
   errors.base.emit_message = OnMessage;
   Picture picture;
+  std::vector<unsigned char> inks;  // a row of CMYK
   std::string error;
-  if (!Decode(info, errors, data, size, wanted, picture, error)) {
+  if (!Decode(info, errors, data, size, wanted, picture, inks, error)) {
     throw PictureError("corrupt JPEG: " + error);
   }
   return picture;

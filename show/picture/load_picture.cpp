@@ -47,7 +47,7 @@ void PrepareFor(const std::optional<AnnouncedSize>& announced, const LoadRequest
 Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
   if (LooksLikeBmp(bytes.data(), bytes.size())) {
     PrepareFor(BmpAnnouncedSize(bytes.data(), bytes.size()), request);
-    return ReadBmp(bytes.data(), bytes.size());
+    return ReadBmp(bytes.data(), bytes.size(), request.background);
   }
   const bool jpeg = LooksLikeJpeg(bytes);
   if (!jpeg && !LooksLikePng(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");

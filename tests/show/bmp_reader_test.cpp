@@ -57,6 +57,62 @@ TEST(BmpReader, ReadsAnEightBitFileWithSixteenColoursAndNoColourCount) {
   EXPECT_EQ(picture.bgr, testpic::BottomUpBgr(8, 2, sixteen));
 }
 
+// Within the rounding of a channel of `bits` bits.
+void ExpectNear(const std::vector<unsigned char>& got, const std::vector<unsigned char>& want, int slack,
+                const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    ASSERT_NEAR(got[i], want[i], slack) << what << ", byte " << i;
+  }
+}
+
+TEST(BmpReader, ReadsSixteenAndThirtyTwoBitPixelsThroughTheirMasks) {
+  struct Case {
+    const char* name;
+    int bits;
+    testpic::ChannelMasks masks;
+    int headerSize;
+    int slack;
+  };
+  const Case cases[] = {
+      {"16-bit 5-6-5", 16, {0xF800, 0x07E0, 0x001F, 0}, 40, 4},
+      {"16-bit 5-5-5", 16, {0x7C00, 0x03E0, 0x001F, 0}, 40, 4},
+      {"16-bit 4-4-4-4, alpha all 0", 16, {0x0F00, 0x00F0, 0x000F, 0}, 108, 8},
+      {"32-bit in V5 order", 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, 124, 0},
+  };
+  for (const Case& c : cases) {
+    const auto file = testpic::BitfieldsBmpFile(5, 3, c.bits, c.masks, c.headerSize, testpic::Distinct);
+    const Picture picture = ReadBmp(file.data(), file.size());
+    ExpectNear(picture.bgr, testpic::BottomUpBgr(5, 3, testpic::Distinct), c.slack, c.name);
+  }
+}
+
+TEST(BmpReader, AnAlphaMaskBlendsOntoTheBackgroundAsPngAlphaDoes) {
+  const Rgb background{0x20, 0x40, 0x60};
+  const unsigned backgroundValue = 0x00604020u;  // 0x00BBGGRR
+  auto opacity = [](int x, int y) { return static_cast<unsigned char>((x + 2 * y) * 40); };
+  auto blended = [&](int x, int y) {
+    const Rgb c = testpic::Distinct(x, y);
+    const unsigned a = opacity(x, y);
+    auto over = [a](unsigned v, unsigned b) {
+      return static_cast<unsigned char>((v * a + b * (255 - a) + 127) / 255);
+    };
+    return Rgb{over(c.r, background.r), over(c.g, background.g), over(c.b, background.b)};
+  };
+  for (int headerSize : {108, 124}) {
+    const auto file = testpic::BitfieldsBmpFile(5, 3, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                                headerSize, testpic::Distinct, opacity);
+    const Picture picture = ReadBmp(file.data(), file.size(), backgroundValue);
+    ExpectNear(picture.bgr, testpic::BottomUpBgr(5, 3, blended), 1,
+               std::to_string(headerSize) + "-byte header");
+  }
+  // Every alpha 0 means the file does not use it.
+  const auto clear = testpic::BitfieldsBmpFile(5, 3, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                               124, testpic::Distinct, [](int, int) { return 0; });
+  EXPECT_EQ(ReadBmp(clear.data(), clear.size(), backgroundValue).bgr,
+            testpic::BottomUpBgr(5, 3, testpic::Distinct));
+}
+
 TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   const auto good = testpic::BmpFile(6, 4, 24, false, testpic::Distinct);
   auto huge = good;
@@ -72,7 +128,7 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   auto negativeWidth = good;
   negativeWidth[21] = 0xFF;
   auto badDepth = good;
-  badDepth[28] = 16;
+  badDepth[28] = 12;
   auto compressed = good;
   compressed[30] = 1;  // RLE8
   auto pixelsPastEnd = good;
@@ -89,7 +145,7 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
       {"huge width", huge, "truncated"},
       {"enormous width", enormous, "1 GiB"},
       {"negative width", negativeWidth, "no pixels"},
-      {"16 bits", badDepth, "16-bit"},
+      {"12 bits", badDepth, "12-bit"},
       {"compressed", compressed, "compressed"},
       {"pixels past the end", pixelsPastEnd, "truncated"},
       {"short header", shortHeader, "truncated"},

@@ -48,6 +48,13 @@ TEST(Fit, CenterAndStretch) {
   EXPECT_TRUE(down.resample);
   EXPECT_EQ(down.target, (Size{720, 288}));
 
+  // Unscaled on the screen: only the pixel shape is made up for.
+  const FitPlan shaped = PlanFit({320, 200}, frame, FitMode::kCenter, 16.0 / 9.0 * 576 / 720);
+  EXPECT_TRUE(shaped.resample);
+  EXPECT_EQ(shaped.target, (Size{225, 200}));
+  // Too wide once shown: letterboxed down.
+  EXPECT_EQ(PlanFit({700, 300}, frame, FitMode::kCenter, 0.9).target, (Size{720, 278}));
+
   const FitPlan up = PlanFit({333, 201}, frame, FitMode::kStretch, 1.0);
   EXPECT_TRUE(up.resample);
   EXPECT_EQ(up.target, frame);

@@ -87,6 +87,21 @@ TEST(LoadPicture, ExifRotatedJpegComesOutUpright) {
   EXPECT_TRUE(Near(Pixel(picture, 4, 28), {0, 255, 0}, 40));
 }
 
+TEST(LoadPicture, CmykJpegInAdobesInvertedFormComesOutInItsColours) {
+  for (int black : {0, 128}) {
+    SCOPED_TRACE(black);
+    const Picture picture =
+        LoadPicture(Saved("cmyk.jpg", testpic::CmykJpegFile(64, 64, Quadrants, black)), {});
+    ASSERT_EQ(picture.width, 64);
+    const auto dark = [black](unsigned char v) {
+      return static_cast<unsigned char>(v * (255 - black) / 255);
+    };
+    EXPECT_TRUE(Near(Pixel(picture, 8, 8), {dark(255), 0, 0}, 12));
+    EXPECT_TRUE(Near(Pixel(picture, 56, 56), {0, 0, dark(255)}, 12));
+    EXPECT_TRUE(Near(Pixel(picture, 8, 56), {0, dark(255), 0}, 12));
+  }
+}
+
 TEST(LoadPicture, LargeJpegDecodesAtTheSmallestScaleTheFitNeeds) {
   const std::string path = Saved("large.jpg", testpic::JpegFile(1600, 1200, Quadrants, 6));
   Size asked{};

@@ -36,6 +36,10 @@ TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
       // Small pictures grow to 720 x 360, or stay as they are when centred.
       {{}, small, {{2, 288, true}, {717, 288, true}, {360, 100, false}}},
       {{"--fit", "center"}, small, {{360, 288, true}, {300, 288, false}, {360, 255, false}}},
+      // Centred on a 16:9 screen: 70 x 50 frame pixels show 100 x 50.
+      {{"--fit", "center", "--aspect", "16:9"},
+       small,
+       {{360, 288, true}, {318, 288, false}, {402, 288, false}}},
       {{"--fit", "stretch"}, small, {{1, 1, true}, {718, 574, true}}},
       {{"--fit", "stretch"}, fullWidth, {{1, 1, true}, {360, 288, true}, {718, 574, true}}},
       {{"--fit", "stretch"}, fullHeight, {{1, 1, true}, {360, 288, true}, {718, 574, true}}},

@@ -71,6 +71,41 @@ std::vector<unsigned char> JpegFile(int width, int height, const Pattern& patter
   return out;
 }
 
+std::vector<unsigned char> CmykJpegFile(int width, int height, const Pattern& pattern, int black) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);  // CMYK stored as it is, with an Adobe marker
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(width * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Adobe's inverted CMYK: 255 - C is the red before black is applied.
+      const Rgb c = pattern(x, y);
+      row[x * 4] = c.r;
+      row[x * 4 + 1] = c.g;
+      row[x * 4 + 2] = c.b;
+      row[x * 4 + 3] = static_cast<unsigned char>(255 - black);
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<unsigned char> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
 std::vector<unsigned char> PngFile(int width, int height, PngKind kind, const Pattern& pattern,
                                    const std::function<unsigned char(int, int)>& alpha) {
   std::vector<unsigned char> out;

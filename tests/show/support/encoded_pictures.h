@@ -12,6 +12,10 @@ namespace testpic {
 std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation = 0,
                                     int quality = 95);
 
+// A CMYK JPEG as Adobe's programs write it (inverted, with their marker):
+// the pattern's colours, darkened by `black` ink (0: none).
+std::vector<unsigned char> CmykJpegFile(int width, int height, const Pattern& pattern, int black);
+
 // 8-bit RGBA (alpha from alpha(x, y)), or 16-bit RGB, or 8-bit grey.
 enum class PngKind {
   kRgba8,

@@ -130,6 +130,67 @@ std::vector<unsigned char> BmpFile(int width, int height, int bits, bool topDown
   return out;
 }
 
+namespace {
+
+// v (0..255) scaled to the channel of mask, in place.
+uint32_t IntoMask(unsigned v, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const uint32_t max = mask >> shift;
+  return ((v * max + 127) / 255) << shift;
+}
+
+}  // namespace
+
+std::vector<unsigned char> BitfieldsBmpFile(int width, int height, int bits, const ChannelMasks& masks,
+                                            int headerSize, const Pattern& pattern,
+                                            const std::function<unsigned char(int, int)>& alpha) {
+  const int bytesPerPixel = bits / 8;
+  const uint32_t stride = (width * bits + 31) / 32 * 4;
+  // A 40-byte header is followed by the three colour masks; V4 and V5 hold all four.
+  const uint32_t masksAfter = headerSize == 40 ? 12 : 0;
+  const uint32_t pixelOffset = 14 + headerSize + masksAfter;
+  std::vector<unsigned char> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, pixelOffset + stride * height);
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, headerSize);
+  Put32(out, width);
+  Put32(out, height);
+  Put16(out, 1);
+  Put16(out, bits);
+  Put32(out, 3);  // bit fields
+  Put32(out, stride * height);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, masks.red);
+  Put32(out, masks.green);
+  Put32(out, masks.blue);
+  if (headerSize > 40) {
+    Put32(out, masks.alpha);
+    out.resize(14 + headerSize, 0);  // colour space and the rest left zero
+  }
+  for (int row = 0; row < height; ++row) {
+    const int y = height - 1 - row;
+    std::vector<unsigned char> line(stride, 0);
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pattern(x, y);
+      const unsigned a = alpha ? alpha(x, y) : 255;
+      const uint32_t pixel = IntoMask(c.r, masks.red) | IntoMask(c.g, masks.green) |
+                             IntoMask(c.b, masks.blue) | IntoMask(a, masks.alpha);
+      for (int i = 0; i < bytesPerPixel; ++i)
+        line[x * bytesPerPixel + i] = static_cast<unsigned char>(pixel >> (8 * i));
+    }
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  return out;
+}
+
 std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height) {
   std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;

@@ -27,6 +27,18 @@ std::vector<unsigned char> BottomUpBgr(int width, int height, const Pattern& pat
 // (pixel colours are looked up in it and must be there).
 std::vector<unsigned char> BmpFile(int width, int height, int bits, bool topDown, const Pattern& pattern);
 
+// Channel masks of a bit-field BMP; alpha 0 for none.
+struct ChannelMasks {
+  uint32_t red, green, blue, alpha;
+};
+
+// A bottom-up BMP of 16 or 32 bits a pixel through `masks`, with a header of
+// headerSize bytes: 40 (the masks after it), 108 (V4) or 124 (V5). alpha(x,
+// y) is the opacity stored (opaque when null).
+std::vector<unsigned char> BitfieldsBmpFile(int width, int height, int bits, const ChannelMasks& masks,
+                                            int headerSize, const Pattern& pattern,
+                                            const std::function<unsigned char(int, int)>& alpha = nullptr);
+
 // A PNG signature and header announcing any size, with an empty image.
 std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height);
 
