@@ -9,6 +9,13 @@
 #include "progress.h"
 #include "show/picture/file_bytes.h"
 #include "show/show.h"
+#ifdef _WIN32
+#  include <windows.h>
+// After windows.h, whose types it uses.
+#  include <shellapi.h>
+
+#  include "show/wide_text.h"
+#endif
 
 namespace {
 
@@ -67,12 +74,31 @@ int RunShow(const cli::Options& options) {
   return ExitStatus(result.status);
 }
 
+// The arguments after the program's name, in UTF-8: on Windows from the
+// UTF-16 command line, so that any file name can be given.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; wide != nullptr && i < count; ++i) args.push_back(dravik::show::Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  // Messages name files in UTF-8.
+  SetConsoleOutputCP(CP_UTF8);
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   cli::Options options;
   try {
-    options = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), ReadListFile);
+    options = cli::ParseOptions(Arguments(argc, argv), ReadListFile);
   } catch (const cli::UsageError& error) {
     Say(error.what());
     return kExitUsage;

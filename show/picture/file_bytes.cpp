@@ -7,6 +7,9 @@
 #include <new>
 
 #include "picture.h"
+#ifdef _WIN32
+#  include "show/wide_text.h"
+#endif
 
 namespace dravik::show {
 namespace {
@@ -21,7 +24,11 @@ struct FileCloser {
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path,
                                          const std::function<void(uint64_t bytes)>& makeRoom) {
+#ifdef _WIN32
+  std::unique_ptr<FILE, FileCloser> file(_wfopen(WideFromUtf8(path).c_str(), L"rb"));
+#else
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+#endif
   if (!file) throw PictureError(std::strerror(errno));
   std::vector<unsigned char> bytes;
   if (makeRoom && std::fseek(file.get(), 0, SEEK_END) == 0) {

@@ -10,6 +10,14 @@
 namespace e2e {
 namespace {
 
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
 // dravik.exe sits beside the test program.
 std::string ProgramPath() {
   char path[MAX_PATH];
@@ -37,7 +45,7 @@ std::string Quoted(const std::string& arg) {
 
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-  const HANDLE file = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
+  const HANDLE file = CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
   return file;
@@ -72,14 +80,16 @@ Running::Running(const std::vector<std::string>& args, const StdoutTo& out, cons
     stdoutWrite =
         InheritableFile(out.kind == StdoutTo::kFile ? out.path : "NUL", GENERIC_WRITE, CREATE_ALWAYS);
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = stdoutWrite;
   startup.hStdError = err;
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &impl_->process);
+  // Arguments are UTF-8; the program gets them as the UTF-16 of a Windows command line.
+  std::wstring wideCommand = Wide(command);
+  const BOOL started = CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &impl_->process);
   CloseHandle(in);
   CloseHandle(err);
   CloseHandle(stdoutWrite);
@@ -129,7 +139,7 @@ Finished Running::Wait() {
 }
 
 bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace e2e

@@ -204,13 +204,14 @@ std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height) {
 }
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream file(path, std::ios::binary);
+  // UTF-8 names on both systems.
+  std::ofstream file(std::filesystem::u8path(path), std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::ifstream file(std::filesystem::u8path(path), std::ios::binary | std::ios::ate);
   if (!file) return {};
   std::vector<unsigned char> bytes(static_cast<size_t>(file.tellg()));
   file.seekg(0);

@@ -1,0 +1,171 @@
+// Mistakes that would lose data without a word: an output that is one of
+// the pictures, a show that cannot start, a full disk, durations that give
+// no frame or are not durations at all; names in any script.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "program.h"
+#ifndef _WIN32
+#  include <unistd.h>
+
+#  include "tools.h"
+#endif
+
+namespace e2e {
+namespace {
+
+const testpic::Rgb kWhite{255, 255, 255};
+const testpic::Rgb kRed{255, 0, 0};
+const testpic::Rgb kBlue{0, 0, 255};
+
+bool Mentions(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(SafetyE2E, AnOutputThatIsAPictureIsRefusedAndLeftAsItWas) {
+  const std::string victim = PlainBmp("victim.bmp", 64, 48, kWhite);
+  const std::vector<unsigned char> before = testpic::ReadFile(victim);
+  // The same file by another spelling of its path.
+  const std::string respelled = TempPath(".") + "/victim.bmp";
+  std::vector<std::string> sameFile = {victim, respelled};
+#ifndef _WIN32
+  const std::string linked = TempPath("linked.y4m");
+  ASSERT_EQ(link(victim.c_str(), linked.c_str()), 0);
+  sameFile.push_back(linked);
+#endif
+  for (const std::string& output : sameFile) {
+    const Finished finished = RunProgram({"-q", "-o", output, victim});
+    EXPECT_EQ(finished.status, 2) << output;
+    EXPECT_TRUE(Mentions(finished.errors, "is the picture " + victim)) << finished.errors;
+    EXPECT_EQ(testpic::ReadFile(victim), before);
+  }
+  // The output's name forgotten: the first picture would become the stream.
+  const std::string other = PlainBmp("other.jpg", 64, 48, kWhite);
+  const std::string named = TempPath("photo.JPG");
+  for (const std::string& output : {other, named}) {
+    const Finished finished = RunProgram({"-q", "-o", output, victim});
+    EXPECT_EQ(finished.status, 2) << output;
+    EXPECT_TRUE(Mentions(finished.errors, "has a picture's name")) << finished.errors;
+  }
+  EXPECT_FALSE(FileExists(named));
+}
+
+TEST(SafetyE2E, AShowThatCannotStartLeavesAnExistingOutputAlone) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string broken = Saved("broken.bmp", {'B', 'M', 1, 2, 3});
+  const std::string out = Saved("kept.y4m", {'k', 'e', 'e', 'p'});
+  const std::string fresh = TempPath("fresh.y4m");
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"-o", out, TempPath("missing.bmp"), good}, "missing.bmp: "},
+      {{"-o", out, broken, good}, "broken.bmp: "},
+      {{"--keep-going", "-o", out, broken}, "no picture could be read"},
+      {{"-o", fresh, TempPath("missing.bmp")}, "missing.bmp: "},
+  };
+  for (const auto& c : cases) {
+    const Finished finished = RunProgram(c.args);
+    EXPECT_EQ(finished.status, 1) << c.reason;
+    EXPECT_TRUE(Mentions(finished.errors, c.reason)) << finished.errors;
+    EXPECT_EQ(ReadText(out), "keep");
+  }
+  EXPECT_FALSE(FileExists(fresh));
+}
+
+TEST(SafetyE2E, DurationsThatAreNotDurationsAreUsageErrorsNamingThem) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string list = TempPath("bad.txt");
+  testpic::WriteFile(list,
+                     {'g', 'o', 'o', 'd', '.', 'b', 'm', 'p', '\n', 'r', '.', 'p', 'n', 'g', ' ', '-', '1'});
+  const std::string out = TempPath("never.y4m");
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{good + "@abc"}, "'abc' is not a duration"},
+      {{good + "@-1"}, "'-1' is not a duration"},
+      {{good + "@0"}, "@0: a picture must last more than 0 seconds"},
+      {{"-d", "0", good}, "-d 0: a picture must last more than 0 seconds"},
+      {{"--list", list}, "bad.txt line 2: '-1' is not a duration"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Finished finished = RunProgram(args);
+    EXPECT_EQ(finished.status, 2) << c.reason;
+    EXPECT_TRUE(Mentions(finished.errors, c.reason)) << finished.errors;
+    EXPECT_FALSE(FileExists(out));
+  }
+  // A name with '@' and an extension stays a name.
+  const std::string mail = PlainBmp("mail@home.bmp", 64, 48, kWhite);
+  EXPECT_EQ(RunProgram({"--pal", "-d", "0.04", "-o", out, mail}).status, 0);
+}
+
+TEST(SafetyE2E, EveryPictureThatGetsNoFrameIsNamed) {
+  const std::string red = PlainBmp("red.bmp", 64, 48, kRed);
+  const std::string blue = PlainBmp("blue.bmp", 64, 48, kBlue);
+  const std::string out = TempPath("short.y4m");
+  // 0.02 s each at 25 frames a second: the blue ones end within a red frame.
+  const Finished finished = RunProgram({"--pal", "-d", "0.02", "-o", out, red, blue, red, blue});
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_EQ(FramedFile(out).Frames(), 2u);
+  size_t warnings = 0;
+  for (size_t at = finished.errors.find("gets no frame"); at != std::string::npos;
+       at = finished.errors.find("gets no frame", at + 1)) {
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, 2u) << finished.errors;
+  EXPECT_TRUE(Mentions(finished.errors, "warning: " + blue + " gets no frame: 0.02 s")) << finished.errors;
+  EXPECT_FALSE(Mentions(finished.errors, red + " gets no frame")) << finished.errors;
+}
+
+TEST(SafetyE2E, AListFileWithAByteOrderMarkReadsItsFirstName) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string list = TempPath("marked.txt");
+  testpic::WriteFile(list, {0xEF, 0xBB, 0xBF, 'g', 'o', 'o', 'd', '.', 'b', 'm', 'p', ' ', '1', '\r', '\n'});
+  const std::string out = TempPath("marked.y4m");
+  const Finished finished = RunProgram({"--pal", "-o", out, "--list", list});
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_EQ(FramedFile(out).Frames(), 25u);
+}
+
+TEST(SafetyE2E, NamesInAnyScriptOnTheCommandLineAndInLists) {
+  // Cyrillic, Japanese and Greek: outside every ANSI code page at once.
+  const std::string photo = PlainBmp("\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.bmp", 64, 48, kWhite);  // фото
+  const std::string list = TempPath("\xCE\xBB\xCE\xAF\xCF\x83\xCF\x84\xCE\xB1.txt");           // λίστα
+  const std::string listed = "\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.bmp 1\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(listed.begin(), listed.end()));
+  const std::string out = TempPath("\xE5\x86\x99\xE7\x9C\x9F.y4m");  // 写真
+  const Finished finished = RunProgram({"--pal", "-d", "1", "-o", out, photo, "--list", list});
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  const Stream stream = FramedFile(out);
+  EXPECT_EQ(stream.Frames(), 50u);
+  EXPECT_TRUE(Near(stream.At(0, 32, 24), YcbcrOf(kWhite)));
+  // A missing one is named as it was given.
+  const std::string missing = TempPath("\xE5\x86\x99\xE7\x9C\x9F.bmp");
+  const Finished failed = RunProgram({"-o", out, missing});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(Mentions(failed.errors, missing + ": ")) << failed.errors;
+}
+
+#ifndef _WIN32
+// A file size limit fails the write that passes it with "file too large",
+// as a full disk does: the stream is cut back to its last whole frame.
+TEST(SafetyE2E, AFullDiskLeavesOnlyWholeFramesInTheFile) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string out = TempPath("full.y4m");
+  const std::string errors = TempPath("full.txt");
+  // 12000 blocks of 512 bytes hold 9 whole 720 x 576 frames and part of a tenth.
+  Shell("sh -c \"trap '' XFSZ; ulimit -f 12000; exec '" DRAVIK_PROGRAM "' --pal -q -d 1 -o '" + out + "' '" +
+        good + "'\" 2>'" + errors + "' || true");
+  EXPECT_TRUE(Mentions(ReadText(errors), "the disk is full (9 whole frames written)")) << ReadText(errors);
+  const Stream stream = FramedFile(out);
+  EXPECT_TRUE(stream.Whole());
+  EXPECT_EQ(stream.Frames(), 9u);
+  EXPECT_EQ(FileSize(out), 40 + 9 * (6 + 720 * 576 * 3 / 2));
+}
+#endif
+
+}  // namespace
+}  // namespace e2e
