@@ -102,6 +102,15 @@ void BlendAtLevel(benchmark::State& state, CpuLevel level, int threads) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
 }
 
+void PrepareOnce(benchmark::State& state, int width, int height) {
+  const std::vector<unsigned char> picture = Picture(width, height);
+  for (auto _ : state) {
+    PreparedPicture prepared = dravik::show::render::Prepare(PictureView{picture.data(), width, height});
+    benchmark::DoNotOptimize(prepared.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 #ifdef BENCH_HAVE_PIXMAN
 // pixman's bilinear transform of the same window, pixels of 4 or 3 bytes.
 void RenderPixman(benchmark::State& state, Geometry g, pixman_format_code_t format) {
@@ -223,6 +232,8 @@ int main(int argc, char** argv) {
           ->UseRealTime();
     }
   }
+  benchmark::RegisterBenchmark("Prepare/1920x1080", PrepareOnce, 1920, 1080)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Prepare/4000x3000", PrepareOnce, 4000, 3000)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimeKeeper keeper;

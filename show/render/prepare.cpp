@@ -2,6 +2,7 @@
 // 2 x 2 box filter, the last pixel of an odd row or column standing in for
 // its missing neighbour.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -37,36 +38,40 @@ uint64_t CheckedPictureBytes(int width, int height) {
 
 // Source rows are bottom-up, 3 bytes a pixel; level rows top-down, 4 bytes.
 void ConvertPicture(const unsigned char* bgr, int width, int height, Level& level) {
-  level.width = width;
-  level.height = height;
-  level.pixels.resize(static_cast<size_t>(width) * height * kLevelPixelBytes);
+  level.Allocate(width, height);
   const size_t srcStep = static_cast<size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
     const unsigned char* src = bgr + static_cast<size_t>(height - 1 - y) * srcStep;
-    uint8_t* dst = level.pixels.data() + static_cast<size_t>(y) * width * kLevelPixelBytes;
+    uint8_t* dst = level.Row(y);
     for (int x = 0; x < width; ++x) {
-      dst[4 * x + 0] = src[3 * x + 0];
-      dst[4 * x + 1] = src[3 * x + 1];
-      dst[4 * x + 2] = src[3 * x + 2];
-      dst[4 * x + 3] = 0;
+      const uint32_t pixel = src[3 * x] | (src[3 * x + 1] << 8) | (src[3 * x + 2] << 16);
+      std::memcpy(dst + 4 * x, &pixel, 4);
     }
   }
 }
 
+// One byte of a halving: the rounded mean of four.
+inline uint8_t Mean(int a, int b, int c, int d) {
+  return static_cast<uint8_t>((a + b + c + d + 2) >> 2);
+}
+
 void Halve(const Level& src, Level& dst) {
-  dst.width = (src.width + 1) / 2;
-  dst.height = (src.height + 1) / 2;
-  dst.pixels.resize(static_cast<size_t>(dst.width) * dst.height * kLevelPixelBytes);
+  dst.Allocate((src.width + 1) / 2, (src.height + 1) / 2);
+  const int pairs = src.width / 2;  // whole pairs of columns
   for (int y = 0; y < dst.height; ++y) {
     const uint8_t* top = src.Row(2 * y);
     const uint8_t* bottom = src.Row(std::min(2 * y + 1, src.height - 1));
-    uint8_t* out = dst.pixels.data() + static_cast<size_t>(y) * dst.width * kLevelPixelBytes;
-    for (int x = 0; x < dst.width; ++x) {
-      const int left = 2 * x * kLevelPixelBytes;
-      const int right = std::min(2 * x + 1, src.width - 1) * kLevelPixelBytes;
+    uint8_t* out = dst.Row(y);
+    for (int i = 0; i < pairs * kLevelPixelBytes; ++i) {
+      const int c = i % kLevelPixelBytes;
+      const int left = 2 * (i - c) + c;
+      out[i] = Mean(top[left], top[left + kLevelPixelBytes], bottom[left], bottom[left + kLevelPixelBytes]);
+    }
+    if (pairs < dst.width) {  // an odd last column stands in for its missing neighbour
+      const int left = 2 * pairs * kLevelPixelBytes;
       for (int c = 0; c < kLevelPixelBytes; ++c) {
-        const int sum = top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
-        out[4 * x + c] = static_cast<uint8_t>((sum + 2) >> 2);
+        out[pairs * kLevelPixelBytes + c] =
+            Mean(top[left + c], top[left + c], bottom[left + c], bottom[left + c]);
       }
     }
   }
@@ -116,7 +121,7 @@ int PreparedPicture::levels() const {
 size_t PreparedPicture::bytes() const {
   size_t total = 0;
   if (data_) {
-    for (const Level& level : data_->levels) total += level.pixels.size();
+    for (const Level& level : data_->levels) total += level.Bytes();
   }
   return total;
 }

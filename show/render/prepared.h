@@ -4,18 +4,28 @@
 #define DRAVIK_SHOW_RENDER_PREPARED_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render.h"
+#include "rows.h"
 
 namespace dravik::show::render {
 
 struct Level {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // width x height x 4 bytes
+  std::unique_ptr<uint8_t[]> pixels;  // width x height x 4 bytes, every one written once
 
-  const uint8_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width * 4; }
+  size_t Bytes() const { return static_cast<size_t>(width) * height * kLevelPixelBytes; }
+  // Allocates the pixels without clearing them; throws std::bad_alloc.
+  void Allocate(int levelWidth, int levelHeight) {
+    width = levelWidth;
+    height = levelHeight;
+    pixels.reset(new uint8_t[Bytes()]);
+  }
+  uint8_t* Row(int y) { return pixels.get() + static_cast<size_t>(y) * width * kLevelPixelBytes; }
+  const uint8_t* Row(int y) const { return pixels.get() + static_cast<size_t>(y) * width * kLevelPixelBytes; }
 };
 
 struct PreparedPicture::Data {
