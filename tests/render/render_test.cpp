@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -278,6 +279,38 @@ TEST(Blend, InPlaceGivesTheSameBytesAndAFadeIsABlendWithAFilledCanvas) {
   Image inPlaceB = colour;
   ASSERT_TRUE(threaded.Blend(a.View(), inPlaceB.View(), 9, 25, inPlaceB.AsCanvas()));
   EXPECT_EQ(inPlaceB.bgr, expected.bgr);
+}
+
+uint64_t Fnv1a(const std::vector<unsigned char>& bytes, uint64_t hash) {
+  for (unsigned char b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
+  return hash;
+}
+
+TEST(BothBuilds, FramesAndBlendsHaveTheRecordedBytes) {
+  // The bytes recorded from the Linux build; the Windows build and every
+  // CPU level must give the same.
+  const PreparedPicture prepared = Prepare(NoisyImage(301, 187, 6).View());
+  const Window windows[] = {{0, 0, 301, 187},
+                            {-30.7, 12.3, 150.1, 120.2},
+                            {100.5, 50.25, 60.125, 48.1},
+                            {-5, -5, 900, 700},
+                            {13.13, 7.7, 290.9, 170.3}};
+  Renderer renderer(3);
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (const FrameGeometry& frame : {FrameGeometry{160, 128, 1.0}, FrameGeometry{77, 41, 16.0 / 15.0}}) {
+    for (const Window& w : windows) {
+      Image canvas(frame.width, frame.height);
+      ASSERT_TRUE(renderer.RenderWindow(prepared, w, frame, kBackground, canvas.AsCanvas()));
+      hash = Fnv1a(canvas.bgr, hash);
+    }
+  }
+  const Image a = NoisyImage(160, 128, 7), b = NoisyImage(160, 128, 8);
+  Image out(160, 128);
+  for (int k = 0; k <= 25; k += 5) {
+    ASSERT_TRUE(renderer.Blend(a.View(), b.View(), k, 25, out.AsCanvas()));
+    hash = Fnv1a(out.bgr, hash);
+  }
+  EXPECT_EQ(hash, 13247788137773633761ull);
 }
 
 TEST(Refusal, UnusableCanvasesWindowsAndBlendsWriteNothing) {
