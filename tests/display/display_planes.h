@@ -1,0 +1,102 @@
+// I420 planes for the display tests, each in a guarded block, and calls of
+// the exported converters by format and family.
+#ifndef DRAVIK_TESTS_DISPLAY_DISPLAY_PLANES_H
+#define DRAVIK_TESTS_DISPLAY_DISPLAY_PLANES_H
+
+#include <cstdint>
+#include <string>
+
+#include "display/convert.h"
+#include "dravik_display.h"
+#include "tessaline/guarded_image.h"
+
+namespace dravik::display::test {
+
+using tessaline::test::GuardedImage;
+
+enum class Family {
+  kTopDown,
+  kBottomUp,
+  kDoubled
+};
+
+inline const char* FormatName(Format f) {
+  static const char* const kNames[] = {"Bgra32", "Rgba32", "Bgr24", "Rgb565", "Rgb555", "Palette8"};
+  return kNames[static_cast<int>(f)];
+}
+
+inline const char* FamilyName(Family f) {
+  static const char* const kNames[] = {"", "BottomUp", "Doubled"};
+  return kNames[static_cast<int>(f)];
+}
+
+constexpr Format kFormats[] = {Format::kBgra32, Format::kRgba32, Format::kBgr24,
+                               Format::kRgb565, Format::kRgb555, Format::kPalette8};
+constexpr Family kFamilies[] = {Family::kTopDown, Family::kBottomUp, Family::kDoubled};
+
+using Converter = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
+                              int32_t, int32_t, uint8_t*, int32_t);
+
+inline Converter ConverterOf(Family family, Format format) {
+  static const Converter kTable[3][kFormatCount] = {
+      {DravikI420ToBgra32, DravikI420ToRgba32, DravikI420ToBgr24, DravikI420ToRgb565, DravikI420ToRgb555,
+       DravikI420ToPalette8},
+      {DravikI420ToBgra32BottomUp, DravikI420ToRgba32BottomUp, DravikI420ToBgr24BottomUp,
+       DravikI420ToRgb565BottomUp, DravikI420ToRgb555BottomUp, DravikI420ToPalette8BottomUp},
+      {DravikI420ToBgra32Doubled, DravikI420ToRgba32Doubled, DravikI420ToBgr24Doubled,
+       DravikI420ToRgb565Doubled, DravikI420ToRgb555Doubled, DravikI420ToPalette8Doubled},
+  };
+  return kTable[static_cast<int>(family)][static_cast<int>(format)];
+}
+
+// Random planes of a width x height frame; stepExtra widens each step, and
+// with guardAfter false every plane ends at its block's last byte.
+struct GuardedFrame {
+  GuardedFrame(int width, int height, int stepExtra = 0, bool guardAfter = true, uint32_t seed = 1)
+      : width(width),
+        height(height),
+        y(width, height, width + stepExtra, guardAfter, seed),
+        u((width + 1) / 2, (height + 1) / 2, (width + 1) / 2 + stepExtra, guardAfter, seed + 1),
+        v((width + 1) / 2, (height + 1) / 2, (width + 1) / 2 + 2 * stepExtra, guardAfter, seed + 2) {}
+
+  Planes planes() const {
+    return {y.data(), y.step(), u.data(), u.step(), v.data(), v.step(), width, height};
+  }
+
+  int32_t Convert(Family family, Format format, uint8_t* dst, int32_t dstStep) const {
+    return ConverterOf(family, format)(y.data(), y.step(), u.data(), u.step(), v.data(), v.step(), width,
+                                       height, dst, dstStep);
+  }
+
+  bool Unchanged() const { return y.Unchanged() && u.Unchanged() && v.Unchanged(); }
+
+  int width;
+  int height;
+  GuardedImage y, u, v;
+};
+
+// A destination of the family's size for the frame, `gap` bytes between rows.
+inline GuardedImage DestinationFor(const GuardedFrame& f, Family family, Format format, int gap,
+                                   bool guardAfter = true, uint32_t seed = 99) {
+  const int scale = family == Family::kDoubled ? 2 : 1;
+  const int rowBytes = BytesPerPixel(format) * scale * f.width;
+  return GuardedImage(rowBytes, scale * f.height, rowBytes + gap, guardAfter, seed);
+}
+
+// "" when the regions hold the same bytes, else where they first differ.
+inline std::string Difference(const GuardedImage& got, const GuardedImage& want, int bytesPerPixel) {
+  for (int r = 0; r < want.rows(); ++r) {
+    for (int i = 0; i < want.rowBytes(); ++i) {
+      if (got.row(r)[i] != want.row(r)[i]) {
+        return "row " + std::to_string(r) + ", pixel " + std::to_string(i / bytesPerPixel) + ", byte " +
+               std::to_string(i % bytesPerPixel) + ": " + std::to_string(got.row(r)[i]) + " instead of " +
+               std::to_string(want.row(r)[i]);
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace dravik::display::test
+
+#endif
