@@ -11,7 +11,9 @@
 
    BUILD AND LINK
    Include this header and link Dravik.lib (Windows) or libdravik.so
-   (Linux), as for Dravik.h; the two headers can be included together.
+   (Linux), as for Dravik.h; the headers can be included together. Every
+   function uses the C calling convention (__cdecl on Windows) and is
+   exported undecorated. Define DRAVIK_STATIC when linking statically.
 
    USAGE
      uint8_t* bgra = malloc(4 * width * height);
@@ -114,6 +116,13 @@
 #  endif
 #endif
 
+/* The C calling convention, also for 32-bit hosts whose default is another. */
+#if defined(_WIN32)
+#  define DRAVIK_DISPLAY_CALL __cdecl
+#else
+#  define DRAVIK_DISPLAY_CALL
+#endif
+
 #define DRAVIK_DISPLAY_OK 0
 #define DRAVIK_DISPLAY_NULL_POINTER (-1)
 #define DRAVIK_DISPLAY_BAD_SIZE (-2)
@@ -127,69 +136,99 @@ extern "C" {
 #endif
 
 /* Top-down: width x height pixels, top row at dst. */
-DRAVIK_API int32_t DravikI420ToBgra32(const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep,
-                                      const uint8_t* cr, int32_t crStep, int32_t width, int32_t height,
-                                      uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgba32(const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep,
-                                      const uint8_t* cr, int32_t crStep, int32_t width, int32_t height,
-                                      uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToBgr24(const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep,
-                                     const uint8_t* cr, int32_t crStep, int32_t width, int32_t height,
-                                     uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgb565(const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep,
-                                      const uint8_t* cr, int32_t crStep, int32_t width, int32_t height,
-                                      uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgb555(const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep,
-                                      const uint8_t* cr, int32_t crStep, int32_t width, int32_t height,
-                                      uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToPalette8(const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep,
-                                        const uint8_t* cr, int32_t crStep, int32_t width, int32_t height,
-                                        uint8_t* dst, int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToBgra32(const uint8_t* y, int32_t yStep, const uint8_t* cb,
+                                                          int32_t cbStep, const uint8_t* cr, int32_t crStep,
+                                                          int32_t width, int32_t height, uint8_t* dst,
+                                                          int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgba32(const uint8_t* y, int32_t yStep, const uint8_t* cb,
+                                                          int32_t cbStep, const uint8_t* cr, int32_t crStep,
+                                                          int32_t width, int32_t height, uint8_t* dst,
+                                                          int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToBgr24(const uint8_t* y, int32_t yStep, const uint8_t* cb,
+                                                         int32_t cbStep, const uint8_t* cr, int32_t crStep,
+                                                         int32_t width, int32_t height, uint8_t* dst,
+                                                         int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgb565(const uint8_t* y, int32_t yStep, const uint8_t* cb,
+                                                          int32_t cbStep, const uint8_t* cr, int32_t crStep,
+                                                          int32_t width, int32_t height, uint8_t* dst,
+                                                          int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgb555(const uint8_t* y, int32_t yStep, const uint8_t* cb,
+                                                          int32_t cbStep, const uint8_t* cr, int32_t crStep,
+                                                          int32_t width, int32_t height, uint8_t* dst,
+                                                          int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToPalette8(const uint8_t* y, int32_t yStep,
+                                                            const uint8_t* cb, int32_t cbStep,
+                                                            const uint8_t* cr, int32_t crStep, int32_t width,
+                                                            int32_t height, uint8_t* dst, int32_t dstStep);
 
 /* Bottom-up: width x height pixels, bottom row at dst. */
-DRAVIK_API int32_t DravikI420ToBgra32BottomUp(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                              int32_t cbStep, const uint8_t* cr, int32_t crStep,
-                                              int32_t width, int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgba32BottomUp(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                              int32_t cbStep, const uint8_t* cr, int32_t crStep,
-                                              int32_t width, int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToBgr24BottomUp(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                             int32_t cbStep, const uint8_t* cr, int32_t crStep, int32_t width,
-                                             int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgb565BottomUp(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                              int32_t cbStep, const uint8_t* cr, int32_t crStep,
-                                              int32_t width, int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgb555BottomUp(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                              int32_t cbStep, const uint8_t* cr, int32_t crStep,
-                                              int32_t width, int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToPalette8BottomUp(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                                int32_t cbStep, const uint8_t* cr, int32_t crStep,
-                                                int32_t width, int32_t height, uint8_t* dst, int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToBgra32BottomUp(const uint8_t* y, int32_t yStep,
+                                                                  const uint8_t* cb, int32_t cbStep,
+                                                                  const uint8_t* cr, int32_t crStep,
+                                                                  int32_t width, int32_t height, uint8_t* dst,
+                                                                  int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgba32BottomUp(const uint8_t* y, int32_t yStep,
+                                                                  const uint8_t* cb, int32_t cbStep,
+                                                                  const uint8_t* cr, int32_t crStep,
+                                                                  int32_t width, int32_t height, uint8_t* dst,
+                                                                  int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToBgr24BottomUp(const uint8_t* y, int32_t yStep,
+                                                                 const uint8_t* cb, int32_t cbStep,
+                                                                 const uint8_t* cr, int32_t crStep,
+                                                                 int32_t width, int32_t height, uint8_t* dst,
+                                                                 int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgb565BottomUp(const uint8_t* y, int32_t yStep,
+                                                                  const uint8_t* cb, int32_t cbStep,
+                                                                  const uint8_t* cr, int32_t crStep,
+                                                                  int32_t width, int32_t height, uint8_t* dst,
+                                                                  int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgb555BottomUp(const uint8_t* y, int32_t yStep,
+                                                                  const uint8_t* cb, int32_t cbStep,
+                                                                  const uint8_t* cr, int32_t crStep,
+                                                                  int32_t width, int32_t height, uint8_t* dst,
+                                                                  int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToPalette8BottomUp(const uint8_t* y, int32_t yStep,
+                                                                    const uint8_t* cb, int32_t cbStep,
+                                                                    const uint8_t* cr, int32_t crStep,
+                                                                    int32_t width, int32_t height,
+                                                                    uint8_t* dst, int32_t dstStep);
 
 /* Doubled: 2 x width by 2 x height pixels, interpolated, top row at dst. */
-DRAVIK_API int32_t DravikI420ToBgra32Doubled(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                             int32_t cbStep, const uint8_t* cr, int32_t crStep, int32_t width,
-                                             int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgba32Doubled(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                             int32_t cbStep, const uint8_t* cr, int32_t crStep, int32_t width,
-                                             int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToBgr24Doubled(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                            int32_t cbStep, const uint8_t* cr, int32_t crStep, int32_t width,
-                                            int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgb565Doubled(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                             int32_t cbStep, const uint8_t* cr, int32_t crStep, int32_t width,
-                                             int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToRgb555Doubled(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                             int32_t cbStep, const uint8_t* cr, int32_t crStep, int32_t width,
-                                             int32_t height, uint8_t* dst, int32_t dstStep);
-DRAVIK_API int32_t DravikI420ToPalette8Doubled(const uint8_t* y, int32_t yStep, const uint8_t* cb,
-                                               int32_t cbStep, const uint8_t* cr, int32_t crStep,
-                                               int32_t width, int32_t height, uint8_t* dst, int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToBgra32Doubled(const uint8_t* y, int32_t yStep,
+                                                                 const uint8_t* cb, int32_t cbStep,
+                                                                 const uint8_t* cr, int32_t crStep,
+                                                                 int32_t width, int32_t height, uint8_t* dst,
+                                                                 int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgba32Doubled(const uint8_t* y, int32_t yStep,
+                                                                 const uint8_t* cb, int32_t cbStep,
+                                                                 const uint8_t* cr, int32_t crStep,
+                                                                 int32_t width, int32_t height, uint8_t* dst,
+                                                                 int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToBgr24Doubled(const uint8_t* y, int32_t yStep,
+                                                                const uint8_t* cb, int32_t cbStep,
+                                                                const uint8_t* cr, int32_t crStep,
+                                                                int32_t width, int32_t height, uint8_t* dst,
+                                                                int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgb565Doubled(const uint8_t* y, int32_t yStep,
+                                                                 const uint8_t* cb, int32_t cbStep,
+                                                                 const uint8_t* cr, int32_t crStep,
+                                                                 int32_t width, int32_t height, uint8_t* dst,
+                                                                 int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToRgb555Doubled(const uint8_t* y, int32_t yStep,
+                                                                 const uint8_t* cb, int32_t cbStep,
+                                                                 const uint8_t* cr, int32_t crStep,
+                                                                 int32_t width, int32_t height, uint8_t* dst,
+                                                                 int32_t dstStep);
+DRAVIK_API int32_t DRAVIK_DISPLAY_CALL DravikI420ToPalette8Doubled(const uint8_t* y, int32_t yStep,
+                                                                   const uint8_t* cb, int32_t cbStep,
+                                                                   const uint8_t* cr, int32_t crStep,
+                                                                   int32_t width, int32_t height,
+                                                                   uint8_t* dst, int32_t dstStep);
 
 /* The palette of the Palette8 formats: DRAVIK_DISPLAY_PALETTE_SIZE entries
    of 3 bytes, red, green, blue, in index order. Static, never changes,
    valid for the life of the process. */
-DRAVIK_API const uint8_t* DravikDisplayPalette(void);
+DRAVIK_API const uint8_t* DRAVIK_DISPLAY_CALL DravikDisplayPalette(void);
 
 #ifdef __cplusplus
 }

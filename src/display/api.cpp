@@ -69,7 +69,7 @@ int32_t Convert(Family family, Format format, const uint8_t* y, int32_t yStep, c
 }  // namespace dravik::display
 
 #define DISPLAY_CONVERTER(name, family, format)                                                              \
-  extern "C" DRAVIK_API DISPLAY_ENTRY int32_t name(                                                          \
+  extern "C" DRAVIK_API DISPLAY_ENTRY int32_t DRAVIK_DISPLAY_CALL name(                                      \
       const uint8_t* y, int32_t yStep, const uint8_t* cb, int32_t cbStep, const uint8_t* cr, int32_t crStep, \
       int32_t width, int32_t height, uint8_t* dst, int32_t dstStep) {                                        \
     return dravik::display::Convert(dravik::display::Family::family, dravik::display::Format::format, y,     \
@@ -95,6 +95,6 @@ DISPLAY_CONVERTER(DravikI420ToRgb565Doubled, kDoubled, kRgb565)
 DISPLAY_CONVERTER(DravikI420ToRgb555Doubled, kDoubled, kRgb555)
 DISPLAY_CONVERTER(DravikI420ToPalette8Doubled, kDoubled, kPalette8)
 
-extern "C" DRAVIK_API const uint8_t* DravikDisplayPalette(void) {
+extern "C" DRAVIK_API const uint8_t* DRAVIK_DISPLAY_CALL DravikDisplayPalette(void) {
   return dravik::display::Palette().rgb;
 }

@@ -34,8 +34,8 @@ constexpr Format kFormats[] = {Format::kBgra32, Format::kRgba32, Format::kBgr24,
                                Format::kRgb565, Format::kRgb555, Format::kPalette8};
 constexpr Family kFamilies[] = {Family::kTopDown, Family::kBottomUp, Family::kDoubled};
 
-using Converter = int32_t (*)(const uint8_t*, int32_t, const uint8_t*, int32_t, const uint8_t*, int32_t,
-                              int32_t, int32_t, uint8_t*, int32_t);
+using Converter = int32_t(DRAVIK_DISPLAY_CALL*)(const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                                const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t);
 
 inline Converter ConverterOf(Family family, Format format) {
   static const Converter kTable[3][kFormatCount] = {

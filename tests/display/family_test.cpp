@@ -10,8 +10,14 @@
 
 #include "display_planes.h"
 
+extern "C" int DisplayHeaderC89Check(void);
+
 namespace dravik::display::test {
 namespace {
+
+TEST(DisplayHeader, ACHostCallsThroughIt) {
+  EXPECT_EQ(DisplayHeaderC89Check(), 0);
+}
 
 struct Size {
   int width, height;
