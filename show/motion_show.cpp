@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "error_text.h"
@@ -64,11 +69,21 @@ class MotionShow {
   // Draws picture (or the background) as it is at frame into canvas.
   void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas);
   bool Moves(int picture) const;
+
+  // The render thread: every span's frames, handed over one by one.
+  void Produce();
+  void RenderSpans();
+  // Draws a frame into a free buffer with draw and hands it over to be
+  // written repeat times; false when the show stops.
+  bool Emit(int64_t repeat, const std::function<void(std::vector<unsigned char>&)>& draw);
+  // For the writing thread (that runs the show): a warning, in order.
+  void Warn(std::string text);
+
   // Makes the output and opens the stream; false (failure_ set) when it
   // cannot.
   bool Start();
-  // Appends the frame in frame_ repeat times; false when the show ends here.
-  bool Append(int64_t repeat);
+  // Appends a frame repeat times; false when the show ends here.
+  bool Append(const FittedPicture& frame, int64_t repeat);
   ShowResult Ended(ShowStatus status, std::string message) const;
   int64_t FramesWritten() const { return writer_ ? writer_->FramesWritten() : 0; }
   std::string FramesText() const;
@@ -89,12 +104,30 @@ class MotionShow {
   int taken_ = 0;
   int picturesRead_ = 0;
   int current_ = 0;  // the picture the progress line names
+  int drawing_ = 0;  // the picture the render thread draws
   AppendOutcome outcome_ = AppendOutcome::kWritten;
   std::string failure_;     // a picture or the output that stops the show
   std::string writeError_;  // why a write failed
-  FittedPicture frame_;     // the frame handed to the writer
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
+
+  // Between the render thread and the writing one: frames drawn ahead into
+  // a few buffers, so that drawing and writing overlap.
+  struct Handed {
+    int buffer = -1;  // -1: a warning alone
+    int64_t repeat = 0;
+    int picture = 0;
+    std::string warning;
+  };
+  static constexpr int kBuffers = 3;
+  std::vector<FittedPicture> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Handed> handed_;
+  std::vector<int> free_;
+  bool produced_ = false;  // the render thread is done
+  bool stopping_ = false;  // the writing thread wants no more frames
+  std::exception_ptr thrown_;
 };
 
 MotionPath MotionShow::PathFor(size_t index, int width, int height) const {
@@ -164,7 +197,7 @@ bool MotionShow::TakeUpTo(int index) {
         return false;
       }
       // Its frames show the background, so the others keep their times.
-      observer_.OnWarning("skipped " + path + ": " + error.what());
+      Warn("skipped " + path + ": " + error.what());
       held_[i] = Loaded{};
     }
   }
@@ -209,7 +242,7 @@ bool MotionShow::Start() {
   return false;
 }
 
-bool MotionShow::Append(int64_t repeat) {
+bool MotionShow::Append(const FittedPicture& frame, int64_t repeat) {
   // Made once a first frame is ready, so that a show that cannot start
   // leaves an existing file as it was.
   if (IsSet(cancel_)) {
@@ -220,7 +253,7 @@ bool MotionShow::Append(int64_t repeat) {
   const int pictures = static_cast<int>(spec_.pictures.size());
   ShowProgress state{current_ + 1, pictures, writer_->FramesWritten(), timeline_.TotalFrames()};
   const int64_t before = state.framesWritten;
-  outcome_ = writer_->Append(frame_, repeat, cancel_, [&](int64_t written) {
+  outcome_ = writer_->Append(frame, repeat, cancel_, [&](int64_t written) {
     state.framesWritten = before + written;
     observer_.OnProgress(state, false);
   });
@@ -240,10 +273,100 @@ ShowResult MotionShow::Ended(ShowStatus status, std::string message) const {
   return result;
 }
 
+void MotionShow::Warn(std::string text) {
+  Handed warning;
+  warning.warning = std::move(text);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handed_.push_back(std::move(warning));
+  }
+  changed_.notify_all();
+}
+
+bool MotionShow::Emit(int64_t repeat, const std::function<void(std::vector<unsigned char>&)>& draw) {
+  int buffer;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_ || !free_.empty(); });
+    if (stopping_) return false;
+    buffer = free_.back();
+    free_.pop_back();
+  }
+  draw(buffers_[buffer].read.bgr);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handed_.push_back({buffer, repeat, drawing_, {}});
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void MotionShow::RenderSpans() {
+  for (const Span& span : timeline_.Spans()) {
+    const int last = std::max(span.from, span.Blends() ? span.to : span.from);
+    if (!TakeUpTo(last)) return;
+    // Pictures before this span are done with.
+    const int first = span.Blends() && span.from == kBackground ? span.to : span.from;
+    for (int i = 0; i < first; ++i) held_[i].reset();
+    drawing_ = last;
+    if (!span.Blends()) {
+      const int p = span.from;
+      if (!Moves(p)) {
+        if (!Emit(span.end - span.begin,
+                  [&](std::vector<unsigned char>& out) { Draw(p, span.begin, out); })) {
+          return;
+        }
+        continue;
+      }
+      for (int64_t f = span.begin; f < span.end; ++f) {
+        if (!Emit(1, [&](std::vector<unsigned char>& out) { Draw(p, f, out); })) return;
+      }
+      continue;
+    }
+    // A layer that does not move is drawn once for the whole span.
+    const bool movesA = Moves(span.from);
+    const bool movesB = Moves(span.to);
+    if (!movesA) Draw(span.from, span.begin, layerA_);
+    if (!movesB) Draw(span.to, span.begin, layerB_);
+    const render::PictureView a{layerA_.data(), geometry_.width, geometry_.height};
+    const render::PictureView b{layerB_.data(), geometry_.width, geometry_.height};
+    for (int64_t f = span.begin; f < span.end; ++f) {
+      const bool emitted = Emit(1, [&](std::vector<unsigned char>& out) {
+        if (movesA) Draw(span.from, f, layerA_);
+        if (movesB) Draw(span.to, f, layerB_);
+        renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps),
+                        {out.data(), geometry_.width, geometry_.height});
+      });
+      if (!emitted) return;
+    }
+  }
+  // Pictures without frames at the end are still read: a picture that
+  // cannot be read fails the show however short it is.
+  TakeUpTo(static_cast<int>(spec_.pictures.size()) - 1);
+}
+
+void MotionShow::Produce() {
+  try {
+    RenderSpans();
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    thrown_ = std::current_exception();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    produced_ = true;
+  }
+  changed_.notify_all();
+}
+
 ShowResult MotionShow::Run() {
   const size_t frameBytes = CheckedPictureBytes(spec_.frame.width, spec_.frame.height);
-  frame_.read = AllocatePicture(spec_.frame.width, spec_.frame.height);
-  frame_.size = spec_.frame;
+  buffers_.resize(kBuffers);
+  for (int i = 0; i < kBuffers; ++i) {
+    buffers_[i].read = AllocatePicture(spec_.frame.width, spec_.frame.height);
+    buffers_[i].size = spec_.frame;
+    free_.push_back(i);
+  }
   layerA_.resize(frameBytes);
   layerB_.resize(frameBytes);
   held_.resize(spec_.pictures.size());
@@ -257,57 +380,46 @@ ShowResult MotionShow::Run() {
 
   // The stream starts once one picture could be read; skipped ones before
   // it are empty.
-  bool going = true;
   const int pictures = static_cast<int>(spec_.pictures.size());
+  bool going = true;
   while (going && picturesRead_ == 0 && taken_ < pictures) going = TakeUpTo(taken_);
+  for (Handed& warning : handed_) observer_.OnWarning(warning.warning);
+  handed_.clear();
   if (going && picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
 
-  std::vector<unsigned char>& frame = frame_.read.bgr;
-  for (const Span& span : timeline_.Spans()) {
-    if (!going) break;
-    const int last = std::max(span.from, span.Blends() ? span.to : span.from);
-    if (!TakeUpTo(last)) {
-      going = false;
-      break;
-    }
-    // Pictures before this span are done with.
-    const int first = span.Blends() && span.from == kBackground ? span.to : span.from;
-    for (int i = 0; i < first; ++i) held_[i].reset();
-    current_ = last;
-    observer_.OnProgress(
-        {current_ + 1, static_cast<int>(spec_.pictures.size()), FramesWritten(), timeline_.TotalFrames()},
-        false);
-    if (!span.Blends()) {
-      if (!Moves(span.from)) {
-        Draw(span.from, span.begin, frame);
-        going = Append(span.end - span.begin);
-      } else {
-        for (int64_t f = span.begin; f < span.end && going; ++f) {
-          Draw(span.from, f, frame);
-          going = Append(1);
-        }
+  if (going) {
+    std::thread producer([this] { Produce(); });
+    int shown = -1;
+    for (;;) {
+      Handed next;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return produced_ || !handed_.empty(); });
+        if (handed_.empty()) break;
+        next = std::move(handed_.front());
+        handed_.pop_front();
       }
-    } else {
-      // A layer that does not move is drawn once for the whole span.
-      const bool movesA = Moves(span.from);
-      const bool movesB = Moves(span.to);
-      if (!movesA) Draw(span.from, span.begin, layerA_);
-      if (!movesB) Draw(span.to, span.begin, layerB_);
-      const render::PictureView a{layerA_.data(), geometry_.width, geometry_.height};
-      const render::PictureView b{layerB_.data(), geometry_.width, geometry_.height};
-      const render::Canvas out{frame.data(), geometry_.width, geometry_.height};
-      for (int64_t f = span.begin; f < span.end && going; ++f) {
-        if (movesA) Draw(span.from, f, layerA_);
-        if (movesB) Draw(span.to, f, layerB_);
-        renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps), out);
-        going = Append(1);
+      if (next.buffer < 0) {
+        observer_.OnWarning(next.warning);
+        continue;
       }
+      if (next.picture != shown) {
+        shown = next.picture;
+        observer_.OnProgress({shown + 1, pictures, FramesWritten(), timeline_.TotalFrames()}, false);
+      }
+      current_ = next.picture;
+      const bool appended = going && Append(buffers_[next.buffer], next.repeat);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(next.buffer);
+        if (!appended) stopping_ = true;
+      }
+      changed_.notify_all();
+      going = appended;
     }
-    if (!going) break;
+    producer.join();
+    if (thrown_) std::rethrow_exception(thrown_);
   }
-  // Pictures without frames at the end are still read: a picture that
-  // cannot be read fails the show however short it is.
-  if (going && !TakeUpTo(pictures - 1)) going = false;
   queue_.reset();
 
   if (writer_) writer_->Close();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "fixtures.h"
 #include "program.h"
@@ -203,7 +205,61 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   EXPECT_EQ(Fnv1a(bytes), 0xbbd57f45da6c4de6u) << std::hex << Fnv1a(bytes);
 }
 
+TEST(MotionE2E, AnUnreadablePictureStopsTheShowOrIsSkippedKeepingTheTimes) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  const std::string broken = Saved("broken.bmp", {'B', 'M', 1, 2, 3});
+  const std::string out = TempPath("broken.y4m");
+  const std::vector<std::string> show = {"-q", "--pal", "--size",     "96x64",         "--crossfade", "0.2",
+                                         "-o", out,     red + "@0.4", broken + "@0.4", red + "@0.4"};
+  const Finished stopped = RunProgram(show);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.errors.find(broken + ": "), std::string::npos) << stopped.errors;
+
+  std::vector<std::string> going = show;
+  going.insert(going.begin(), "--keep-going");
+  const Finished finished = RunProgram(going);
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_NE(finished.errors.find("skipped " + broken), std::string::npos) << finished.errors;
+  const Stream stream = FramedFile(out);
+  ASSERT_EQ(stream.Frames(), 30u);
+  EXPECT_TRUE(Near(stream.At(15, 48, 32), YcbcrOf(kBlack), 1));
+  EXPECT_TRUE(Near(stream.At(29, 48, 32), YcbcrOf(kRed), 1));
+}
+
+TEST(MotionE2E, AReaderThatLeavesEndsTheShowWithAMessage) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  Running running({"-q", "--pal", "--size", "96x64", "-d", "60", "--motion", "zoom-in", red},
+                  StdoutTo::Pipe());
+  EXPECT_EQ(running.ReadStdout(100000).size(), 100000u);
+  running.CloseStdout();
+  const Finished finished = running.Wait();
+  ASSERT_TRUE(finished.exited) << "ended by a signal";
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_NE(finished.errors.find("cannot write to standard output"), std::string::npos) << finished.errors;
+}
+
 #ifndef _WIN32
+TEST(MotionE2E, CtrlCEndsAMovingShowAfterAWholeFrame) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  const std::string out = TempPath("cancel.y4m");
+  const size_t record = 6 + 352 * 288 * 3 / 2;
+  Running running({"-q", "--pal", "--size", "352x288", "-d", "130", "--motion", "zoom-in", "-o", out, red},
+                  {});
+  for (int i = 0; i < 5000 && FileSize(out) < 20 * record; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  running.Interrupt();
+  const Finished finished = running.Wait();
+  ASSERT_TRUE(finished.exited);
+  EXPECT_EQ(finished.status, 130);
+  const Stream stream = FramedFile(out);
+  EXPECT_TRUE(stream.Whole());
+  EXPECT_GE(stream.Frames(), 20u);
+  EXPECT_NE(finished.errors.find("cancelled: " + std::to_string(stream.Frames()) + " whole frames"),
+            std::string::npos)
+      << finished.errors;
+}
+
 // Peak resident memory of one run of the program, in KiB.
 long PeakKib(const std::vector<std::string>& args) {
   std::vector<char*> argv;
