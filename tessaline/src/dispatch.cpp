@@ -1,6 +1,5 @@
 // The one place where row kernels are chosen for a CPU level.
 #include "kernels.h"
-#include "resize_rows.h"
 #include "simd_rows.h"
 
 namespace tessaline {

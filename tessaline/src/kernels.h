@@ -35,14 +35,15 @@ struct ResizeColumns {
 };
 
 // Fixed-point scales of the resize: weights of 11 bits; the horizontal pass
-// keeps 7 fraction bits per sample (value x 128) in 16 bits; the vertical
-// pass blends two such samples with the weight scaled to 15 bits, then rounds
-// away the 7 fraction bits.
+// keeps 7 fraction bits per sample (value x 128) in 16 bits, so it shifts a
+// byte times a weight right by the difference; the vertical pass blends two
+// such samples with the weight scaled to 15 bits, then rounds away the 7
+// fraction bits.
 constexpr int kResizeWeightBits = 11;
 constexpr int kResizeWeightOne = 1 << kResizeWeightBits;
-constexpr int kResizeHorizontalShift = 4;
-constexpr int kResizeBlendBits = 15;
 constexpr int kResizeFractionBits = 7;
+constexpr int kResizeHorizontalShift = kResizeWeightBits - kResizeFractionBits;
+constexpr int kResizeBlendBits = 15;
 
 struct Kernels {
   // width pixels of value[0..2].

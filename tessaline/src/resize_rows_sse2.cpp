@@ -1,9 +1,13 @@
 // SSE2 resize rows: pixel pairs through pmaddwd across, pmaddwd blends down.
-#include <emmintrin.h>
-
-#include "resize_rows.h"
+// Tails: horizontal, the pixels whose 8-byte loads would leave the row go
+// through the reference samples; vertical overlap (row_tails.h).
+#define TESSALINE_ISA_SSE2
+#include "resize_samples.h"
+#include "simd_helpers.h"
+#include "simd_rows.h"
 
 namespace tessaline {
+namespace TESSALINE_ISA_NAMESPACE {
 namespace {
 
 constexpr int kBlendOne = 1 << kResizeBlendBits;
@@ -46,7 +50,7 @@ void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, i
     __m128i pixels =
         _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x].offset)),
                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + taps[x + 1].offset)));
-    __m128i out = HorizontalPair(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps + x)));
+    __m128i out = HorizontalPair(pixels, Load16(taps + x));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * x), out);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * x + 3), _mm_unpackhi_epi64(out, out));
   }
@@ -56,8 +60,8 @@ void ResizeHorizontalRowSse2(const uint8_t* src, const ResizeColumns& columns, i
 // Eight bytes x 128 blended from two rows with weights (kBlendOne - w, w).
 __m128i Blend8(const int16_t* top, const int16_t* bottom, __m128i weights) {
   const __m128i round = _mm_set1_epi32(kBlendOne / 2);
-  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+  __m128i t = Load16(top);
+  __m128i b = Load16(bottom);
   __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(t, b), weights);
   __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(t, b), weights);
   lo = _mm_srai_epi32(_mm_add_epi32(lo, round), kResizeBlendBits);
@@ -73,8 +77,7 @@ __m128i ToBytes(__m128i blend) {
 // Sixteen bytes of a vertical row from sample i on.
 __m128i Vertical16(const int16_t* top, const int16_t* bottom, int w, __m128i weights, int i) {
   if (w == 0) {
-    return _mm_packus_epi16(ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i))),
-                            ToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 8))));
+    return _mm_packus_epi16(ToBytes(Load16(top + i)), ToBytes(Load16(top + i + 8)));
   }
   return _mm_packus_epi16(ToBytes(Blend8(top + i, bottom + i, weights)),
                           ToBytes(Blend8(top + i + 8, bottom + i + 8, weights)));
@@ -82,40 +85,18 @@ __m128i Vertical16(const int16_t* top, const int16_t* bottom, int w, __m128i wei
 
 void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy, int count,
                            bool stream) {
-  if (count < 16) {
-    for (int i = 0; i < count; ++i) dst[i] = ResizeVerticalSample(top[i], bottom[i], fy);
-    return;
-  }
+  if (count < 16) return ResizeVerticalThroughStack<16>(top, bottom, dst, fy, count, ResizeVerticalRowSse2);
   const int w = fy << (kResizeBlendBits - kResizeWeightBits);
   const __m128i weights = _mm_set1_epi32((kBlendOne - w) | (w << 16));
-  auto* out = reinterpret_cast<__m128i*>(dst);
-  int i = 0;
-  if (stream) {
-    // Streaming stores need 16-byte aligned addresses.
-    const int misalign = static_cast<int>(reinterpret_cast<uintptr_t>(dst) & 15);
-    if (misalign != 0) {
-      _mm_storeu_si128(out, Vertical16(top, bottom, w, weights, 0));
-      i = 16 - misalign;
-    }
-    for (; i <= count - 16; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top, bottom, w, weights, i));
-    }
-    _mm_sfence();
-  } else {
-    for (; i <= count - 16; i += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Vertical16(top, bottom, w, weights, i));
-    }
-  }
-  // The last 16 bytes again when count is no multiple.
-  if (i < count) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + count - 16),
-                     Vertical16(top, bottom, w, weights, count - 16));
-  }
+  WriteRowOverlapped<__m128i>(dst, count, stream,
+                              [&](int i) { return Vertical16(top, bottom, w, weights, i); });
 }
 
 }  // namespace
+}  // namespace TESSALINE_ISA_NAMESPACE
 
 void AddSse2ResizeRows(Kernels& kernels) {
+  using namespace TESSALINE_ISA_NAMESPACE;
   kernels.resizeHorizontalRow = ResizeHorizontalRowSse2;
   kernels.resizeVerticalRow = ResizeVerticalRowSse2;
 }

@@ -1,25 +1,29 @@
-// SSE2 rows: set, red-blue swap and the colour conversion. Rows too short for
-// a vector, and the last pixels that no vector covers, go to the reference rows.
-#include <emmintrin.h>
+// SSE2 rows: set, red-blue swap and the colour conversion.
+// Tails: set overlap, swap stack, conversion overlap (row_tails.h).
+#define TESSALINE_ISA_SSE2
+#include <cstring>
 
 #include "colour.h"
+#include "row_tails.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
 #include "yuv_row_blocks.h"
 
 namespace tessaline {
+namespace TESSALINE_ISA_NAMESPACE {
 namespace {
 
-__m128i Load(const uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-void Store(uint8_t* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+// The fewest pixels that fill one vector.
+constexpr int kSetPixels = (16 + 2) / 3;
 
 void SetRowSse2(const uint8_t value[3], uint8_t* dst, int width) {
   const int bytes = 3 * width;
-  if (bytes < 16) return ReferenceKernels().setRow(value, dst, width);
+  if (width < kSetPixels) {
+    uint8_t buffer[3 * kSetPixels];
+    SetRowSse2(value, buffer, kSetPixels);
+    std::memcpy(dst, buffer, static_cast<size_t>(bytes));
+    return;
+  }
   // phase[k]: the 16 bytes of the pattern that start at a byte k modulo 3.
   const PatternWords p = RepeatedPattern(value);
   const auto vector = [](uint64_t low, uint64_t high) {
@@ -29,12 +33,12 @@ void SetRowSse2(const uint8_t value[3], uint8_t* dst, int width) {
                             vector(p.word[1], p.word[2])};
   int o = 0;
   for (; o + 48 <= bytes; o += 48) {
-    Store(dst + o, phase[0]);
-    Store(dst + o + 16, phase[1]);
-    Store(dst + o + 32, phase[2]);
+    Store16(dst + o, phase[0]);
+    Store16(dst + o + 16, phase[1]);
+    Store16(dst + o + 32, phase[2]);
   }
-  for (; o + 16 <= bytes; o += 16) Store(dst + o, phase[o % 3]);
-  if (o < bytes) Store(dst + bytes - 16, phase[(bytes - 16) % 3]);
+  for (; o + 16 <= bytes; o += 16) Store16(dst + o, phase[o % 3]);
+  if (o < bytes) Store16(dst + bytes - 16, phase[(bytes - 16) % 3]);
 }
 
 // Byte masks over 48 bytes of pixels that start at a pixel: 0xFF on the bytes
@@ -58,31 +62,29 @@ constexpr SwapMasks kSwapMasks = MakeSwapMasks();
 
 __m128i Select(__m128i keep, __m128i ahead, __m128i behind, const uint8_t* aheadMask,
                const uint8_t* behindMask) {
-  const __m128i a = Load(aheadMask);
-  const __m128i b = Load(behindMask);
+  const __m128i a = Load16(aheadMask);
+  const __m128i b = Load16(behindMask);
   const __m128i kept = _mm_andnot_si128(_mm_or_si128(a, b), keep);
   return _mm_or_si128(kept, _mm_or_si128(_mm_and_si128(ahead, a), _mm_and_si128(behind, b)));
 }
 
-// 16 pixels a step: every byte 0 takes the byte two places on, every byte 2
+// 16 pixels in place: every byte 0 takes the byte two places on, every byte 2
 // the byte two places back; the neighbours come from the same 48 bytes.
+void SwapSixteen(uint8_t* p) {
+  const __m128i v0 = Load16(p), v1 = Load16(p + 16), v2 = Load16(p + 32);
+  const __m128i ahead0 = _mm_or_si128(_mm_srli_si128(v0, 2), _mm_slli_si128(v1, 14));
+  const __m128i ahead1 = _mm_or_si128(_mm_srli_si128(v1, 2), _mm_slli_si128(v2, 14));
+  const __m128i ahead2 = _mm_srli_si128(v2, 2);
+  const __m128i behind0 = _mm_slli_si128(v0, 2);
+  const __m128i behind1 = _mm_or_si128(_mm_slli_si128(v1, 2), _mm_srli_si128(v0, 14));
+  const __m128i behind2 = _mm_or_si128(_mm_slli_si128(v2, 2), _mm_srli_si128(v1, 14));
+  Store16(p, Select(v0, ahead0, behind0, kSwapMasks.ahead, kSwapMasks.behind));
+  Store16(p + 16, Select(v1, ahead1, behind1, kSwapMasks.ahead + 16, kSwapMasks.behind + 16));
+  Store16(p + 32, Select(v2, ahead2, behind2, kSwapMasks.ahead + 32, kSwapMasks.behind + 32));
+}
+
 void SwapRedBlueRowSse2(uint8_t* row, int width) {
-  const int bytes = 3 * width;
-  int o = 0;
-  for (; o + 48 <= bytes; o += 48) {
-    uint8_t* p = row + o;
-    const __m128i v0 = Load(p), v1 = Load(p + 16), v2 = Load(p + 32);
-    const __m128i ahead0 = _mm_or_si128(_mm_srli_si128(v0, 2), _mm_slli_si128(v1, 14));
-    const __m128i ahead1 = _mm_or_si128(_mm_srli_si128(v1, 2), _mm_slli_si128(v2, 14));
-    const __m128i ahead2 = _mm_srli_si128(v2, 2);
-    const __m128i behind0 = _mm_slli_si128(v0, 2);
-    const __m128i behind1 = _mm_or_si128(_mm_slli_si128(v1, 2), _mm_srli_si128(v0, 14));
-    const __m128i behind2 = _mm_or_si128(_mm_slli_si128(v2, 2), _mm_srli_si128(v1, 14));
-    Store(p, Select(v0, ahead0, behind0, kSwapMasks.ahead, kSwapMasks.behind));
-    Store(p + 16, Select(v1, ahead1, behind1, kSwapMasks.ahead + 16, kSwapMasks.behind + 16));
-    Store(p + 32, Select(v2, ahead2, behind2, kSwapMasks.ahead + 32, kSwapMasks.behind + 32));
-  }
-  if (o < bytes) ReferenceKernels().swapRedBlueRow(row + o, (bytes - o) / 3);
+  StepsInPlaceThroughStack<48>(row, 3 * width, SwapSixteen);
 }
 
 // Four pixels starting kSkip bytes into v as 32-bit lanes: red, green, blue
@@ -100,8 +102,8 @@ struct SixteenPixels {
 };
 
 SixteenPixels LoadSixteenPixels(const uint8_t* p) {
-  return {{FourPixels<0>(Load(p)), FourPixels<0>(Load(p + 12)), FourPixels<0>(Load(p + 24)),
-           FourPixels<4>(Load(p + 32))}};
+  return {{FourPixels<0>(Load16(p)), FourPixels<0>(Load16(p + 12)), FourPixels<0>(Load16(p + 24)),
+           FourPixels<4>(Load16(p + 32))}};
 }
 
 // Words (red, blue) and (green, unused) of pixel lanes.
@@ -112,29 +114,14 @@ __m128i GreenUnused(__m128i pixels) {
   return _mm_srli_epi16(pixels, 8);
 }
 
-// (red x cr + blue x cb + green x cg + bias) >> shift per lane.
-__m128i Weigh(__m128i redBlue, __m128i green, int cr, int cg, int cb, int bias, int shift) {
-  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(redBlue, _mm_set1_epi32(WordPair(cr, cb))),
-                                    _mm_madd_epi16(green, _mm_set1_epi32(WordPair(cg, 0))));
-  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(bias)), shift);
-}
-
 __m128i Luma(__m128i pixels) {
-  return Weigh(RedBlue(pixels), GreenUnused(pixels), kYR, kYG, kYB, kYBias, kColourShift);
+  return Weigh(RedBlue(pixels), GreenUnused(pixels), kYR, kYB, kYG, kYBias, kColourShift);
 }
 
 void LumaSixteen(const SixteenPixels& px, uint8_t* y) {
   const __m128i low = _mm_packs_epi32(Luma(px.group[0]), Luma(px.group[1]));
   const __m128i high = _mm_packs_epi32(Luma(px.group[2]), Luma(px.group[3]));
-  Store(y, _mm_packus_epi16(low, high));
-}
-
-// Sums of pixel pairs (0 + 1, 2 + 3 of a, then of b) of 32-bit lanes of words.
-__m128i PairSums(__m128i a, __m128i b) {
-  const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
-  const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
-  return _mm_add_epi16(even, odd);
+  Store16(y, _mm_packus_epi16(low, high));
 }
 
 // Cb and Cr of the four 2 x 2 blocks of groups g and g + 1 of both rows.
@@ -145,8 +132,8 @@ void ChromaFour(const SixteenPixels& top, const SixteenPixels& bottom, int g, __
   const __m128i gx1 = _mm_add_epi16(GreenUnused(top.group[g + 1]), GreenUnused(bottom.group[g + 1]));
   const __m128i redBlue = PairSums(rb0, rb1);
   const __m128i green = PairSums(gx0, gx1);
-  *u = Weigh(redBlue, green, kUR, kUG, kUB, kChromaBias, kChromaShift);
-  *v = Weigh(redBlue, green, kVR, kVG, kVB, kChromaBias, kChromaShift);
+  *u = Weigh(redBlue, green, kUR, kUB, kUG, kChromaBias, kChromaShift);
+  *v = Weigh(redBlue, green, kVR, kVB, kVG, kChromaBias, kChromaShift);
 }
 
 void ChromaEight(const SixteenPixels& top, const SixteenPixels& bottom, uint8_t* u, uint8_t* v) {
@@ -158,21 +145,25 @@ void ChromaEight(const SixteenPixels& top, const SixteenPixels& bottom, uint8_t*
   _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(uv, 8));
 }
 
-// 16 pixels of both rows a step.
+// 16 pixels of both rows: their Y samples and the Cb and Cr of their 8 blocks.
+void YuvSixteen(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v) {
+  const SixteenPixels top = LoadSixteenPixels(rgb0);
+  const SixteenPixels bottom = LoadSixteenPixels(rgb1);
+  LumaSixteen(top, y0);
+  LumaSixteen(bottom, y1);
+  ChromaEight(top, bottom, u, v);
+}
+
 void RgbToYuvRowsSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                       uint8_t* v, int width) {
-  ConvertRowPairInBlocks<16>(rgb0, rgb1, y0, y1, u, v, width, [&](int x) {
-    const SixteenPixels top = LoadSixteenPixels(rgb0 + 3 * x);
-    const SixteenPixels bottom = LoadSixteenPixels(rgb1 + 3 * x);
-    LumaSixteen(top, y0 + x);
-    LumaSixteen(bottom, y1 + x);
-    ChromaEight(top, bottom, u + x / 2, v + x / 2);
-  });
+  ConvertRowPairInBlocks<16>(rgb0, rgb1, y0, y1, u, v, width, YuvSixteen);
 }
 
 }  // namespace
+}  // namespace TESSALINE_ISA_NAMESPACE
 
 void AddSse2Rows(Kernels& kernels) {
+  using namespace TESSALINE_ISA_NAMESPACE;
   kernels.setRow = SetRowSse2;
   kernels.swapRedBlueRow = SwapRedBlueRowSse2;
   kernels.rgbToYuvRows = RgbToYuvRowsSse2;

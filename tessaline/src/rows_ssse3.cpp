@@ -1,22 +1,18 @@
 // SSSE3 rows: mirror, red-blue swap and the colour conversion, with byte
-// shuffles in place of the SSE2 shifts. Short rows and uncovered last pixels
-// go to the reference rows.
-#include <tmmintrin.h>
+// shuffles in place of the SSE2 shifts.
+// Tails: mirror overlap, swap stack, conversion overlap (row_tails.h).
+#define TESSALINE_ISA_SSSE3
+#include <cstring>
 
 #include "colour.h"
+#include "row_tails.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
 #include "yuv_row_blocks.h"
 
 namespace tessaline {
+namespace TESSALINE_ISA_NAMESPACE {
 namespace {
-
-__m128i Load(const uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-void Store(uint8_t* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
 
 // Shuffles that make 48 bytes of output, 16 at a time and each 16 from the
 // two 16-byte windows at start and start + 2 of 48 bytes of input: output
@@ -53,19 +49,10 @@ constexpr BlockShuffles kSwap = MakeBlockShuffles([](int i) {
 
 template <int kVector>
 __m128i ShuffleVector(const uint8_t* in, const BlockShuffles& s) {
-  const __m128i first = Load(reinterpret_cast<const uint8_t*>(s.first) + 16 * kVector);
-  const __m128i second = Load(reinterpret_cast<const uint8_t*>(s.second) + 16 * kVector);
-  return _mm_or_si128(_mm_shuffle_epi8(Load(in + s.start[kVector]), first),
-                      _mm_shuffle_epi8(Load(in + s.start[kVector] + 2), second));
-}
-
-// Stores of 16 bytes, through the cache or (to a 16-byte aligned address)
-// past it.
-void StoreCached(uint8_t* p, __m128i v) {
-  Store(p, v);
-}
-void StoreStreamed(uint8_t* p, __m128i v) {
-  _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+  const __m128i first = Load16(s.first + 16 * kVector);
+  const __m128i second = Load16(s.second + 16 * kVector);
+  return _mm_or_si128(_mm_shuffle_epi8(Load16(in + s.start[kVector]), first),
+                      _mm_shuffle_epi8(Load16(in + s.start[kVector] + 2), second));
 }
 
 // The 48 bytes at out from the 48 at in. Every load comes before the first
@@ -90,9 +77,18 @@ int MirrorBlocks(const uint8_t* src, uint8_t* dst, int width) {
   return x;
 }
 
-// 16 pixels a step, streamed when asked and the row starts 16-byte aligned;
-// the last pixels go to the reference row.
+// 16 pixels a step, streamed when asked and the row starts 16-byte aligned.
 void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width, bool stream) {
+  if (width < 16) {
+    // The pixels at the end of a block, whose mirror starts with them.
+    alignas(16) uint8_t in[48] = {};
+    alignas(16) uint8_t out[48];
+    const size_t bytes = 3 * static_cast<size_t>(width);
+    std::memcpy(in + 48 - bytes, src, bytes);
+    ShuffleBlock<StoreCached>(in, out, kMirror);
+    std::memcpy(dst, out, bytes);
+    return;
+  }
   int x;
   if (stream && reinterpret_cast<uintptr_t>(dst) % 16 == 0) {
     x = MirrorBlocks<StoreStreamed>(src, dst, width);
@@ -100,36 +96,16 @@ void MirrorRowSsse3(const uint8_t* src, uint8_t* dst, int width, bool stream) {
   } else {
     x = MirrorBlocks<StoreCached>(src, dst, width);
   }
-  if (x < width) ReferenceKernels().mirrorRow(src, dst + 3 * x, width - x, false);
+  // The last 16 pixels of dst are the first 16 of src, reversed.
+  if (x < width) ShuffleBlock<StoreCached>(src, dst + 3 * (width - 16), kMirror);
 }
 
-// 16 pixels a step in place; the last pixels go to the reference row.
+void SwapSixteen(uint8_t* p) {
+  ShuffleBlock<StoreCached>(p, p, kSwap);
+}
+
 void SwapRedBlueRowSsse3(uint8_t* row, int width) {
-  int x = 0;
-  for (; x + 16 <= width; x += 16) ShuffleBlock<StoreCached>(row + 3 * x, row + 3 * x, kSwap);
-  if (x < width) ReferenceKernels().swapRedBlueRow(row + 3 * x, width - x);
-}
-
-// Shuffles of four pixels starting kSkip bytes into a vector.
-template <int kSkip>
-struct FourPixelShuffles {
-  // Words red, green of each pixel.
-  static __m128i RedGreen() {
-    return _mm_setr_epi8(kSkip, -1, kSkip + 1, -1, kSkip + 3, -1, kSkip + 4, -1, kSkip + 6, -1, kSkip + 7, -1,
-                         kSkip + 9, -1, kSkip + 10, -1);
-  }
-  // Words blue, 0 of each pixel.
-  static __m128i Blue() {
-    return _mm_setr_epi8(kSkip + 2, -1, -1, -1, kSkip + 5, -1, -1, -1, kSkip + 8, -1, -1, -1, kSkip + 11, -1,
-                         -1, -1);
-  }
-};
-
-// (first pair x (c0, c1) + second pair x (c2, 0) + bias) >> shift per lane.
-__m128i Weigh(__m128i pairs, __m128i single, int c0, int c1, int c2, int bias, int shift) {
-  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(WordPair(c0, c1))),
-                                    _mm_madd_epi16(single, _mm_set1_epi32(WordPair(c2, 0))));
-  return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(bias)), shift);
+  StepsInPlaceThroughStack<48>(row, 3 * width, SwapSixteen);
 }
 
 // Words (red, green) and (blue, 0) of the four pixels starting kSkip bytes
@@ -142,20 +118,12 @@ struct FourPixels {
 template <int kSkip>
 FourPixels LoadFour(const uint8_t* p) {
   using S = FourPixelShuffles<kSkip>;
-  const __m128i v = Load(p);
+  const __m128i v = Load16(p);
   return {_mm_shuffle_epi8(v, S::RedGreen()), _mm_shuffle_epi8(v, S::Blue())};
 }
 
 __m128i Luma(const FourPixels& px) {
   return Weigh(px.redGreen, px.blue, kYR, kYG, kYB, kYBias, kColourShift);
-}
-
-// Sums of pixel pairs (0 + 1, 2 + 3 of a, then of b) of 32-bit lanes of words.
-__m128i PairSums(__m128i a, __m128i b) {
-  const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
-  const __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
-  return _mm_add_epi16(even, odd);
 }
 
 // Y of groups a and b (eight pixels) of both rows as words, and the Cb and
@@ -183,24 +151,23 @@ void YuvSixteen(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* 
       YuvEight(LoadFour<0>(rgb0), LoadFour<0>(rgb0 + 12), LoadFour<0>(rgb1), LoadFour<0>(rgb1 + 12));
   const EightPixels right = YuvEight(LoadFour<0>(rgb0 + 24), LoadFour<4>(rgb0 + 32), LoadFour<0>(rgb1 + 24),
                                      LoadFour<4>(rgb1 + 32));
-  Store(y0, _mm_packus_epi16(left.luma0, right.luma0));
-  Store(y1, _mm_packus_epi16(left.luma1, right.luma1));
+  Store16(y0, _mm_packus_epi16(left.luma0, right.luma0));
+  Store16(y1, _mm_packus_epi16(left.luma1, right.luma1));
   const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(left.cb, right.cb), _mm_packs_epi32(left.cr, right.cr));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(u), uv);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_srli_si128(uv, 8));
 }
 
-// 16 pixels of both rows a step.
 void RgbToYuvRowsSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                        uint8_t* v, int width) {
-  ConvertRowPairInBlocks<16>(rgb0, rgb1, y0, y1, u, v, width, [&](int x) {
-    YuvSixteen(rgb0 + 3 * x, rgb1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
-  });
+  ConvertRowPairInBlocks<16>(rgb0, rgb1, y0, y1, u, v, width, YuvSixteen);
 }
 
 }  // namespace
+}  // namespace TESSALINE_ISA_NAMESPACE
 
 void AddSsse3Rows(Kernels& kernels) {
+  using namespace TESSALINE_ISA_NAMESPACE;
   kernels.mirrorRow = MirrorRowSsse3;
   kernels.swapRedBlueRow = SwapRedBlueRowSsse3;
   kernels.rgbToYuvRows = RgbToYuvRowsSsse3;

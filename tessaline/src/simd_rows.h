@@ -11,6 +11,10 @@ void AddSse2Rows(Kernels& kernels);
 void AddSsse3Rows(Kernels& kernels);
 void AddAvx2Rows(Kernels& kernels);
 
+void AddSse2ResizeRows(Kernels& kernels);
+void AddSsse3ResizeRows(Kernels& kernels);
+void AddAvx2ResizeRows(Kernels& kernels);
+
 }  // namespace tessaline
 
 #endif

@@ -1,13 +1,16 @@
 // The arithmetic of one resize sample, shared by the reference rows and the
-// tails of the SIMD rows, and the SIMD levels' resize rows.
-#ifndef TESSALINE_RESIZE_ROWS_H
-#define TESSALINE_RESIZE_ROWS_H
+// samples that the SIMD rows' blocks do not cover.
+#ifndef TESSALINE_RESIZE_SAMPLES_H
+#define TESSALINE_RESIZE_SAMPLES_H
 
 #include <cstdint>
+#include <cstring>
 
+#include "isa.h"
 #include "kernels.h"
 
 namespace tessaline {
+namespace TESSALINE_ISA_NAMESPACE {
 
 // Byte `channel` of a destination pixel through its tap, value x 128.
 inline int16_t ResizeHorizontalSample(const uint8_t* src, const ResizeTap& tap, int channel) {
@@ -35,11 +38,21 @@ inline uint8_t ResizeVerticalSample(int top, int bottom, int fy) {
   return static_cast<uint8_t>((blend + (1 << (kResizeFractionBits - 1))) >> kResizeFractionBits);
 }
 
-// Each level's resize rows, placed into a table that holds the lower levels'.
-void AddSse2ResizeRows(Kernels& kernels);
-void AddSsse3ResizeRows(Kernels& kernels);
-void AddAvx2ResizeRows(Kernels& kernels);
+// A vertical row of count samples, fewer than kSamples, through buffers of
+// kSamples: row, the SIMD row itself, runs there on kSamples, uncached.
+template <int kSamples, typename Row>
+void ResizeVerticalThroughStack(const int16_t* top, const int16_t* bottom, uint8_t* dst, int fy, int count,
+                                Row row) {
+  alignas(32) int16_t t[kSamples] = {};
+  alignas(32) int16_t b[kSamples] = {};
+  alignas(32) uint8_t out[kSamples];
+  std::memcpy(t, top, sizeof(int16_t) * static_cast<size_t>(count));
+  std::memcpy(b, bottom, sizeof(int16_t) * static_cast<size_t>(count));
+  row(t, b, out, fy, kSamples, false);
+  std::memcpy(dst, out, static_cast<size_t>(count));
+}
 
+}  // namespace TESSALINE_ISA_NAMESPACE
 }  // namespace tessaline
 
 #endif

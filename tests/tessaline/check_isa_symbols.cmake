@@ -1,0 +1,36 @@
+# Reads the archive of the primitive library's rows with nm: every shared
+# (weak) symbol that a row file defines must be in the namespace of that
+# file's instruction set, so no copy built for one level can stand in for
+# another's at link time.
+#   ARCHIVE  the static library
+#   NM       the nm program
+execute_process(COMMAND ${NM} -C ${ARCHIVE} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${ARCHIVE}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(level "")
+set(checked 0)
+set(faults "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(resize_)?rows_([a-z0-9]+)\\.cpp\\.o:$")
+    set(level ${CMAKE_MATCH_2})
+    math(EXPR checked "${checked} + 1")
+  elseif(line MATCHES "^[^ ]+\\.o:$")
+    set(level "")
+  elseif(level AND line MATCHES "^[0-9a-f]* *[WVu] (.*tessaline::.*)$")
+    set(symbol "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "tessaline::isa_[a-z0-9]+" spaces "${symbol}")
+    list(REMOVE_DUPLICATES spaces)
+    if(NOT spaces STREQUAL "tessaline::isa_${level}")
+      string(APPEND faults "\n  ${level}: ${symbol}")
+    endif()
+  endif()
+endforeach()
+if(checked LESS 7)
+  message(FATAL_ERROR "found ${checked} row files in ${ARCHIVE}, expected 7")
+endif()
+if(faults)
+  message(FATAL_ERROR "shared symbols outside their level's namespace:${faults}")
+endif()
+message(STATUS "${checked} row files, every shared symbol in its level's namespace")
