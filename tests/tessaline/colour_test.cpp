@@ -9,6 +9,7 @@
 
 #include "guarded_image.h"
 #include "guarded_planes.h"
+#include "kernel_report.h"
 #include "operations.h"
 #include "tessaline/cpu.h"
 
@@ -74,13 +75,11 @@ void ExpectWithinOneOfTheFormulas(const GuardedImage& src, int width, int height
   EXPECT_LE(error, 1.0);
   // Rounded rather than truncated: the fixed-point error stays near one half.
   EXPECT_LT(error, 0.6);
+  const std::string geometry = std::to_string(width) + " x " + std::to_string(height);
   for (CpuLevel level : LevelsOfThisCpu()) {
-    SCOPED_TRACE(CpuLevelName(level));
     GuardedPlanes planes(width, height);
     ASSERT_EQ(planes.Convert(KernelsFor(level), src, {width, height}), TESSALINE_OK);
-    EXPECT_EQ(planes.y.Region(), reference.y.Region());
-    EXPECT_EQ(planes.u.Region(), reference.u.Region());
-    EXPECT_EQ(planes.v.Region(), reference.v.Region());
+    EXPECT_TRUE(test::SamePlanes(reference, planes, test::Context(level, geometry)));
   }
 }
 

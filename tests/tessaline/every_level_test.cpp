@@ -10,14 +10,18 @@
 
 #include "guarded_image.h"
 #include "guarded_planes.h"
+#include "kernel_report.h"
 #include "operations.h"
 #include "tessaline/cpu.h"
 
 namespace tessaline {
 namespace {
 
+using test::Context;
 using test::GuardedImage;
 using test::GuardedPlanes;
+using test::OutsideUnchanged;
+using test::SameRegion;
 
 struct Geometry {
   int width;
@@ -35,9 +39,13 @@ const Geometry kGeometries[] = {
     {97, 3, 11, false}, {129, 2, 0, false}, {1920, 3, 0, false}, {1921, 2, 5, true},
 };
 
+std::string Describe(const Geometry& g) {
+  return std::to_string(g.width) + " x " + std::to_string(g.height) + ", gap " + std::to_string(g.stepExtra) +
+         (g.guardAfter ? "" : ", ends at its buffer's last byte");
+}
+
 void PrintTo(const Geometry& g, std::ostream* out) {
-  *out << g.width << " x " << g.height << ", gap " << g.stepExtra
-       << (g.guardAfter ? "" : ", ends at the last byte");
+  *out << Describe(g);
 }
 
 std::string GeometryName(const testing::TestParamInfo<Geometry>& info) {
@@ -50,6 +58,9 @@ class EveryLevel : public testing::TestWithParam<Geometry> {
  protected:
   const Geometry& g() const { return GetParam(); }
   TessalineSize roi() const { return {g().width, g().height}; }
+  std::string At(CpuLevel level, const std::string& more = "") const {
+    return Context(level, Describe(g()) + more);
+  }
 
   // A pixel region of the geometry, filled from seed; extraGap widens its step.
   GuardedImage Pixels(uint32_t seed, int extraGap = 0) const {
@@ -63,11 +74,10 @@ TEST_P(EveryLevel, SetFillsTheRegion) {
   std::vector<uint8_t> expected;
   for (int i = 0; i < g().width * g().height; ++i) expected.insert(expected.end(), value, value + 3);
   for (CpuLevel level : LevelsOfThisCpu()) {
-    SCOPED_TRACE(CpuLevelName(level));
     GuardedImage dst = Pixels(1);
-    ASSERT_EQ(Set(KernelsFor(level), value, dst.data(), dst.step(), roi()), TESSALINE_OK);
-    EXPECT_EQ(dst.Region(), expected);
-    EXPECT_TRUE(dst.OutsideUnchanged());
+    ASSERT_EQ(Set(KernelsFor(level), value, dst.data(), dst.step(), roi()), TESSALINE_OK) << At(level);
+    EXPECT_TRUE(SameRegion("set", 3, expected, dst, At(level)));
+    EXPECT_TRUE(OutsideUnchanged("set", dst, At(level)));
   }
 }
 
@@ -75,8 +85,8 @@ TEST_P(EveryLevel, CopyMovesRowsBetweenSteps) {
   const GuardedImage src = Pixels(2);
   GuardedImage dst = Pixels(3, 5);
   ASSERT_EQ(Copy(src.data(), src.step(), dst.data(), dst.step(), roi()), TESSALINE_OK);
-  EXPECT_EQ(dst.Region(), src.Region());
-  EXPECT_TRUE(dst.OutsideUnchanged());
+  EXPECT_TRUE(SameRegion("copy", 3, src, dst, Describe(g())));
+  EXPECT_TRUE(OutsideUnchanged("copy", dst, Describe(g())));
 }
 
 // Pixel (x, y) of the result of mirroring region, rows of 3 x width bytes.
@@ -99,12 +109,13 @@ TEST_P(EveryLevel, MirrorOnEachAxis) {
   for (int axis : {TESSALINE_AXIS_HORIZONTAL, TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
     const std::vector<uint8_t> expected = Mirrored(src.Region(), g().width, g().height, axis);
     for (CpuLevel level : LevelsOfThisCpu()) {
-      SCOPED_TRACE(std::string(CpuLevelName(level)) + " axis " + std::to_string(axis));
+      const std::string at = At(level, ", axis " + std::to_string(axis));
       GuardedImage dst = Pixels(5, 3);
       ASSERT_EQ(Mirror(KernelsFor(level), src.data(), src.step(), dst.data(), dst.step(), roi(), axis),
-                TESSALINE_OK);
-      EXPECT_EQ(dst.Region(), expected);
-      EXPECT_TRUE(dst.OutsideUnchanged());
+                TESSALINE_OK)
+          << at;
+      EXPECT_TRUE(SameRegion("mirror", 3, expected, dst, at));
+      EXPECT_TRUE(OutsideUnchanged("mirror", dst, at));
     }
   }
   EXPECT_TRUE(src.Unchanged());
@@ -118,12 +129,13 @@ TEST(EveryLevelLargeRegion, MirrorStreamsTheSameBytes) {
   for (int axis : {TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
     const std::vector<uint8_t> expected = Mirrored(src.Region(), kWidth, kHeight, axis);
     for (CpuLevel level : LevelsOfThisCpu()) {
-      SCOPED_TRACE(std::string(CpuLevelName(level)) + " axis " + std::to_string(axis));
+      const std::string at = Context(level, "1110 x 1300, streamed, axis " + std::to_string(axis));
       GuardedImage dst(3 * kWidth, kHeight, kStep, false, 12);
       ASSERT_EQ(Mirror(KernelsFor(level), src.data(), kStep, dst.data(), kStep, {kWidth, kHeight}, axis),
-                TESSALINE_OK);
-      EXPECT_EQ(dst.Region(), expected);
-      EXPECT_TRUE(dst.OutsideUnchanged());
+                TESSALINE_OK)
+          << at;
+      EXPECT_TRUE(SameRegion("mirror", 3, expected, dst, at));
+      EXPECT_TRUE(OutsideUnchanged("mirror", dst, at));
     }
   }
 }
@@ -137,12 +149,13 @@ TEST_P(EveryLevel, SwapReordersInPlace) {
       for (int c = 0; c < 3; ++c) expected[p + c] = before[p + order[c]];
     }
     for (CpuLevel level : LevelsOfThisCpu()) {
-      SCOPED_TRACE(std::string(CpuLevelName(level)) + " order " + std::to_string(order[0]) +
-                   std::to_string(order[1]) + std::to_string(order[2]));
+      const std::string at = At(
+          level, ", order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
       GuardedImage image = Pixels(6);
-      ASSERT_EQ(SwapChannels(KernelsFor(level), image.data(), image.step(), roi(), order), TESSALINE_OK);
-      EXPECT_EQ(image.Region(), expected);
-      EXPECT_TRUE(image.OutsideUnchanged());
+      ASSERT_EQ(SwapChannels(KernelsFor(level), image.data(), image.step(), roi(), order), TESSALINE_OK)
+          << at;
+      EXPECT_TRUE(SameRegion("swap", 3, expected, image, at));
+      EXPECT_TRUE(OutsideUnchanged("swap", image, at));
     }
   }
 }
@@ -152,13 +165,9 @@ TEST_P(EveryLevel, ConvertMatchesTheReference) {
   GuardedPlanes reference(g().width, g().height, g().stepExtra, g().guardAfter);
   ASSERT_EQ(reference.Convert(ReferenceKernels(), src, roi()), TESSALINE_OK);
   for (CpuLevel level : LevelsOfThisCpu()) {
-    SCOPED_TRACE(CpuLevelName(level));
     GuardedPlanes planes(g().width, g().height, g().stepExtra, g().guardAfter);
-    ASSERT_EQ(planes.Convert(KernelsFor(level), src, roi()), TESSALINE_OK);
-    EXPECT_EQ(planes.y.Region(), reference.y.Region());
-    EXPECT_EQ(planes.u.Region(), reference.u.Region());
-    EXPECT_EQ(planes.v.Region(), reference.v.Region());
-    EXPECT_TRUE(planes.OutsideUnchanged());
+    ASSERT_EQ(planes.Convert(KernelsFor(level), src, roi()), TESSALINE_OK) << At(level);
+    EXPECT_TRUE(test::SamePlanes(reference, planes, At(level)));
   }
   EXPECT_TRUE(src.Unchanged());
 }

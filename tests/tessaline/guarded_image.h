@@ -48,6 +48,17 @@ class GuardedImage {
     return true;
   }
 
+  // Whether a byte outside the region changed; the first such, as an offset
+  // from the region's first byte (negative in the guard before it).
+  bool FirstChangeOutside(long* offset) const {
+    for (size_t i = 0; i < block_.size(); ++i) {
+      if (InRegion(i) || block_[i] == original_[i]) continue;
+      *offset = static_cast<long>(i) - kGuard;
+      return true;
+    }
+    return false;
+  }
+
   // Whether no byte at all changed.
   bool Unchanged() const { return block_ == original_; }
 

@@ -8,11 +8,13 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../guarded_image.h"
+#include "../kernel_report.h"
 #include "operations.h"
 #include "support/alloc_fail.h"
 
@@ -119,12 +121,14 @@ int RunResize(const Kernels& k, const GuardedImage& src, const ResizeCase& c, Gu
                 YFactor(c), TESSALINE_LINEAR);
 }
 
-// The index of the first byte where two destinations differ, or -1.
-long FirstDifference(const GuardedImage& a, const GuardedImage& b) {
-  std::vector<uint8_t> x = a.Region();
-  std::vector<uint8_t> y = b.Region();
-  auto at = std::mismatch(x.begin(), x.end(), y.begin());
-  return at.first == x.end() ? -1 : static_cast<long>(at.first - x.begin());
+// A case as a report names it.
+std::string Describe(const ResizeCase& c, bool contrast = false) {
+  std::ostringstream text;
+  text << "case " << c.name << ": " << c.roi.width << " x " << c.roi.height << " at " << c.roi.x << ", "
+       << c.roi.y << " of " << c.srcSize.width << " x " << c.srcSize.height << " to " << c.dstSize.width
+       << " x " << c.dstSize.height << ", factors " << XFactor(c) << ", " << YFactor(c)
+       << (contrast ? ", black and white" : "");
+  return text.str();
 }
 
 std::vector<CpuLevel> SimdLevels() {
@@ -148,7 +152,7 @@ TEST_P(ResizeCaseTest, ReferenceIsWithinOneOfExactBilinear) {
     if (contrast) MakeHighContrast(src);
     GuardedImage dst = MakeDestination(c, 4);
     ASSERT_EQ(RunResize(ReferenceKernels(), src, c, dst), TESSALINE_OK);
-    EXPECT_TRUE(dst.OutsideUnchanged());
+    EXPECT_TRUE(test::OutsideUnchanged("resized", dst, test::Context(CpuLevel::kC, Describe(c, contrast))));
     for (int y = 0; y < c.dstSize.height; ++y) {
       for (int x = 0; x < c.dstSize.width; ++x) {
         for (int ch = 0; ch < 3; ++ch) {
@@ -171,15 +175,14 @@ TEST_P(ResizeCaseTest, EverySimdLevelMatchesReference) {
     GuardedImage expected = MakeDestination(c, 6);
     ASSERT_EQ(RunResize(ReferenceKernels(), src, c, expected), TESSALINE_OK);
     for (CpuLevel level : SimdLevels()) {
-      SCOPED_TRACE(CpuLevelName(level));
+      const std::string at = test::Context(level, Describe(c, contrast));
       // A destination filled differently from the reference's shows any
       // pixel left unwritten.
       GuardedImage dst = MakeDestination(c, 7);
-      Kernels k = KernelsFor(level);
-      ASSERT_EQ(RunResize(k, src, c, dst), TESSALINE_OK);
-      EXPECT_EQ(FirstDifference(dst, expected), -1);
-      EXPECT_TRUE(dst.OutsideUnchanged());
-      EXPECT_EQ(src.Region(), sourceBytes);
+      ASSERT_EQ(RunResize(KernelsFor(level), src, c, dst), TESSALINE_OK) << at;
+      EXPECT_TRUE(test::SameRegion("resized", 3, expected, dst, at));
+      EXPECT_TRUE(test::OutsideUnchanged("resized", dst, at));
+      EXPECT_TRUE(test::SameRegion("source", 3, sourceBytes, src, at));
     }
   }
 }
@@ -198,16 +201,15 @@ TEST(ResizeLongRows, EverySimdLevelMatchesReference) {
       {"large_destination", {700, 6}, Whole(700, 6), {1400, 1100}, 0, 0, 0, 5, false},
   };
   for (const ResizeCase& c : cases) {
-    SCOPED_TRACE(c.name);
     GuardedImage src = MakeSource(c, 8);
     GuardedImage expected = MakeDestination(c, 9);
     ASSERT_EQ(RunResize(ReferenceKernels(), src, c, expected), TESSALINE_OK);
     for (CpuLevel level : SimdLevels()) {
-      SCOPED_TRACE(CpuLevelName(level));
+      const std::string at = test::Context(level, Describe(c));
       GuardedImage dst = MakeDestination(c, 10);
-      ASSERT_EQ(RunResize(KernelsFor(level), src, c, dst), TESSALINE_OK);
-      EXPECT_EQ(FirstDifference(dst, expected), -1);
-      EXPECT_TRUE(dst.OutsideUnchanged());
+      ASSERT_EQ(RunResize(KernelsFor(level), src, c, dst), TESSALINE_OK) << at;
+      EXPECT_TRUE(test::SameRegion("resized", 3, expected, dst, at));
+      EXPECT_TRUE(test::OutsideUnchanged("resized", dst, at));
     }
   }
 }
@@ -234,7 +236,7 @@ TEST(ResizeStorage, GrowsOnlyForWiderDestinationsOnItsThread) {
         GuardedImage smaller = MakeDestination(narrower, 26);
         EXPECT_EQ(RunResize(ActiveKernels(), narrowSource, narrow, again), TESSALINE_OK);
         EXPECT_EQ(RunResize(ActiveKernels(), narrowerSource, narrower, smaller), TESSALINE_OK);
-        EXPECT_EQ(again.Region(), dst.Region());
+        EXPECT_TRUE(test::SameRegion("resized", 3, dst, again, Describe(narrow)));
       }
       EXPECT_EQ(noMemory.Calls(), 0u);
       GuardedImage refused = MakeDestination(wide, 27);
@@ -246,7 +248,7 @@ TEST(ResizeStorage, GrowsOnlyForWiderDestinationsOnItsThread) {
   }).join();
   GuardedImage reference = MakeDestination(wide, 28);
   ASSERT_EQ(RunResize(ReferenceKernels(), wideSource, wide, reference), TESSALINE_OK);
-  EXPECT_EQ(expectedWide.Region(), reference.Region());
+  EXPECT_TRUE(test::SameRegion("resized", 3, reference, expectedWide, Describe(wide)));
 }
 
 // Threads resizing at once, each at widths of its own, get their own bytes.
