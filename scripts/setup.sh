@@ -16,7 +16,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
     cmake ninja-build g++ clang clang-format libclang-rt-14-dev git ca-certificates \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    g++-mingw-w64-i686-posix wine wine32:i386 \
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 \
     libjpeg62-turbo-dev libpng-dev \
     ffmpeg mjpegtools valgrind \
     dpkg-dev file unzip llvm lld pkg-config \

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds and runs every test suite: the optimised Linux build (and the writer
-# and host unit suites once more under Valgrind), the sanitizer
-# build (its LeakSanitizer checks every suite for leaks), the 32-bit Windows
-# DLL under Wine, the Python package's suite, the packages (installed and
-# used as a user would), and a short run of every fuzz target. Exits non-zero
-# on any failure.
+# and host unit suites once more under Valgrind), the sanitizer build (its
+# LeakSanitizer checks every suite for leaks), the 32-bit Windows DLL under
+# Wine and the 64-bit one under 64-bit Wine, the Python package's suite, the
+# packages (installed and used as a user would), and a short run of every
+# fuzz target. Exits non-zero on any failure.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -12,7 +12,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 echo "== format"
 ./scripts/check-format.sh
 
-for preset in linux linux-asan windows-x86; do
+for preset in linux linux-asan windows-x86 windows-x64; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
