@@ -10,9 +10,6 @@
 
 namespace dravik::show {
 
-// Given the stored size, the smallest size the picture may be decoded at.
-using WantedSize = std::function<Size(Size stored)>;
-
 // Decodes at 1/2, 1/4 or 1/8 scale when that still gives the wanted size.
 // Throws PictureError for a truncated or corrupt file.
 Picture ReadJpeg(const unsigned char* data, size_t size, const WantedSize& wanted);

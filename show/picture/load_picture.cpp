@@ -1,7 +1,9 @@
 #include "load_picture.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,11 +31,27 @@ bool LooksLikePng(const std::vector<unsigned char>& bytes) {
   return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
 }
 
-#ifndef _WIN32
+// Whether the file ends before the picture does: a JPEG without its end
+// marker after its last scan, a PNG without its end chunk. Decoders say
+// this in many ways, some as an unknown format.
+bool CutShort(const std::vector<unsigned char>& bytes, bool jpeg) {
+  static const unsigned char kEnd[] = {'I', 'E', 'N', 'D'};
+  if (!jpeg) return std::search(bytes.begin(), bytes.end(), std::begin(kEnd), std::end(kEnd)) == bytes.end();
+  // Entropy-coded data never holds 0xFF followed by a marker byte.
+  size_t lastScan = std::string::npos;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) lastScan = i;
+  }
+  if (lastScan == std::string::npos) return true;
+  for (size_t i = lastScan + 2; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xD9) return false;
+  }
+  return true;
+}
+
 Size Swapped(Size size) {
   return {size.height, size.width};
 }
-#endif
 
 // Refuses an impossible size before any decoder allocates for it (some WIC
 // versions do as soon as they open a file), and gives the caller a chance
@@ -54,22 +72,23 @@ Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
   PrepareFor(
       jpeg ? JpegAnnouncedSize(bytes.data(), bytes.size()) : PngAnnouncedSize(bytes.data(), bytes.size()),
       request);
-  const int orientation = jpeg ? JpegExifOrientation(bytes.data(), bytes.size()) : 1;
-#ifdef _WIN32
-  Picture picture = ReadWithWic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background);
-#else
-  Picture picture;
-  if (jpeg) {
-    const bool swap = OrientationSwapsSides(orientation);
-    auto wanted = [&](Size stored) {
-      if (!request.wanted) return stored;
-      const Size need = request.wanted(swap ? Swapped(stored) : stored);
-      return swap ? Swapped(need) : need;
-    };
-    picture = ReadJpeg(bytes.data(), bytes.size(), wanted);
-  } else {
-    picture = ReadPng(bytes.data(), bytes.size(), request.background);
+  if (CutShort(bytes, jpeg)) {
+    throw PictureError(std::string("truncated ") + (jpeg ? "JPEG" : "PNG") +
+                       ": the file ends before the picture does");
   }
+  const int orientation = jpeg ? JpegExifOrientation(bytes.data(), bytes.size()) : 1;
+  const bool swap = OrientationSwapsSides(orientation);
+  auto wanted = [&](Size stored) {
+    if (!request.wanted) return stored;
+    const Size need = request.wanted(swap ? Swapped(stored) : stored);
+    return swap ? Swapped(need) : need;
+  };
+#ifdef _WIN32
+  Picture picture =
+      ReadWithWic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background, wanted);
+#else
+  Picture picture = jpeg ? ReadJpeg(bytes.data(), bytes.size(), wanted)
+                         : ReadPng(bytes.data(), bytes.size(), request.background);
 #endif
   return ApplyOrientation(std::move(picture), orientation);
 }

@@ -3,11 +3,17 @@
 #define DRAVIK_SHOW_PICTURE_PICTURE_H
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "../fit.h"
+
 namespace dravik::show {
+
+// Given the stored size, the smallest size the picture may be decoded at.
+using WantedSize = std::function<Size(Size stored)>;
 
 // width x height pixels of B,G,R; the first row is the bottom one; rows are
 // exactly width x 3 bytes.

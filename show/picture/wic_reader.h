@@ -9,9 +9,11 @@
 namespace dravik::show {
 
 // kind names the format in messages ("JPEG", "PNG"). Transparent pixels are
-// blended onto background (0x00BBGGRR). Orientation is not applied. Throws
-// PictureError.
-Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, unsigned background);
+// blended onto background (0x00BBGGRR). Decoded at 1/2, 1/4 or 1/8 of the
+// stored size when that still gives the wanted size (may be null).
+// Orientation is not applied. Throws PictureError.
+Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, unsigned background,
+                    const WantedSize& wanted);
 
 }  // namespace dravik::show
 

@@ -125,9 +125,9 @@ TEST(LoadPicture, BrokenFilesNameTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"cut.jpg", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "corrupt JPEG"},
-      {"header.jpg", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 40), "corrupt JPEG"},
-      {"cut.png", std::vector<unsigned char>(png.begin(), png.begin() + png.size() / 2), "corrupt PNG"},
+      {"cut.jpg", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "truncated JPEG"},
+      {"header.jpg", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 40), "truncated JPEG"},
+      {"cut.png", std::vector<unsigned char>(png.begin(), png.begin() + png.size() / 2), "truncated PNG"},
       {"huge.png", testpic::PngHeaderOnly(100000, 100000), "1 GiB"},
       {"text.png", {'h', 'e', 'l', 'l', 'o'}, "not a BMP, JPEG or PNG"},
       {"empty.bmp", {}, "not a BMP, JPEG or PNG"},

@@ -45,7 +45,8 @@ std::vector<BrokenPicture> BrokenPictures() {
   const auto jpeg = testpic::JpegFile(256, 256, testpic::Distinct);
 #endif
   return {
-      {"cut.jpg", Cut(jpeg, jpeg.size() / 2), "corrupt JPEG"},
+      {"cut.jpg", Cut(jpeg, jpeg.size() / 2), "truncated JPEG: the file ends before the picture does"},
+      {"cut.png", Cut(testpic::ReadFile(DRAVIK_SAMPLES_DIR "/badge.png"), 300), "truncated PNG"},
       {"lying.bmp", LyingBmp(), "truncated bitmap"},
       {"huge.png", testpic::PngHeaderOnly(100000, 100000),
        "100000 x 100000 pixels, more than the 1 GiB limit"},
