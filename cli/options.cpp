@@ -320,25 +320,29 @@ std::string UsageText() {
 Turns still pictures (BMP, JPEG, PNG) into a YUV4MPEG2 stream for an encoder.
 
 Output
-  -o, --output FILE     write to FILE ('-' or none: standard output, never a terminal)
+  -o, --output FILE     write to FILE ('-' or none: standard output, never a terminal);
+                        never one of the pictures, nor a name like photo.jpg
       --raw             bare I420 frames, no stream header or frame markers
 Rate and scan
       --pal             25 frames per second, 720x576 by default
       --ntsc            30000/1001 frames per second, 720x480 by default (the default)
-      --fps N           any other rate, as 24, 23.976 or 24000/1001 (29.97 is --ntsc)
+      --fps N           any other rate, written exactly, as 24, 24000/1001 or
+                        23.976 (which means 24000/1001; 29.97 is --ntsc)
       --interlaced tff|bff  interlaced, top or bottom field first (PAL or NTSC rates)
       --size WxH        frame size (even width and height)
 Pictures and durations
-  -d, --duration S      seconds for every picture without its own (default 5)
-      PICTURE@S         seconds for this picture
-      --list FILE       pictures from FILE, one a line: PATH [SECONDS] [KEY=VALUE]...
+  -d, --duration S      seconds for every picture without its own (default 5;
+                        more than 0)
+      PICTURE@S         seconds for this picture (more than 0)
+      --list FILE       pictures from FILE (UTF-8), one a line: PATH [SECONDS] [KEY=VALUE]...
                         with the settings below for that picture alone
                         (crossfade=1 motion=zoom-in start=fill end=50%@top)
       --fit MODE        letterbox (default: scaled to fit, shape kept),
                         center (unscaled unless larger than the frame), stretch
       --background #RRGGBB  colour around and behind pictures (default #000000)
       --aspect 4:3|16:9 display aspect of the frame; fitting then allows for
-                        non-square pixels (tell the encoder too: mpeg2enc -a 2|3)
+                        non-square pixels, and the header carries the sample
+                        aspect (DVD's for DVD frames), so encoders pick it up
 Motion and transitions (none by default; seconds never lengthen the show)
       --crossfade S     blend each picture into the next over S seconds,
                         centred on the change (at most the shorter picture)
