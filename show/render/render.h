@@ -124,9 +124,13 @@ class Renderer {
   int threads() const;
 
   // Draws the window of the picture over the whole canvas (the canvas has the
-  // frame's size). Every frame pixel whose centre falls inside the picture is
-  // sampled bilinearly (pixel centres aligned, positions to 1/128 of a pixel);
-  // every other pixel is exactly the background, 0x00BBGGRR (red in the low
+  // frame's size). A frame pixel wholly on the picture is sampled with pixel
+  // centres aligned and positions to 1/128 of a pixel: bilinearly, or where a
+  // frame pixel is smaller than a picture pixel by the share of its footprint
+  // each neighbour covers (a moving shape keeps its size and centre). A pixel
+  // the picture's edge crosses is the sample over the background by the
+  // share the picture covers, so edges move smoothly too; every pixel wholly
+  // off the picture is exactly the background, 0x00BBGGRR (red in the low
   // byte). An empty prepared picture gives background alone.
   // Returns false and writes nothing when the canvas is null, its size is not
   // positive or not the frame's, it is over 1 GiB, or the window is not a

@@ -1,9 +1,10 @@
 // Drawing a window of a prepared picture into a frame, and blending frames.
 //
 // Positions are fixed point with 32 fraction bits, computed once a frame from
-// the window; integers decide every byte from there on. A frame pixel whose
-// centre lies inside the picture samples the chosen level bilinearly at
-// 1/128 of a pixel; one outside it is the background.
+// the window; integers decide every byte from there on (doubles only where
+// both builds round them alike). A frame pixel the picture covers samples the
+// chosen level at 1/128 of a pixel; one the picture's edge crosses is laid
+// over the background by the share covered; the rest is the background.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -33,6 +34,8 @@ constexpr int64_t kOne = int64_t{1} << kFractionBits;
 constexpr double kMaxBilinearShrink = 1.5;
 constexpr int kMaxThreads = 8;
 constexpr int kBandRows = 16;
+constexpr int kAlphaBits = 8;
+constexpr int kAlphaOne = 1 << kAlphaBits;
 // Blends go in a few large bands: they are bound by memory, not arithmetic.
 constexpr size_t kMinBlendBandBytes = size_t{1} << 18;
 
@@ -109,15 +112,46 @@ Axis MakeAxis(double start, double length, int pixels) {
           std::llround(step * static_cast<double>(kOne))};
 }
 
-// The frame pixels [begin, end) whose centres fall inside [0, size).
-void InsideRange(const Axis& axis, int pixels, int size, int* begin, int* end) {
+// The frame pixels [begin, end) that the picture [0, size) covers at least
+// in part, and how much of the first and the last it covers, in 1/256. Only
+// those two can be covered in part: the pixels' footprints tile the axis.
+struct Coverage {
+  int begin = 0;
+  int end = 0;
+  int first = 0;
+  int last = 0;
+};
+
+int CoveredShare(const Axis& axis, int i, int64_t limit) {
+  const int64_t half = axis.step / 2;
+  const int64_t low = std::max<int64_t>(axis.At(i) - half, 0);
+  const int64_t high = std::min<int64_t>(axis.At(i) + (axis.step - half), limit);
+  if (axis.step == 0) return kAlphaOne;  // footprints of no width: a point inside
+  if (high <= low) return 0;
+  return static_cast<int>(
+      std::llround(static_cast<double>(high - low) / static_cast<double>(axis.step) * kAlphaOne));
+}
+
+Coverage CoveredRange(const Axis& axis, int pixels, int size) {
   const int64_t limit = static_cast<int64_t>(size) << kFractionBits;
-  int b = 0;
-  while (b < pixels && axis.At(b) < 0) ++b;
-  int e = b;
-  while (e < pixels && axis.At(e) < limit) ++e;
-  *begin = b;
-  *end = e;
+  const int64_t half = axis.step / 2;
+  Coverage c;
+  while (c.begin < pixels && axis.At(c.begin) + (axis.step - half) <= 0) ++c.begin;
+  c.end = c.begin;
+  while (c.end < pixels && axis.At(c.end) - half < limit) ++c.end;
+  if (c.begin < c.end) {
+    c.first = CoveredShare(axis, c.begin, limit);
+    c.last = CoveredShare(axis, c.end - 1, limit);
+  }
+  return c;
+}
+
+// A sampled pixel over the background by the share a of 256 it is covered.
+void Cover(uint8_t* pixel, const uint8_t background[3], int a) {
+  for (int c = 0; c < 3; ++c) {
+    pixel[c] =
+        static_cast<uint8_t>((pixel[c] * a + background[c] * (kAlphaOne - a) + kAlphaOne / 2) >> kAlphaBits);
+  }
 }
 
 }  // namespace
@@ -279,16 +313,21 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   }
   for (int x = 0; x < frameWidth; ++x) std::memcpy(&pool.backgroundRow[3 * static_cast<size_t>(x)], bg, 3);
 
-  // The frame pixels inside the picture, and the level they sample.
+  // The frame pixels the picture covers, and the level they sample.
   const PreparedPicture::Data* data = picture.data();
-  int insideLeft = 0, insideRight = 0, insideTop = 0, insideBottom = 0;
   const Axis across = MakeAxis(window.x, window.width, frameWidth);
   const Axis down = MakeAxis(window.y, window.height, frameHeight);
+  Coverage columns;
+  Coverage lines;
   if (data != nullptr) {
-    InsideRange(across, frameWidth, data->width, &insideLeft, &insideRight);
-    InsideRange(down, frameHeight, data->height, &insideTop, &insideBottom);
+    columns = CoveredRange(across, frameWidth, data->width);
+    lines = CoveredRange(down, frameHeight, data->height);
   }
-  const bool any = insideLeft < insideRight && insideTop < insideBottom;
+  const bool any = columns.begin < columns.end && lines.begin < lines.end;
+  const int insideLeft = columns.begin;
+  const int insideRight = columns.end;
+  const int insideTop = lines.begin;
+  const int insideBottom = lines.end;
 
   int levelShift = 0;
   int64_t rampAcross = 0;
@@ -350,8 +389,20 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
       rows.vertical(top, bottom, spanBytes, s.weight, temp);
       // The pixel past the span stands for the last one; it is read with weight 0.
       std::memcpy(temp + spanBytes, temp + spanBytes - kLevelPixelBytes, kLevelPixelBytes * sizeof(int16_t));
-      rows.horizontal(temp, pool.column.data(), pool.weight.data(), insideRight - insideLeft,
-                      out + 3 * static_cast<size_t>(insideLeft));
+      uint8_t* first = out + 3 * static_cast<size_t>(insideLeft);
+      rows.horizontal(temp, pool.column.data(), pool.weight.data(), insideRight - insideLeft, first);
+      // Pixels the picture's edge crosses.
+      const int line = y == insideTop ? lines.first : y == insideBottom - 1 ? lines.last : kAlphaOne;
+      if (line < kAlphaOne) {
+        for (int x = insideLeft + 1; x < insideRight - 1; ++x)
+          Cover(out + 3 * static_cast<size_t>(x), bg, line);
+      }
+      const int left = (columns.first * line + kAlphaOne / 2) >> kAlphaBits;
+      if (left < kAlphaOne) Cover(first, bg, left);
+      if (insideRight - 1 > insideLeft) {
+        const int right = (columns.last * line + kAlphaOne / 2) >> kAlphaBits;
+        if (right < kAlphaOne) Cover(out + 3 * static_cast<size_t>(insideRight - 1), bg, right);
+      }
     }
   };
   pool.Run((frameHeight + kBandRows - 1) / kBandRows, band);

@@ -191,6 +191,29 @@ TEST(Geometry, WindowsWhollyOutsideThePictureGivePureBackground) {
   EXPECT_EQ(Render(PreparedPicture(), {0, 0, 50, 40}, frame).bgr, expected.bgr);
 }
 
+TEST(Geometry, ThePicturesEdgesMoveSmoothlyOverTheBackground) {
+  // A white picture panned across a black frame by tenths of a pixel, and
+  // zoomed: its visible width grows with the exact extent, pixel by pixel
+  // shares included, and every pixel wholly off it stays black.
+  const PreparedPicture prepared = Prepare(Image(100, 20, 255).View());
+  const FrameGeometry frame{200, 20, 1.0};
+  for (int i = 0; i < 40; ++i) {
+    for (double zoom : {1.0, 1.37, 0.61}) {
+      const Window w{-60.0 + 0.1 * i, 0, 200 / zoom, 20};
+      const Image canvas = Render(prepared, w, frame, 0);
+      double shown = 0;
+      for (int x = 0; x < frame.width; ++x) shown += canvas.At(x, 10)[0] / 255.0;
+      const double left = -w.x * zoom;
+      const double right = (100 - w.x) * zoom;
+      EXPECT_NEAR(shown, std::min(right, 200.0) - std::max(left, 0.0), 0.02)
+          << "x " << w.x << ", zoom " << zoom;
+      for (int x = 0; x < frame.width; ++x) {
+        if (x + 1 <= left || x >= right) ASSERT_EQ(canvas.At(x, 10)[0], 0) << x;
+      }
+    }
+  }
+}
+
 TEST(Geometry, NonSquareFramePixelsKeepShapes) {
   // A square of 40 picture pixels, in frames whose pixels are twice as wide
   // as high: 20 frame pixels wide and 40 high.
@@ -310,7 +333,7 @@ TEST(BothBuilds, FramesAndBlendsHaveTheRecordedBytes) {
     ASSERT_TRUE(renderer.Blend(a.View(), b.View(), k, 25, out.AsCanvas()));
     hash = Fnv1a(out.bgr, hash);
   }
-  EXPECT_EQ(hash, 13247788137773633761ull);
+  EXPECT_EQ(hash, 18337489630065408108ull);
 }
 
 TEST(Refusal, UnusableCanvasesWindowsAndBlendsWriteNothing) {
