@@ -149,6 +149,19 @@ TEST(SafetyE2E, NamesInAnyScriptOnTheCommandLineAndInLists) {
   EXPECT_TRUE(Mentions(failed.errors, missing + ": ")) << failed.errors;
 }
 
+#if defined(_WIN32) && !defined(_WIN64)
+// Up to 4 GB on 64-bit Windows instead of 2, for large pictures and frames.
+TEST(SafetyE2E, TheProgramMayUseTheLargeAddressSpace) {
+  const std::vector<unsigned char> exe = testpic::ReadFile(DRAVIK_PROGRAM);
+  ASSERT_GT(exe.size(), 0x40u);
+  const size_t header = exe[0x3C] | exe[0x3D] << 8 | exe[0x3E] << 16 | size_t{exe[0x3F]} << 24;
+  ASSERT_GT(exe.size(), header + 24);
+  ASSERT_EQ(exe[header], 'P');
+  const unsigned characteristics = exe[header + 22] | exe[header + 23] << 8;
+  EXPECT_NE(characteristics & 0x0020, 0u);  // IMAGE_FILE_LARGE_ADDRESS_AWARE
+}
+#endif
+
 #ifndef _WIN32
 // A file size limit fails the write that passes it with "file too large",
 // as a full disk does: the stream is cut back to its last whole frame.
