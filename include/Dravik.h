@@ -427,7 +427,9 @@ class DRAVIK_API CDravik {
           written;
        0  the writer has no frame buffer (after CloseFile or a failed
           opening), no working buffer, or no canvas for a picture that is
-          not frame-sized: nothing is written. */
+          not frame-sized: nothing is written;
+       0  a larger picture whose stretch cannot have its working memory:
+          nothing is written. */
   int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount, void* cancelEvent);
 
   /* Releases the frame buffer and closes the output and the diagnostic copy. */
