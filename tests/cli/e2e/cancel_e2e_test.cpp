@@ -13,7 +13,7 @@ namespace e2e {
 namespace {
 
 const testpic::Rgb kWhite{255, 255, 255};
-constexpr size_t kRecord = 6 + 352 * 288 * 3 / 2;
+constexpr size_t kRecord = kFrameMarkerBytes + 352 * 288 * 3 / 2;
 
 // The count in "cancelled: N whole frames written to ...".
 size_t CancelledCount(const std::string& errors) {

@@ -79,7 +79,8 @@ TEST(StreamE2E, StandardOutputTakesFramedAndRawStreamsByteForByte) {
     const Finished finished = RunProgram(args, StdoutTo::File(out));
     ASSERT_EQ(finished.status, 0) << finished.errors;
     const std::vector<unsigned char> bytes = testpic::ReadFile(out);
-    EXPECT_EQ(bytes.size(), raw ? 5 * frame : header.size() + 5 * (6 + frame)) << "raw " << raw;
+    EXPECT_EQ(bytes.size(), raw ? 5 * frame : header.size() + 5 * (kFrameMarkerBytes + frame))
+        << "raw " << raw;
     const Stream stream = raw ? Stream::Raw(bytes, 64, 48) : Stream::Framed(bytes);
     EXPECT_TRUE(stream.Whole());
     EXPECT_EQ(stream.Frames(), 5u);

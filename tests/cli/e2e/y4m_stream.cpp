@@ -37,14 +37,14 @@ Stream Stream::Framed(const std::vector<unsigned char>& bytes) {
   s.width_ = Field(s.header_, 'W');
   s.height_ = Field(s.header_, 'H');
   s.firstFrame_ = static_cast<size_t>(end - bytes.begin()) + 1;
-  s.marker_ = 6;
+  s.marker_ = kFrameMarkerBytes;
   const size_t luma = size_t(s.width_) * s.height_;
   s.record_ = s.marker_ + luma + 2 * (luma / 4);
   const size_t body = bytes.size() - s.firstFrame_;
   s.frames_ = body / s.record_;
   s.whole_ = body % s.record_ == 0;
   for (size_t i = 0; i < s.frames_ && s.whole_; ++i) {
-    s.whole_ = std::memcmp(&bytes[s.firstFrame_ + i * s.record_], "FRAME\n", 6) == 0;
+    s.whole_ = std::memcmp(&bytes[s.firstFrame_ + i * s.record_], kFrameMarker, kFrameMarkerBytes) == 0;
   }
   return s;
 }

@@ -8,6 +8,10 @@
 
 namespace e2e {
 
+// What precedes each frame of a framed stream.
+constexpr char kFrameMarker[] = "FRAME\n";
+constexpr size_t kFrameMarkerBytes = sizeof kFrameMarker - 1;
+
 struct YCbCr {
   int y, cb, cr;
 };
