@@ -155,6 +155,26 @@ TEST(MotionE2E, ZoomGrowsThePictureSmoothlyAndKeepsTheBarsBackground) {
   }
 }
 
+TEST(MotionE2E, NonSquareFramePixelsKeepShapesRightWhileZooming) {
+  // 16:9 on a 128 x 96 frame: pixels 4/3 as wide as tall. A 30 x 30 square
+  // of a 16:9 picture is 24 x 32 frame pixels, then 1.2 times that.
+  const std::string square = Saved("aspect.bmp", testpic::BmpFile(160, 90, 24, false, [](int x, int y) {
+                                     return x >= 65 && x < 95 && y >= 30 && y < 60 ? kWhite : kBlack;
+                                   }));
+  const Stream stream =
+      RunShow({"--size", "128x96", "--aspect", "16:9", "--motion", "zoom-in", square + "@1"});
+  ASSERT_EQ(stream.Frames(), 25u);
+  auto height = [&](size_t frame) {
+    int rows = 0;
+    for (int y = 0; y < stream.Height(); ++y) rows += stream.At(frame, 64, y).y > 126 ? 1 : 0;
+    return rows;
+  };
+  EXPECT_NEAR(WhiteWidth(stream, 0, 48), 24, 1);
+  EXPECT_NEAR(height(0), 32, 1);
+  EXPECT_NEAR(WhiteWidth(stream, 24, 48), 28.8, 1);
+  EXPECT_NEAR(height(24), 38.4, 1);
+}
+
 TEST(MotionE2E, ListLinesSetEachPictureAndABadLineIsRefusedWithItsNumber) {
   const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
   const std::string blue = PlainBmp("blue.bmp", 96, 64, kBlue);
