@@ -32,6 +32,24 @@ render::Window ToRender(const Window& w) {
   return {w.x, w.y, w.width, w.height};
 }
 
+// The picture at half its size, each pixel the mean of a 2 x 2 block (an
+// odd last row or column left out).
+Picture Halved(const Picture& picture) {
+  Picture half = AllocatePicture(picture.width / 2, picture.height / 2);
+  const size_t in = static_cast<size_t>(picture.width) * 3;
+  const size_t out = static_cast<size_t>(half.width) * 3;
+  for (int y = 0; y < half.height; ++y) {
+    const unsigned char* a = picture.bgr.data() + 2 * y * in;
+    const unsigned char* b = a + in;
+    unsigned char* o = half.bgr.data() + y * out;
+    for (size_t x = 0; x < out; ++x) {
+      const size_t i = x / 3 * 6 + x % 3;
+      o[x] = static_cast<unsigned char>((a[i] + a[i + 3] + b[i] + b[i + 3] + 2) / 4);
+    }
+  }
+  return half;
+}
+
 // A picture as the frames use it: its pixels ready to render and its path
 // in those pixels.
 struct Loaded {
@@ -63,6 +81,8 @@ class MotionShow {
   // Runs on the queue's threads.
   void Load(size_t index, const std::function<void(uint64_t)>& makeRoom);
   MotionPath PathFor(size_t index, int width, int height) const;
+  // The smallest size of the upright picture that shows all its detail.
+  Size Needed(size_t index, Size upright) const;
   // Takes pictures from the queue up to index; false when one cannot be read
   // and the show does not go on without it.
   bool TakeUpTo(int index);
@@ -151,25 +171,37 @@ MotionPath MotionShow::PathFor(size_t index, int width, int height) const {
   return path;
 }
 
+Size MotionShow::Needed(size_t index, Size upright) const {
+  // Enough pixels for the smallest window to fill the frame.
+  const MotionPath path = PathFor(index, upright.width, upright.height);
+  const Window& smallest = path.start.width < path.end.width ? path.start : path.end;
+  const double scale = std::max(spec_.frame.width / smallest.width, spec_.frame.height / smallest.height);
+  if (scale >= 1) return upright;
+  return Size{std::max(1, static_cast<int>(std::ceil(upright.width * scale))),
+              std::max(1, static_cast<int>(std::ceil(upright.height * scale)))};
+}
+
 void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoom) {
   Size upright{0, 0};
   LoadRequest request;
   request.background = spec_.background;
   request.makeRoom = makeRoom;
   request.wanted = [&](Size size) {
-    // Enough pixels for the smallest window to fill the frame.
     upright = size;
-    const MotionPath path = PathFor(index, size.width, size.height);
-    const Window& smallest = path.start.width < path.end.width ? path.start : path.end;
-    const double scale = std::max(spec_.frame.width / smallest.width, spec_.frame.height / smallest.height);
-    if (scale >= 1) return size;
-    return Size{std::max(1, static_cast<int>(std::ceil(size.width * scale))),
-                std::max(1, static_cast<int>(std::ceil(size.height * scale)))};
+    return Needed(index, size);
   };
   Picture picture = LoadPicture(spec_.pictures[index].path, request);
   if (upright.width == 0) upright = {picture.width, picture.height};
+  // Far more pixels than the frames need only take memory: halve them, as
+  // the rendering would.
+  const Size needed = Needed(index, upright);
+  const double decoded = static_cast<double>(picture.width) / upright.width;
+  while (picture.width >= 2 * needed.width * decoded && picture.height >= 2 * needed.height * decoded) {
+    picture = Halved(picture);
+  }
   MotionPath path = PathFor(index, upright.width, upright.height);
-  // The decoder may have reduced the picture: windows follow.
+  // The decoder may have reduced the picture, and so may the halving:
+  // windows follow.
   const double sx = static_cast<double>(picture.width) / upright.width;
   const double sy = static_cast<double>(picture.height) / upright.height;
   for (Window* w : {&path.start, &path.end}) *w = {w->x * sx, w->y * sy, w->width * sx, w->height * sy};

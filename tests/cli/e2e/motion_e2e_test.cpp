@@ -137,21 +137,26 @@ TEST(MotionE2E, FadesStartAndEndOnTheBackground) {
 
 TEST(MotionE2E, ZoomGrowsThePictureSmoothlyAndKeepsTheBarsBackground) {
   // A 4:3 picture in a 16:9 frame: bars left and right, a white square in
-  // the middle.
-  const std::string square = Saved("square.bmp", testpic::BmpFile(120, 90, 24, false, [](int x, int y) {
-                                     return x >= 40 && x < 80 && y >= 25 && y < 65 ? kWhite : kBlack;
-                                   }));
-  const Stream stream =
-      RunShow({"--size", "160x90", "--background", "#102030", "--motion", "zoom-in", square + "@1"});
-  ASSERT_EQ(stream.Frames(), 25u);
-  EXPECT_NEAR(WhiteWidth(stream, 0, 45), 40, 1);
-  EXPECT_NEAR(WhiteWidth(stream, 24, 45), 48, 1);
-  const YCbCr bar = stream.At(0, 0, 45);
-  EXPECT_TRUE(Near(bar, YcbcrOf(kBackground), 1));
-  for (size_t f = 1; f < stream.Frames(); ++f) {
-    EXPECT_GE(WhiteWidth(stream, f, 45), WhiteWidth(stream, f - 1, 45)) << f;
-    const YCbCr now = stream.At(f, 1, 45);
-    EXPECT_TRUE(now.y == bar.y && now.cb == bar.cb && now.cr == bar.cr) << "bar at frame " << f;
+  // the middle; and the same ten times as large, far more than the frame
+  // needs.
+  for (int scale : {1, 10}) {
+    SCOPED_TRACE(scale);
+    const std::string square = Saved(
+        "square.bmp", testpic::BmpFile(120 * scale, 90 * scale, 24, false, [scale](int x, int y) {
+          return x >= 40 * scale && x < 80 * scale && y >= 25 * scale && y < 65 * scale ? kWhite : kBlack;
+        }));
+    const Stream stream =
+        RunShow({"--size", "160x90", "--background", "#102030", "--motion", "zoom-in", square + "@1"});
+    ASSERT_EQ(stream.Frames(), 25u);
+    EXPECT_NEAR(WhiteWidth(stream, 0, 45), 40, 1);
+    EXPECT_NEAR(WhiteWidth(stream, 24, 45), 48, 1);
+    const YCbCr bar = stream.At(0, 0, 45);
+    EXPECT_TRUE(Near(bar, YcbcrOf(kBackground), 1));
+    for (size_t f = 1; f < stream.Frames(); ++f) {
+      EXPECT_GE(WhiteWidth(stream, f, 45), WhiteWidth(stream, f - 1, 45)) << f;
+      const YCbCr now = stream.At(f, 1, 45);
+      EXPECT_TRUE(now.y == bar.y && now.cb == bar.cb && now.cr == bar.cr) << "bar at frame " << f;
+    }
   }
 }
 
