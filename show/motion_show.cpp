@@ -1,6 +1,7 @@
 #include "motion_show.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -30,6 +31,14 @@ bool IsSet(HANDLE event) {
 
 render::Window ToRender(const Window& w) {
   return {w.x, w.y, w.width, w.height};
+}
+
+bool HasJpegName(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif";
 }
 
 // The picture at half its size, each pixel the mean of a 2 x 2 block (an
@@ -186,9 +195,13 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
   LoadRequest request;
   request.background = spec_.background;
   request.makeRoom = makeRoom;
+  // Only JPEGs are reduced by their decoder: other formats are halved below,
+  // the same way in both builds (the Windows reader would scale them its own
+  // way). The name decides what is only a saving.
+  const bool jpeg = HasJpegName(spec_.pictures[index].path);
   request.wanted = [&](Size size) {
     upright = size;
-    return Needed(index, size);
+    return jpeg ? Needed(index, size) : size;
   };
   Picture picture = LoadPicture(spec_.pictures[index].path, request);
   if (upright.width == 0) upright = {picture.width, picture.height};

@@ -209,9 +209,12 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   };
   const std::string bmp = Saved("pattern.bmp", testpic::BmpFile(80, 60, 24, false, pattern));
   const std::string png = Saved("pattern.png", PngFile(90, 50, pattern));
+  // Far larger than the frame needs: reduced, the same way in both builds.
+  const std::string large = Saved("large.png", PngFile(400, 300, pattern));
   const std::string list = TempPath("both.txt");
   const std::string text = bmp + " 0.6 motion=pan curve=smooth\n" + png +
-                           " 0.6 start=60%@top-left end=fill\n" + bmp + " 0.4 motion=zoom-out\n";
+                           " 0.6 start=60%@top-left end=fill\n" + bmp + " 0.4 motion=zoom-out\n" + large +
+                           " 0.4 motion=zoom-in\n";
   testpic::WriteFile(list, std::vector<unsigned char>(text.begin(), text.end()));
   const std::string out = TempPath("both.y4m");
   const Finished finished =
@@ -220,14 +223,14 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
                   "--background", "#102030",   "--list", list,         "-o",       out});
   ASSERT_EQ(finished.status, 0) << finished.errors;
   std::vector<unsigned char> bytes = testpic::ReadFile(out);
-  ASSERT_EQ(Stream::Framed(bytes).Frames(), 40u);
+  ASSERT_EQ(Stream::Framed(bytes).Frames(), 50u);
   // The frames, after the header line.
   const auto frames = std::find(bytes.begin(), bytes.end(), '\n');
   bytes.erase(bytes.begin(), frames);
   // The Linux build's stream; the Windows build under Wine must match it. A
   // change to the rendering changes it: take the new value from the Linux
   // build and check that Wine agrees.
-  EXPECT_EQ(Fnv1a(bytes), 0xbbd57f45da6c4de6u) << std::hex << Fnv1a(bytes);
+  EXPECT_EQ(Fnv1a(bytes), 0x7f41041f1139517du) << std::hex << Fnv1a(bytes);
 }
 
 TEST(MotionE2E, AnUnreadablePictureStopsTheShowOrIsSkippedKeepingTheTimes) {
