@@ -3,8 +3,10 @@
 
 namespace dravik::display {
 
-Rows RowsFor(tessaline::CpuLevel /*level*/) {
+Rows RowsFor(tessaline::CpuLevel level) {
   Rows rows = ReferenceRows();
+  if (level >= tessaline::CpuLevel::kSse2) AddSse2Rows(rows);
+  if (level >= tessaline::CpuLevel::kAvx2) AddAvx2Rows(rows);
   return rows;
 }
 

@@ -1,0 +1,164 @@
+// SSE2 rows: 16 pixels a block in 16-bit lanes, the same sums as the
+// reference tables (saturating adds clamp only sums that clamp anyway).
+// Blocks overlap at the end of a row (row_blocks.h).
+#include <emmintrin.h>
+
+#include "display/colour_tables.h"
+#include "display/row_blocks.h"
+#include "display/rows.h"
+
+namespace dravik::display {
+namespace {
+
+__m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+__m128i Load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+void Store(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Chroma terms of 16 pixels, pixels 0-7 in lo and 8-15 in hi.
+struct Terms {
+  __m128i redLo, redHi, greenLo, greenHi, blueLo, blueHi;
+};
+
+struct Terms8 {
+  __m128i red, green, blue;
+};
+
+// The terms of 8 chroma samples, each in one 16-bit lane.
+Terms8 TermsOf(__m128i u16, __m128i v16) {
+  const __m128i bias = _mm_set1_epi16(128);
+  u16 = _mm_sub_epi16(u16, bias);
+  v16 = _mm_sub_epi16(v16, bias);
+  return {_mm_mullo_epi16(v16, _mm_set1_epi16(kRedFromCr)),
+          _mm_add_epi16(_mm_mullo_epi16(u16, _mm_set1_epi16(kGreenFromCb)),
+                        _mm_mullo_epi16(v16, _mm_set1_epi16(kGreenFromCr))),
+          _mm_mullo_epi16(u16, _mm_set1_epi16(kBlueFromCb))};
+}
+
+// 8 chroma samples, each serving two neighbouring pixels.
+Terms PairTerms(const uint8_t* u, const uint8_t* v) {
+  const __m128i zero = _mm_setzero_si128();
+  const Terms8 t = TermsOf(_mm_unpacklo_epi8(Load8(u), zero), _mm_unpacklo_epi8(Load8(v), zero));
+  return {_mm_unpacklo_epi16(t.red, t.red),     _mm_unpackhi_epi16(t.red, t.red),
+          _mm_unpacklo_epi16(t.green, t.green), _mm_unpackhi_epi16(t.green, t.green),
+          _mm_unpacklo_epi16(t.blue, t.blue),   _mm_unpackhi_epi16(t.blue, t.blue)};
+}
+
+// 16 chroma samples, one a pixel.
+Terms FullTerms(const uint8_t* u, const uint8_t* v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i uv = Load(u), vv = Load(v);
+  const Terms8 lo = TermsOf(_mm_unpacklo_epi8(uv, zero), _mm_unpacklo_epi8(vv, zero));
+  const Terms8 hi = TermsOf(_mm_unpackhi_epi8(uv, zero), _mm_unpackhi_epi8(vv, zero));
+  return {lo.red, hi.red, lo.green, hi.green, lo.blue, hi.blue};
+}
+
+struct Channels {
+  __m128i r, g, b;  // 16 bytes each
+};
+
+__m128i Channel(__m128i lumaLo, __m128i lumaHi, __m128i termLo, __m128i termHi) {
+  return _mm_packus_epi16(_mm_srai_epi16(_mm_adds_epi16(lumaLo, termLo), kFractionBits),
+                          _mm_srai_epi16(_mm_adds_epi16(lumaHi, termHi), kFractionBits));
+}
+
+Channels Pixels(const uint8_t* y, const Terms& t) {
+  const __m128i yv = Load(y);
+  const __m128i scale = _mm_set1_epi16(static_cast<int16_t>(kLumaScale));
+  const __m128i bias = _mm_set1_epi16(kLumaBias);
+  // y x 257 is y in both bytes of a lane.
+  const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(yv, yv), scale), bias);
+  const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(yv, yv), scale), bias);
+  return {Channel(lo, hi, t.redLo, t.redHi), Channel(lo, hi, t.greenLo, t.greenHi),
+          Channel(lo, hi, t.blueLo, t.blueHi)};
+}
+
+// Four pixels of 4 bytes to 12 bytes at the bottom of the vector.
+__m128i Pack24(__m128i quad) {
+  const __m128i even = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+  const __m128i odd =
+      _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000), 0x0000FFFF, static_cast<int>(0xFF000000));
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(quad, even), _mm_and_si128(_mm_srli_epi64(quad, 8), odd));
+  const __m128i low = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+  return _mm_or_si128(_mm_and_si128(pairs, low), _mm_srli_si128(_mm_andnot_si128(low, pairs), 2));
+}
+
+// 16 pixels of the format at d.
+template <Format F>
+void Write(const Channels& c, uint8_t* d) {
+  if constexpr (F == Format::kBgra32 || F == Format::kRgba32 || F == Format::kBgr24) {
+    const __m128i first = F == Format::kRgba32 ? c.r : c.b;
+    const __m128i third = F == Format::kRgba32 ? c.b : c.r;
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    const __m128i fgLo = _mm_unpacklo_epi8(first, c.g), fgHi = _mm_unpackhi_epi8(first, c.g);
+    const __m128i taLo = _mm_unpacklo_epi8(third, alpha), taHi = _mm_unpackhi_epi8(third, alpha);
+    const __m128i q0 = _mm_unpacklo_epi16(fgLo, taLo), q1 = _mm_unpackhi_epi16(fgLo, taLo);
+    const __m128i q2 = _mm_unpacklo_epi16(fgHi, taHi), q3 = _mm_unpackhi_epi16(fgHi, taHi);
+    if constexpr (F == Format::kBgr24) {
+      const __m128i p0 = Pack24(q0), p1 = Pack24(q1), p2 = Pack24(q2), p3 = Pack24(q3);
+      Store(d, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+      Store(d + 16, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+      Store(d + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+    } else {
+      Store(d, q0);
+      Store(d + 16, q1);
+      Store(d + 32, q2);
+      Store(d + 48, q3);
+    }
+  } else {
+    // Red's byte lands in the high byte of its word, as red's top bits do.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i redTop = _mm_set1_epi16(static_cast<int16_t>(0xF800));
+    const __m128i greenBits = _mm_set1_epi16(F == Format::kRgb565 ? 0xFC : 0xF8);
+    constexpr int kGreenShift = F == Format::kRgb565 ? 3 : 2;
+    constexpr int kRedShift = F == Format::kRgb565 ? 0 : 1;
+    const auto words = [&](__m128i r, __m128i g, __m128i b) {
+      const __m128i red = _mm_srli_epi16(_mm_and_si128(r, redTop), kRedShift);
+      const __m128i green = _mm_slli_epi16(_mm_and_si128(g, greenBits), kGreenShift);
+      return _mm_or_si128(_mm_or_si128(red, green), _mm_srli_epi16(b, 3));
+    };
+    Store(d, words(_mm_unpacklo_epi8(zero, c.r), _mm_unpacklo_epi8(c.g, zero), _mm_unpacklo_epi8(c.b, zero)));
+    Store(d + 16,
+          words(_mm_unpackhi_epi8(zero, c.r), _mm_unpackhi_epi8(c.g, zero), _mm_unpackhi_epi8(c.b, zero)));
+  }
+}
+
+template <Format F>
+void PairRowSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                 uint8_t* d1, int width) {
+  PairRowInBlocks<F, 16>(y0, y1, u, v, d0, d1, width, [&](int x) {
+    const Terms t = PairTerms(u + x / 2, v + x / 2);
+    Write<F>(Pixels(y0 + x, t), d0 + BytesPerPixel(F) * x);
+    Write<F>(Pixels(y1 + x, t), d1 + BytesPerPixel(F) * x);
+  });
+}
+
+template <Format F>
+void FullRowSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width) {
+  FullRowInBlocks<F, 16>(y, u, v, d, width, [&](int x) {
+    Write<F>(Pixels(y + x, FullTerms(u + x, v + x)), d + BytesPerPixel(F) * x);
+  });
+}
+
+template <Format F>
+void Add(Rows& rows) {
+  rows.pair[static_cast<int>(F)] = PairRowSse2<F>;
+  rows.full[static_cast<int>(F)] = FullRowSse2<F>;
+}
+
+}  // namespace
+
+void AddSse2Rows(Rows& rows) {
+  Add<Format::kBgra32>(rows);
+  Add<Format::kRgba32>(rows);
+  Add<Format::kBgr24>(rows);
+  Add<Format::kRgb565>(rows);
+  Add<Format::kRgb555>(rows);
+}
+
+}  // namespace dravik::display
