@@ -23,52 +23,109 @@ void ConvertPairs(const Rows& rows, Format format, const Planes& src, Destinatio
 
 namespace {
 
-// Output pixels interpolated per pass; the passes' samples live on the stack.
-constexpr int kChunk = 256;
+// Output columns per strip: the doubled frame is made one strip of columns
+// at a time, top to bottom, so that every horizontally interpolated source
+// row is made once per strip and kept on the stack while the output rows
+// that need it are made.
+constexpr int kStrip = 512;
 
-// Two source rows and their weights, summing to `total`.
+// Output i sits at source i / 2 - 1/4: between sources i / 2 and the one
+// before (i even) or after (i odd), weights 3 and 1 of 4.
 struct Taps {
-  int first;
-  int second;
-  int firstWeight;
-  int secondWeight;
+  int near;
+  int far;
+  int nearWeight;
 };
 
-// Doubling: output i sits at source i / 2 - 1 / 4, weights 3 and 1 in 4.
 Taps LumaTaps(int i, int count) {
   const int k = i >> 1;
-  const int other = (i & 1) ? std::min(k + 1, count - 1) : std::max(k - 1, 0);
-  return {k, other, 3, 1};
+  return {k, (i & 1) ? std::min(k + 1, count - 1) : std::max(k - 1, 0), 3};
 }
 
 // Chroma samples sit at the centre of their 2 x 2 block: output i at chroma
-// (i + 1/2) / 4 - 1/2, weights in eighths 5:3, 7:1, 7:1, 5:3 around i / 4.
+// (i + 1/2) / 4 - 1/2, weights 5:3, 7:1, 7:1, 5:3 of 8 around i / 4.
 Taps ChromaTaps(int i, int count) {
   static constexpr int kNear[4] = {5, 7, 7, 5};
   const int k = i >> 2;
   const int phase = i & 3;
-  const int other = phase < 2 ? std::max(k - 1, 0) : std::min(k + 1, count - 1);
-  return {k, other, kNear[phase], 8 - kNear[phase]};
+  return {k, phase < 2 ? std::max(k - 1, 0) : std::min(k + 1, count - 1), kNear[phase]};
 }
 
-// One output row of luma: rows a (weight wa) and b, columns [x0, x0 + n).
-void LumaRow(const uint8_t* a, const uint8_t* b, const Taps& vt, int width, int x0, int n, uint8_t* out) {
-  for (int i = 0; i < n; ++i) {
-    const Taps h = LumaTaps(x0 + i, width);
-    const int near = vt.firstWeight * a[h.first] + vt.secondWeight * b[h.first];
-    const int far = vt.firstWeight * a[h.second] + vt.secondWeight * b[h.second];
-    out[i] = static_cast<uint8_t>((h.firstWeight * near + h.secondWeight * far + 8) >> 4);
+// Horizontal passes of one source row over a strip: sums of weights 4
+// (luma, 2 outputs a sample) and 8 (chroma, 4 outputs a sample). The first
+// and last samples have a neighbour past the edge: their own value.
+void DoubleLuma(const uint8_t* row, int count, int x0, int n, int16_t* out) {
+  const int first = x0 / 2, last = (x0 + n) / 2;
+  const auto sample = [&](int i) {
+    const int left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, count - 1)];
+    out[2 * (i - first)] = static_cast<int16_t>(3 * row[i] + left);
+    out[2 * (i - first) + 1] = static_cast<int16_t>(3 * row[i] + right);
+  };
+  const int from = std::max(first, 1), to = std::min(last, count - 1);
+  if (from > first) sample(first);
+  int16_t* o = out + 2 * (from - first);
+  const uint8_t* s = row + from;
+  for (int j = 0; j < to - from; ++j) {
+    o[2 * j] = static_cast<int16_t>(3 * s[j] + s[j - 1]);
+    o[2 * j + 1] = static_cast<int16_t>(3 * s[j] + s[j + 1]);
   }
+  for (int i = std::max(to, from); i < last; ++i) sample(i);
 }
 
-void ChromaRow(const uint8_t* a, const uint8_t* b, const Taps& vt, int width, int x0, int n, uint8_t* out) {
-  for (int i = 0; i < n; ++i) {
-    const Taps h = ChromaTaps(x0 + i, width);
-    const int near = vt.firstWeight * a[h.first] + vt.secondWeight * b[h.first];
-    const int far = vt.firstWeight * a[h.second] + vt.secondWeight * b[h.second];
-    out[i] = static_cast<uint8_t>((h.firstWeight * near + h.secondWeight * far + 32) >> 6);
+void QuadrupleChroma(const uint8_t* row, int count, int x0, int n, int16_t* out) {
+  const int first = x0 / 4, last = std::min((x0 + n + 3) / 4, count);
+  const auto sample = [&](int i) {
+    const int left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, count - 1)];
+    int16_t* o = out + 4 * (i - first);
+    o[0] = static_cast<int16_t>(5 * row[i] + 3 * left);
+    o[1] = static_cast<int16_t>(7 * row[i] + left);
+    o[2] = static_cast<int16_t>(7 * row[i] + right);
+    o[3] = static_cast<int16_t>(5 * row[i] + 3 * right);
+  };
+  const int from = std::max(first, 1), to = std::min(last, count - 1);
+  if (from > first) sample(first);
+  int16_t* o = out + 4 * (from - first);
+  const uint8_t* s = row + from;
+  for (int j = 0; j < to - from; ++j) {
+    o[4 * j] = static_cast<int16_t>(5 * s[j] + 3 * s[j - 1]);
+    o[4 * j + 1] = static_cast<int16_t>(7 * s[j] + s[j - 1]);
+    o[4 * j + 2] = static_cast<int16_t>(7 * s[j] + s[j + 1]);
+    o[4 * j + 3] = static_cast<int16_t>(5 * s[j] + 3 * s[j + 1]);
   }
+  for (int i = std::max(to, from); i < last; ++i) sample(i);
 }
+
+// The horizontal passes of the last three source rows asked for: the rows
+// an output row needs are always within one of each other.
+class RowCache {
+ public:
+  using Pass = void (*)(const uint8_t*, int, int, int, int16_t*);
+  RowCache(const uint8_t* plane, int step, int count, Pass pass)
+      : plane_(plane), step_(step), count_(count), pass_(pass) {}
+
+  void Restart(int x0, int n) {
+    x0_ = x0, n_ = n;
+    for (int& r : rows_) r = -1;
+  }
+
+  const int16_t* Row(int r) {
+    const int slot = r % 3;
+    if (rows_[slot] != r) {
+      pass_(plane_ + static_cast<ptrdiff_t>(r) * step_, count_, x0_, n_, data_[slot]);
+      rows_[slot] = r;
+    }
+    return data_[slot];
+  }
+
+ private:
+  const uint8_t* plane_;
+  int step_;
+  int count_;
+  Pass pass_;
+  int x0_ = 0, n_ = 0;
+  int rows_[3] = {-1, -1, -1};
+  int16_t data_[3][kStrip + 4];
+};
 
 }  // namespace
 
@@ -78,23 +135,24 @@ void ConvertDoubled(const Rows& rows, Format format, const Planes& src, Destinat
   const int outWidth = 2 * src.width;
   const int chromaWidth = (src.width + 1) / 2;
   const int chromaHeight = (src.height + 1) / 2;
-  uint8_t y[kChunk], u[kChunk], v[kChunk];
-  for (int row = 0; row < 2 * src.height; ++row) {
-    const Taps ly = LumaTaps(row, src.height);
-    const Taps cy = ChromaTaps(row, chromaHeight);
-    const uint8_t* la = src.y + static_cast<ptrdiff_t>(ly.first) * src.yStep;
-    const uint8_t* lb = src.y + static_cast<ptrdiff_t>(ly.second) * src.yStep;
-    const uint8_t* ua = src.u + static_cast<ptrdiff_t>(cy.first) * src.uStep;
-    const uint8_t* ub = src.u + static_cast<ptrdiff_t>(cy.second) * src.uStep;
-    const uint8_t* va = src.v + static_cast<ptrdiff_t>(cy.first) * src.vStep;
-    const uint8_t* vb = src.v + static_cast<ptrdiff_t>(cy.second) * src.vStep;
-    uint8_t* out = dst.pixels + static_cast<ptrdiff_t>(row) * dst.step;
-    for (int x0 = 0; x0 < outWidth; x0 += kChunk) {
-      const int n = std::min(kChunk, outWidth - x0);
-      LumaRow(la, lb, ly, src.width, x0, n, y);
-      ChromaRow(ua, ub, cy, chromaWidth, x0, n, u);
-      ChromaRow(va, vb, cy, chromaWidth, x0, n, v);
-      full(y, u, v, out + static_cast<ptrdiff_t>(bytes) * x0, n);
+  RowCache luma(src.y, src.yStep, src.width, DoubleLuma);
+  RowCache cb(src.u, src.uStep, chromaWidth, QuadrupleChroma);
+  RowCache cr(src.v, src.vStep, chromaWidth, QuadrupleChroma);
+  uint8_t y[kStrip], u[kStrip], v[kStrip];
+  for (int x0 = 0; x0 < outWidth; x0 += kStrip) {
+    const int n = std::min(kStrip, outWidth - x0);
+    luma.Restart(x0, n);
+    cb.Restart(x0, n);
+    cr.Restart(x0, n);
+    for (int row = 0; row < 2 * src.height; ++row) {
+      const Taps ly = LumaTaps(row, src.height);
+      const Taps cy = ChromaTaps(row, chromaHeight);
+      // Sums of weight 16 for luma and 64 for chroma.
+      rows.blend(luma.Row(ly.near), luma.Row(ly.far), ly.nearWeight, 4 - ly.nearWeight, 4, y, n);
+      rows.blend(cb.Row(cy.near), cb.Row(cy.far), cy.nearWeight, 8 - cy.nearWeight, 6, u, n);
+      rows.blend(cr.Row(cy.near), cr.Row(cy.far), cy.nearWeight, 8 - cy.nearWeight, 6, v, n);
+      full(y, u, v, dst.pixels + static_cast<ptrdiff_t>(row) * dst.step + static_cast<ptrdiff_t>(bytes) * x0,
+           n);
     }
   }
 }

@@ -37,6 +37,16 @@ void FullRowInBlocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8
   if (x < width) block(width - kPixels);
 }
 
+// block(i) blends kSamples samples from sample i.
+template <int kSamples, typename Block>
+void BlendRowInBlocks(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
+                      uint8_t* out, int n, Block block) {
+  if (n < kSamples) return ReferenceRows().blend(near, far, nearWeight, farWeight, shift, out, n);
+  int i = 0;
+  for (; i + kSamples <= n; i += kSamples) block(i);
+  if (i < n) block(n - kSamples);
+}
+
 }  // namespace dravik::display
 
 #endif

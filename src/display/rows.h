@@ -45,9 +45,15 @@ using PairRow = void (*)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
 // One row with a Cb and a Cr sample for every pixel.
 using FullRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width);
 
+// n samples (nearWeight x near + farWeight x far + half) >> shift, for the
+// vertical pass of the doubled family; every sum fits in 15 bits.
+using BlendRow = void (*)(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
+                          uint8_t* out, int n);
+
 struct Rows {
   PairRow pair[kFormatCount];
   FullRow full[kFormatCount];
+  BlendRow blend;
 };
 
 const Rows& ReferenceRows();

@@ -160,6 +160,25 @@ void FullRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* 
   });
 }
 
+void BlendRowAvx2(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
+                  uint8_t* out, int n) {
+  const __m256i wn = _mm256_set1_epi16(static_cast<int16_t>(nearWeight));
+  const __m256i wf = _mm256_set1_epi16(static_cast<int16_t>(farWeight));
+  const __m256i half = _mm256_set1_epi16(static_cast<int16_t>(1 << (shift - 1)));
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  const auto sixteen = [&](int i) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far + i));
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wn), _mm256_mullo_epi16(b, wf)), half);
+    return _mm256_srl_epi16(sum, count);
+  };
+  // packus works within halves: samples 0-7, 16-23, 8-15, 24-31, put back in order.
+  BlendRowInBlocks<32>(near, far, nearWeight, farWeight, shift, out, n, [&](int i) {
+    Store(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(i), sixteen(i + 16)), 0xD8));
+  });
+}
+
 template <Format F>
 void Add(Rows& rows) {
   rows.pair[static_cast<int>(F)] = PairRowAvx2<F>;
@@ -174,6 +193,7 @@ void AddAvx2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
+  rows.blend = BlendRowAvx2;
 }
 
 }  // namespace dravik::display

@@ -56,6 +56,13 @@ void FullRowC(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, 
   for (int x = 0; x < width; ++x) PackPixel<F>(t, y[x], u[x], v[x], d + kBytes * x);
 }
 
+void BlendRowC(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
+               uint8_t* out, int n) {
+  const int half = 1 << (shift - 1);
+  for (int i = 0; i < n; ++i)
+    out[i] = static_cast<uint8_t>((nearWeight * near[i] + farWeight * far[i] + half) >> shift);
+}
+
 }  // namespace
 
 const Rows& ReferenceRows() {
@@ -64,6 +71,7 @@ const Rows& ReferenceRows() {
        PairRowC<Format::kRgb565>, PairRowC<Format::kRgb555>, PairRowC<Format::kPalette8>},
       {FullRowC<Format::kBgra32>, FullRowC<Format::kRgba32>, FullRowC<Format::kBgr24>,
        FullRowC<Format::kRgb565>, FullRowC<Format::kRgb555>, FullRowC<Format::kPalette8>},
+      BlendRowC,
   };
   return rows;
 }

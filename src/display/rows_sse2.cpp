@@ -145,6 +145,22 @@ void FullRowSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* 
   });
 }
 
+void BlendRowSse2(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
+                  uint8_t* out, int n) {
+  const __m128i wn = _mm_set1_epi16(static_cast<int16_t>(nearWeight));
+  const __m128i wf = _mm_set1_epi16(static_cast<int16_t>(farWeight));
+  const __m128i half = _mm_set1_epi16(static_cast<int16_t>(1 << (shift - 1)));
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  const auto eight = [&](int i) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + i));
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wn), _mm_mullo_epi16(b, wf)), half);
+    return _mm_srl_epi16(sum, count);
+  };
+  BlendRowInBlocks<16>(near, far, nearWeight, farWeight, shift, out, n,
+                       [&](int i) { Store(out + i, _mm_packus_epi16(eight(i), eight(i + 8))); });
+}
+
 template <Format F>
 void Add(Rows& rows) {
   rows.pair[static_cast<int>(F)] = PairRowSse2<F>;
@@ -159,6 +175,7 @@ void AddSse2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
+  rows.blend = BlendRowSse2;
 }
 
 }  // namespace dravik::display
