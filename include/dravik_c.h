@@ -68,6 +68,10 @@
      int32_t        dravik_event_reset(dravik_event* event);
      void           dravik_event_close(dravik_event* event);
      void           dravik_output_close(void* output);
+     int32_t        dravik_display_frame(const uint8_t* frame, uint64_t frame_bytes, int32_t width,
+                                         int32_t height, int32_t format, int32_t layout,
+                                         uint8_t* pixels, uint64_t pixels_bytes, int32_t pixels_step);
+     const uint8_t* dravik_display_palette(void);
    Linux only:
      void*          dravik_output_from_fd(int32_t fd);
 
@@ -151,6 +155,19 @@
 #define DRAVIK_BOTTOM_FIELD_FIRST 2 /* "Ib" */
 #define DRAVIK_CHROMA_UNSTATED 0    /* no chroma token */
 #define DRAVIK_CHROMA_420JPEG 1     /* "C420jpeg" */
+
+/* For dravik_display_frame: the packed pixels made (bytes a pixel, bytes in
+   memory from the first), as dravik_display.h describes them. */
+#define DRAVIK_PIXELS_BGRA32 0   /* 4: blue, green, red, 0xFF */
+#define DRAVIK_PIXELS_RGBA32 1   /* 4: red, green, blue, 0xFF */
+#define DRAVIK_PIXELS_BGR24 2    /* 3: blue, green, red */
+#define DRAVIK_PIXELS_RGB565 3   /* 2: little-endian word, red in the top 5 bits */
+#define DRAVIK_PIXELS_RGB555 4   /* 2: little-endian word, bit 15 zero */
+#define DRAVIK_PIXELS_PALETTE8 5 /* 1: an entry of dravik_display_palette */
+/* ... and how their rows lie. */
+#define DRAVIK_LAYOUT_TOP_DOWN 0  /* width x height, top row first */
+#define DRAVIK_LAYOUT_BOTTOM_UP 1 /* width x height, bottom row first (a Windows bitmap) */
+#define DRAVIK_LAYOUT_DOUBLED 2   /* 2 x width by 2 x height, interpolated, top row first */
 
 typedef struct dravik_writer dravik_writer;
 /* On Windows a dravik_event* is a Win32 event HANDLE: a host may pass any
@@ -327,6 +344,29 @@ DRAVIK_C_API void DRAVIK_CALL dravik_event_close(dravik_event* event);
 /* Closes an output that no writer adopted (a writer's own is closed by
    dravik_writer_close). Null is ignored. */
 DRAVIK_C_API void DRAVIK_CALL dravik_output_close(void* output);
+
+/* Turns one I420 frame into packed pixels for a screen or a bitmap, with
+   the converters of dravik_display.h (which also takes planes with steps of
+   their own). The frame is a Y plane of width x height bytes, then Cb, then
+   Cr, each ((width + 1) / 2) x ((height + 1) / 2) bytes: for even sizes the
+   frames the writer makes. Rows of `pixels` are pixels_step bytes apart, or
+   packed when pixels_step is 0; the call writes each row's pixels and
+   nothing between rows.
+     DRAVIK_OK              written;
+     DRAVIK_ERROR_ARGUMENT  frame or pixels null, or frame_bytes or
+                            pixels_bytes below what the sizes need (nothing
+                            written);
+     DRAVIK_ERROR_REFUSED   width or height not positive or too large, a
+                            pixels_step below a packed row, or an unknown
+                            format or layout (nothing written). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_display_frame(const uint8_t* frame, uint64_t frame_bytes,
+                                                      int32_t width, int32_t height, int32_t format,
+                                                      int32_t layout, uint8_t* pixels, uint64_t pixels_bytes,
+                                                      int32_t pixels_step);
+
+/* The 256 colours of DRAVIK_PIXELS_PALETTE8: 3 bytes each, red, green,
+   blue, in index order; static. Never null. */
+DRAVIK_C_API const uint8_t* DRAVIK_CALL dravik_display_palette(void);
 
 #if !defined(_WIN32)
 /* Wraps a descriptor open for writing (a file, a pipe, stdout) as an

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "dravik_c.h"
+#include "dravik_display.h"
 
 #ifdef _WIN32
 #  include <windows.h>
@@ -355,6 +356,86 @@ static void Resample(void) {
   free(picture);
 }
 
+/* Each format and layout reaches its own converter of dravik_display.h. */
+static void Display(void) {
+  typedef int32_t(DRAVIK_DISPLAY_CALL * Converter)(const uint8_t*, int32_t, const uint8_t*, int32_t,
+                                                   const uint8_t*, int32_t, int32_t, int32_t, uint8_t*,
+                                                   int32_t);
+  static const Converter converters[6][3] = {
+      {DravikI420ToBgra32, DravikI420ToBgra32BottomUp, DravikI420ToBgra32Doubled},
+      {DravikI420ToRgba32, DravikI420ToRgba32BottomUp, DravikI420ToRgba32Doubled},
+      {DravikI420ToBgr24, DravikI420ToBgr24BottomUp, DravikI420ToBgr24Doubled},
+      {DravikI420ToRgb565, DravikI420ToRgb565BottomUp, DravikI420ToRgb565Doubled},
+      {DravikI420ToRgb555, DravikI420ToRgb555BottomUp, DravikI420ToRgb555Doubled},
+      {DravikI420ToPalette8, DravikI420ToPalette8BottomUp, DravikI420ToPalette8Doubled},
+  };
+  static const int32_t pixelBytes[6] = {4, 4, 3, 2, 2, 1};
+  /* Odd sizes: chroma planes of 4 x 3 samples. */
+  enum {
+    kW = 7,
+    kH = 5,
+    kFrameBytes = 7 * 5 + 2 * 4 * 3,
+    kMaxBytes = 4 * 14 * 10 + 10
+  };
+  uint8_t frame[kFrameBytes];
+  uint8_t got[kMaxBytes];
+  uint8_t want[kMaxBytes];
+  const uint8_t* palette = dravik_display_palette();
+  int32_t format;
+  int32_t layout;
+  size_t i;
+  for (i = 0; i < sizeof frame; ++i) frame[i] = (uint8_t)(16 + i * 37 % 220);
+  for (format = 0; format < 6; ++format) {
+    for (layout = 0; layout < 3; ++layout) {
+      int32_t scale = layout == DRAVIK_LAYOUT_DOUBLED ? 2 : 1;
+      int32_t rowBytes = pixelBytes[format] * kW * scale;
+      /* One spare byte a row, left alone. */
+      int32_t step = rowBytes + 1;
+      uint64_t bytes = (uint64_t)(kH * scale - 1) * (uint64_t)step + (uint64_t)rowBytes;
+      memset(got, 0xEE, sizeof got);
+      memset(want, 0xEE, sizeof want);
+      CHECK(converters[format][layout](frame, kW, frame + kW * kH, 4, frame + kW * kH + 12, 4, kW, kH, want,
+                                       step) == DRAVIK_DISPLAY_OK);
+      CHECK_RESULT(DRAVIK_OK,
+                   dravik_display_frame(frame, sizeof frame, kW, kH, format, layout, got, bytes, step));
+      CHECK(memcmp(got, want, sizeof got) == 0);
+      /* A byte short of the last row, or of the frame: nothing written. */
+      memset(got, 0xEE, sizeof got);
+      CHECK_RESULT(DRAVIK_ERROR_ARGUMENT,
+                   dravik_display_frame(frame, sizeof frame, kW, kH, format, layout, got, bytes - 1, step));
+      CHECK_RESULT(DRAVIK_ERROR_ARGUMENT,
+                   dravik_display_frame(frame, sizeof frame - 1, kW, kH, format, layout, got, bytes, step));
+      CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_display_frame(frame, sizeof frame, kW, kH, format, layout,
+                                                              got, bytes, rowBytes - 1));
+      CHECK(got[0] == 0xEE && got[bytes - 1] == 0xEE);
+      /* Step 0: packed rows. */
+      CHECK_RESULT(DRAVIK_OK, dravik_display_frame(frame, sizeof frame, kW, kH, format, layout, got,
+                                                   (uint64_t)(kH * scale) * (uint64_t)rowBytes, 0));
+      CHECK(memcmp(got, want, (size_t)rowBytes) == 0);
+    }
+  }
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_display_frame(frame, sizeof frame, kW, kH, 6, 0, got, sizeof got, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_display_frame(frame, sizeof frame, kW, kH, 0, 3, got, sizeof got, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_display_frame(frame, sizeof frame, 0, kH, 0, 0, got, sizeof got, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_display_frame(frame, sizeof frame, kW, -1, 0, 0, got, sizeof got, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT,
+               dravik_display_frame(NULL, sizeof frame, kW, kH, 0, 0, got, sizeof got, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT,
+               dravik_display_frame(frame, sizeof frame, kW, kH, 0, 0, NULL, sizeof got, 0));
+  /* Sizes whose bytes no buffer here holds are refused, never overflowed. */
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT,
+               dravik_display_frame(frame, sizeof frame, 1 << 20, 1 << 20, 5, 0, got, sizeof got, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_display_frame(frame, sizeof frame, INT32_MAX, INT32_MAX, 0, 2, got, sizeof got, 0));
+  CHECK(palette == DravikDisplayPalette());
+  CHECK(palette[0] == 0 && palette[1] == 0 && palette[2] == 0);
+  CHECK(palette[215 * 3] == 255 && palette[215 * 3 + 1] == 255 && palette[215 * 3 + 2] == 255);
+}
+
 static const struct {
   const char* name;
   void (*run)(void);
@@ -369,6 +450,7 @@ static const struct {
     {"cancel", Cancel},
     {"system_failures", SystemFailures},
     {"resample", Resample},
+    {"display", Display},
 };
 
 int main(int argc, char** argv) {
