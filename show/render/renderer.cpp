@@ -194,7 +194,7 @@ struct Renderer::Pool {
   Task task{nullptr, nullptr};
   int taskCount = 0;
   int nextTask = 0;
-  int busy = 0;
+  int doneTasks = 0;
   uint64_t generation = 0;
   bool stop = false;
 
@@ -232,15 +232,21 @@ Renderer::Pool::~Pool() {
   for (std::thread& t : workers) t.join();
 }
 
+// Runs tasks until none is left to start. A worker that wakes late may find
+// the tasks of a later run: it takes them with that run's task.
 void Renderer::Pool::Drain(int worker) {
   for (;;) {
     int i;
+    Task current;
     {
       std::lock_guard<std::mutex> lock(mutex);
       if (nextTask >= taskCount) return;
       i = nextTask++;
+      current = task;
     }
-    task.call(task.context, i, worker);
+    current.call(current.context, i, worker);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (++doneTasks == taskCount) finished.notify_one();
   }
 }
 
@@ -254,8 +260,6 @@ DRAVIK_RENDER_ENTRY void Renderer::Pool::Work(int worker) {
       seen = generation;
     }
     Drain(worker);
-    std::lock_guard<std::mutex> lock(mutex);
-    if (--busy == 0) finished.notify_one();
   }
 }
 
@@ -269,13 +273,14 @@ void Renderer::Pool::RunTask(int count, Task fn) {
     task = fn;
     taskCount = count;
     nextTask = 0;
-    busy = static_cast<int>(workers.size());
+    doneTasks = 0;
     ++generation;
   }
   wake.notify_all();
   Drain(0);
+  // Done when every task is, whether or not every worker woke for them.
   std::unique_lock<std::mutex> lock(mutex);
-  finished.wait(lock, [&] { return busy == 0; });
+  finished.wait(lock, [&] { return doneTasks == taskCount; });
 }
 
 Renderer::Renderer(int threads) {
