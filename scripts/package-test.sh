@@ -2,8 +2,8 @@
 # Builds the packages and uses them as a user would. Linux: the Debian package
 # is installed on this machine (root, or sudo), a consumer project outside the
 # tree is built against it once with find_package and once with pkg-config and
-# run, the installed program is run, and the package is removed again, also
-# on failure. Windows: the zip must hold exactly the libraries, import
+# run, the Python package is installed over it, the installed program is run,
+# and the package is removed again, also on failure. Windows: the zip must hold exactly the libraries, import
 # libraries, headers, CMake package and program; a consumer is built against
 # the unpacked zip with MinGW, and a host of the MSVC ABI against its
 # Dravik.lib, and both run under Wine, like the zipped program.
@@ -35,12 +35,20 @@ fail() {
     exit 1
 }
 
+# Runs a command, showing what it printed only when it fails.
+quietly() {
+    if ! "$@" >"$work/log" 2>&1; then
+        cat "$work/log" >&2
+        fail "failed: $*"
+    fi
+}
+
 # Configures, builds and packages a preset; prints the package's path.
 package() {
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$jobs" >/dev/null
+    quietly cmake --preset "$1"
+    quietly cmake --build --preset "$1" -j "$jobs"
     rm -rf "build/$1/package"
-    cmake --build --preset "$1" --target package >/dev/null
+    quietly cmake --build --preset "$1" --target package
     ls "build/$1/package/"*.$2
 }
 
@@ -78,8 +86,8 @@ test_linux() {
 
     for find in package pkg-config; do
         echo "-- linux: consumer with $find"
-        cmake -S tests/consumer -B "$work/consumer-$find" -G Ninja -DDRAVIK_CONSUMER_FIND=$find >/dev/null
-        cmake --build "$work/consumer-$find" >/dev/null
+        quietly cmake -S tests/consumer -B "$work/consumer-$find" -G Ninja -DDRAVIK_CONSUMER_FIND=$find
+        quietly cmake --build "$work/consumer-$find"
         if ldd "$work/consumer-$find/consumer" | grep -q "$root"; then
             fail "the consumer finds a library in the build tree"
         fi
@@ -93,7 +101,7 @@ test_linux() {
     /usr/bin/python3 -m venv --system-site-packages --without-pip "$work/venv"
     cp -r python "$work/python"
     rm -rf "$work/python/build" "$work/python"/*.egg-info
-    "$work/venv/bin/python" -m pip install -q --no-cache-dir --no-build-isolation --no-index "$work/python"
+    quietly "$work/venv/bin/python" -m pip install --no-cache-dir --no-build-isolation --no-index "$work/python"
     (cd "$work" && env -u DRAVIK_LIBRARY PYTHONDONTWRITEBYTECODE=1 "$work/venv/bin/python" -c '
 import numpy as np, dravik
 with dravik.Writer("python.y4m", 64, 48) as writer:
@@ -140,9 +148,9 @@ test_windows() {
     echo "-- $preset: consumer with find_package"
     toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "build/$preset/CMakeCache.txt")
     consumer="$work/$preset-consumer"
-    cmake -S tests/consumer -B "$consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DDravik_DIR="$prefix/lib/cmake/Dravik" -DDRAVIK_CONSUMER_FIND=package >/dev/null
-    cmake --build "$consumer" >/dev/null
+    quietly cmake -S tests/consumer -B "$consumer" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DDravik_DIR="$prefix/lib/cmake/Dravik" -DDRAVIK_CONSUMER_FIND=package
+    quietly cmake --build "$consumer"
     cp "$prefix"/bin/*.dll "$consumer/"
     (cd "$consumer" && $emulator ./consumer.exe out.y4m && $emulator ./consumer_c.exe out_c.y4m)
     [ "$(frames "$consumer/out.y4m")" = 3 ] || fail "ffprobe does not read 3 frames"
@@ -156,10 +164,10 @@ test_windows() {
     host="$work/$preset-msvc"
     mkdir -p "$host"
     printf 'LIBRARY kernel32.dll\nEXPORTS\n%s\n' "$exit_process" >"$host/kernel32.def"
-    llvm-dlltool -m "$machine" -k -d "$host/kernel32.def" -l "$host/kernel32.lib"
-    clang --target="$target" -ffreestanding -O1 -I "$prefix/include" -c tests/consumer/msvc_host.c \
+    quietly llvm-dlltool -m "$machine" -k -d "$host/kernel32.def" -l "$host/kernel32.lib"
+    quietly clang --target="$target" -ffreestanding -O1 -I "$prefix/include" -c tests/consumer/msvc_host.c \
         -o "$host/msvc_host.obj"
-    lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib "$host/msvc_host.obj" \
+    quietly lld-link /nologo /entry:mainCRTStartup /subsystem:console /nodefaultlib "$host/msvc_host.obj" \
         "$prefix/lib/Dravik.lib" "$host/kernel32.lib" /out:"$host/msvc_host.exe"
     cp "$prefix"/bin/*.dll "$host/"
     (cd "$host" && $emulator ./msvc_host.exe) || fail "the MSVC-ABI host failed (status $?)"
