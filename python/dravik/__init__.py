@@ -10,9 +10,10 @@ the environment variable DRAVIK_LIBRARY.
 """
 
 from ._library import lib as _lib
+from ._display import palette, to_display
 from ._writer import CancelEvent, Writer, resample
 
-__all__ = ["CancelEvent", "Writer", "resample", "library_version"]
+__all__ = ["CancelEvent", "Writer", "library_version", "palette", "resample", "to_display"]
 __version__ = "0.1.0"
 
 
