@@ -4,6 +4,10 @@ set(CPACK_PACKAGE_NAME dravik)
 set(CPACK_PACKAGE_VENDOR "Dravik developers")
 set(CPACK_PACKAGE_CONTACT "Dravik developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Still pictures in, an uncompressed YUV4MPEG2 stream out")
+set(CPACK_PACKAGE_DESCRIPTION "A writer library that fits 24-bit pictures into frames, converts them to \
+planar YCbCr 4:2:0 and writes them as a YUV4MPEG2 stream for encoders, with its primitive library, the \
+headers, a CMake package and a pkg-config file, and the dravik command-line program that turns BMP, JPEG and \
+PNG files into a stream.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
