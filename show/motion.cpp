@@ -7,6 +7,9 @@
 namespace dravik::show {
 namespace {
 
+// Pixel windows within this of the picture's corner: far beyond any picture.
+constexpr double kMaxPixels = 1 << 20;
+
 // A non-negative decimal number and nothing else.
 std::optional<double> ParseNumber(const std::string& text) {
   if (text.empty() || text.size() > 12) return std::nullopt;
@@ -73,6 +76,7 @@ std::optional<WindowSpec> ParsePixels(const std::string& text) {
   const auto x = ParseNumber(text.substr(plus + 1, plus2 - plus - 1));
   const auto y = ParseNumber(text.substr(plus2 + 1));
   if (!width || !height || !x || !y || !(*width > 0) || !(*height > 0)) return std::nullopt;
+  if (*width > kMaxPixels || *height > kMaxPixels || *x > kMaxPixels || *y > kMaxPixels) return std::nullopt;
   WindowSpec spec;
   spec.kind = WindowSpec::Kind::kPixels;
   spec.width = *width;

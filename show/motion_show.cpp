@@ -108,7 +108,7 @@ class MotionShow {
   // For the writing thread (that runs the show): a warning, in order.
   void Warn(std::string text);
 
-  // Makes the output and opens the stream; false (failure_ set) when it
+  // Makes the output and opens the stream; false (outputFailure_ set) when it
   // cannot.
   bool Start();
   // Appends a frame repeat times; false when the show ends here.
@@ -135,8 +135,9 @@ class MotionShow {
   int current_ = 0;  // the picture the progress line names
   int drawing_ = 0;  // the picture the render thread draws
   AppendOutcome outcome_ = AppendOutcome::kWritten;
-  std::string failure_;     // a picture or the output that stops the show
-  std::string writeError_;  // why a write failed
+  std::string failure_;        // a picture that stops the show (render thread)
+  std::string outputFailure_;  // an output that cannot be made
+  std::string writeError_;     // why a write failed
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
 
@@ -266,14 +267,17 @@ void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& ca
     return;
   }
   const Window window = loaded.path.At(timeline_.Progress(picture, frame));
-  renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target);
+  // A window the rendering refuses (far outside the picture) shows nothing of it.
+  if (!renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target)) {
+    render::Fill(target, spec_.background);
+  }
 }
 
 bool MotionShow::Start() {
   try {
     output_.emplace(Output::Open(spec_.output));
   } catch (const OutputError& error) {
-    failure_ = error.what();
+    outputFailure_ = error.what();
     return false;
   }
   writer_ = std::make_unique<ShowWriter>(spec_, *output_);
@@ -283,7 +287,7 @@ bool MotionShow::Start() {
                                        " x " + std::to_string(spec_.frame.height) + " pixels"
                                  : LastErrorText();
   writer_.reset();
-  failure_ = "cannot start the stream on " + output_->Name() + ": " + reason;
+  outputFailure_ = "cannot start the stream on " + output_->Name() + ": " + reason;
   return false;
 }
 
@@ -468,6 +472,7 @@ ShowResult MotionShow::Run() {
   queue_.reset();
 
   if (writer_) writer_->Close();
+  if (!outputFailure_.empty()) return Ended(ShowStatus::kFailed, outputFailure_);
   if (!failure_.empty()) return Ended(ShowStatus::kFailed, failure_);
   if (outcome_ == AppendOutcome::kWriteFailed) {
     return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + writeError_ + " (" +

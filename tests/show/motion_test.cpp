@@ -49,8 +49,9 @@ TEST(Motion, ParsesWindowsAndRefusesTheRest) {
     ASSERT_TRUE(spec);
     ExpectWindow(ResolveWindow(*spec, 1600, 900, kWide), c.x, c.y, c.width, c.height);
   }
-  for (const char* bad : {"", "%", "50", "0%", "50%@", "50%@middle", "50%@10%", "50%@10%,101%", "-5%",
-                          "800x450", "800x450+1", "0x450+1+2", "800x450+a+2", "fill@", "1e3%"}) {
+  for (const char* bad :
+       {"", "%", "50", "0%", "50%@", "50%@middle", "50%@10%", "50%@10%,101%", "-5%", "800x450", "800x450+1",
+        "0x450+1+2", "800x450+a+2", "800x450+1+2000000", "fill@", "1e3%"}) {
     EXPECT_FALSE(ParseWindow(bad)) << bad;
   }
 }
