@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -53,6 +54,15 @@ TEST(CancelE2E, CtrlCEndsAPipeAfterAWholeFrameAndClosesIt) {
   Running running(args, StdoutTo::Pipe());
   // Part of a frame: the program is in the middle of writing.
   std::string stream = running.ReadStdout(5 * kRecord + 1000);
+#ifndef _WIN32
+  // The program enlarged the pipe as far as the system lets it.
+  size_t largest = 0;
+  if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    if (std::fscanf(limit, "%zu", &largest) != 1) largest = 0;
+    std::fclose(limit);
+  }
+  if (largest >= (1u << 20)) EXPECT_GT(running.StdoutPipeBuffer(), 64u << 10);  // the default
+#endif
   running.Interrupt();
   for (std::string more; !(more = running.ReadStdout(1 << 20)).empty();) stream += more;
   const Finished finished = running.Wait();

@@ -39,6 +39,8 @@ class Running {
   // end); closing the pipe makes the program's next write fail.
   std::string ReadStdout(size_t count);
   void CloseStdout();
+  // With StdoutTo::Pipe: the pipe's buffer in bytes (Linux; 0 elsewhere).
+  size_t StdoutPipeBuffer() const;
   // Ctrl-C, as a terminal sends it (Linux: Wine gives no way to send a
   // console event between its processes).
   void Interrupt();

@@ -101,6 +101,11 @@ Finished Running::Wait() {
   return finished;
 }
 
+size_t Running::StdoutPipeBuffer() const {
+  const int bytes = fcntl(impl_->stdoutRead, F_GETPIPE_SZ);
+  return bytes > 0 ? static_cast<size_t>(bytes) : 0;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;

@@ -138,6 +138,10 @@ Finished Running::Wait() {
   return finished;
 }
 
+size_t Running::StdoutPipeBuffer() const {
+  return 0;
+}
+
 bool FileExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
