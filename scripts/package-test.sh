@@ -75,6 +75,20 @@ test_linux() {
     readelf -d "$work/deb/usr/lib/libdravik.so.$version" | grep -q "SONAME.*\[libdravik.so.${version%%.*}\]" ||
         fail "libdravik has no versioned SONAME"
 
+    # Before the package is installed, so nothing is found in the system's folders.
+    echo "-- linux: a tree installed elsewhere"
+    stage="$work/stage"
+    quietly cmake --install build/linux --prefix "$stage"
+    [ "$("$stage/bin/dravik" --version)" = "dravik $version" ] || fail "the moved dravik does not run"
+    # The program's run path reaches the libraries only; the writer finds the primitives beside itself.
+    quietly cmake -S tests/consumer -B "$work/consumer-stage" -G Ninja -DCMAKE_PREFIX_PATH="$stage"
+    quietly cmake --build "$work/consumer-stage"
+    "$work/consumer-stage/consumer" "$work/consumer-stage/out.y4m"
+    PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --exists "dravik = $version" ||
+        fail "pkg-config does not find the moved dravik.pc"
+    [ "$(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --variable=includedir dravik)" -ef "$stage/include" ] ||
+        fail "the moved dravik.pc does not point at its own headers"
+
     # One run at a time on a machine: the package is installed system-wide.
     exec 9>"${TMPDIR:-/tmp}/dravik-package-test.lock"
     flock -w 900 9 || fail "another package test holds the lock"
