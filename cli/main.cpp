@@ -9,6 +9,7 @@
 #include "progress.h"
 #include "show/picture/file_bytes.h"
 #include "show/show.h"
+#include "show/storyboard.h"
 #ifdef _WIN32
 #  include <windows.h>
 // After windows.h, whose types it uses.
@@ -68,6 +69,14 @@ int ExitStatus(dravik::show::ShowStatus status) {
 int RunShow(const cli::Options& options) {
   cli::CancelSignal cancel;
   TerminalObserver observer(options.quiet);
+  if (!options.storyboard.empty()) {
+    const dravik::show::ShowResult sheet = dravik::show::WriteStoryboard(
+        options.spec, {options.storyboard, options.storyboardWidth}, cancel.Event(), observer);
+    if (sheet.status != dravik::show::ShowStatus::kFinished || !options.outputGiven) {
+      if (!sheet.message.empty()) Say(sheet.message);
+      return ExitStatus(sheet.status);
+    }
+  }
   const dravik::show::ShowResult result = dravik::show::RunShow(options.spec, cancel.Event(), observer);
   observer.Finish();
   if (!result.message.empty()) Say(result.message);

@@ -9,6 +9,7 @@
 
 #include "list_file.h"
 #include "motion_options.h"
+#include "show/storyboard.h"
 
 namespace cli {
 namespace {
@@ -210,6 +211,19 @@ struct Parser {
       options.showVersion = true;
     } else if (name == "-o" || name == "--output") {
       options.spec.output = ValueOf(name, inlineValue);
+      options.outputGiven = true;
+    } else if (name == "--storyboard") {
+      options.storyboard = ValueOf(name, inlineValue);
+    } else if (name == "--storyboard-width") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto width = ParsePositiveInteger(text);
+      if (!width || *width < dravik::show::kMinStoryboardWidth ||
+          *width > dravik::show::kMaxStoryboardWidth) {
+        throw UsageError("--storyboard-width " + text + ": give " +
+                         std::to_string(dravik::show::kMinStoryboardWidth) + " to " +
+                         std::to_string(dravik::show::kMaxStoryboardWidth) + " pixels");
+      }
+      options.storyboardWidth = static_cast<int>(*width);
     } else if (name == "--pal") {
       flag();
       ChooseRate(name, Opening::kPal, {25, 1});
@@ -286,6 +300,9 @@ struct Parser {
       options.spec.sampleAspect = SampleAspectOf(*displayAspect, options.spec.frame);
     }
     if (options.spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
+    if (!options.storyboard.empty() && options.outputGiven && options.storyboard == options.spec.output) {
+      throw UsageError("the storyboard and the stream need files of their own");
+    }
   }
 
   Options Run() {
@@ -322,6 +339,11 @@ Turns still pictures (BMP, JPEG, PNG) into a YUV4MPEG2 stream for an encoder.
 Output
   -o, --output FILE     write to FILE ('-' or none: standard output, never a terminal);
                         never one of the pictures, nor a name like photo.jpg
+      --storyboard FILE.png  a proof sheet first: one thumbnail per picture, in
+                        order, from the frame the stream holds for it (bars and
+                        background as encoded); with -o the stream follows,
+                        without -o only the sheet is written
+      --storyboard-width N  thumbnail width in pixels (default 160)
       --raw             bare I420 frames, no stream header or frame markers
 Rate and scan
       --pal             25 frames per second, 720x576 by default

@@ -28,6 +28,9 @@ struct Options {
   bool quiet = false;            // no progress line
   Size requestedSize{720, 480};  // as given; spec.frame is the writer's frame
   ShowSpec spec;
+  bool outputGiven = false;  // -o: with a storyboard, the stream is written too
+  std::string storyboard;    // --storyboard FILE, or none
+  int storyboardWidth = 160;
 };
 
 // A command line that cannot be used; the message says why.

@@ -38,18 +38,6 @@ std::string FramesText(const ShowWriter& writer) {
          (frames == 1 ? " whole frame" : " whole frames");
 }
 
-// Reads picture index and fits it into the frame; runs on the queue's threads.
-FittedPicture PreparePicture(const ShowSpec& spec, size_t index,
-                             const std::function<void(uint64_t)>& makeRoom) {
-  LoadRequest request;
-  request.background = spec.background;
-  request.wanted = [&spec](Size upright) {
-    return NeededSize(upright, spec.frame, spec.fit, spec.pixelAspect);
-  };
-  request.makeRoom = makeRoom;
-  return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit, spec.pixelAspect);
-}
-
 // Extensions of the picture formats an output must not overwrite by mistake.
 bool HasPictureExtension(const std::string& name) {
   static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "png",
@@ -92,6 +80,17 @@ std::string RateText(FrameRate rate) {
 }
 
 }  // namespace
+
+FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
+                                 const std::function<void(uint64_t)>& makeRoom) {
+  LoadRequest request;
+  request.background = spec.background;
+  request.wanted = [&spec](Size upright) {
+    return NeededSize(upright, spec.frame, spec.fit, spec.pixelAspect);
+  };
+  request.makeRoom = makeRoom;
+  return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit, spec.pixelAspect);
+}
 
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
   std::vector<int64_t> durations;
@@ -141,7 +140,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   PictureQueue queue(
       spec.pictures.size(),
       [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
-        return PreparePicture(spec, index, makeRoom);
+        return PrepareShowPicture(spec, index, makeRoom);
       },
       PictureWorkers());
   int picturesRead = 0;

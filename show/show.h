@@ -11,7 +11,9 @@
 #ifndef DRAVIK_SHOW_SHOW_H
 #define DRAVIK_SHOW_SHOW_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "Dravik.h"
 #include "durations.h"
 #include "fit.h"
+#include "fitted_picture.h"
 #include "motion.h"
 
 namespace dravik::show {
@@ -111,6 +114,11 @@ struct ShowResult {
   bool countExact = true;
   int picturesRead = 0;
 };
+
+// Reads picture index of the show and fits it into the frame, as the stream
+// takes it; throws PictureError. Safe to call from several threads.
+FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
+                                 const std::function<void(uint64_t)>& makeRoom);
 
 // Writes the show. The output is created (or truncated) only once the
 // first picture has been read. cancel is a manual-reset event that the caller may set

@@ -1,0 +1,227 @@
+#include "storyboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dravik_display.h"
+#include "error_text.h"
+#include "output.h"
+#include "picture_queue.h"
+#include "sheet_png.h"
+
+namespace dravik::show {
+namespace {
+
+// The largest sheet: 256 MiB of pixels.
+constexpr int64_t kMaxSheetBytes = int64_t{256} << 20;
+
+ShowResult Ended(ShowStatus status, std::string message, int picturesRead) {
+  ShowResult result;
+  result.status = status;
+  result.message = std::move(message);
+  result.picturesRead = picturesRead;
+  return result;
+}
+
+// The frame the stream carries for a picture: the writer's own fitting and
+// conversion, through a writer for raw output that is never asked for a
+// copy. Its handle is never written to; an event is a handle both systems
+// make without touching a file.
+class FrameMaker {
+ public:
+  explicit FrameMaker(const ShowSpec& spec) : writer_(0), frame_(spec.frame) {
+    HANDLE placeholder = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const DravikStreamFormat format{spec.frame.width,    spec.frame.height, 25, 1, kDravikProgressive, 0, 0,
+                                    kDravikChroma420Jpeg};
+    open_ = placeholder != nullptr && writer_.InitYUVStream(placeholder, &format, spec.background) == 1;
+    if (!open_ && placeholder != nullptr) CloseHandle(placeholder);
+  }
+  ~FrameMaker() {
+    if (open_) writer_.CloseFile();
+  }
+  FrameMaker(const FrameMaker&) = delete;
+  FrameMaker& operator=(const FrameMaker&) = delete;
+
+  bool Open() const { return open_; }
+
+  // The picture's I420 frame, valid until the next call.
+  const unsigned char* Frame(const FittedPicture& picture) {
+    if (writer_.AppendFrame(picture.Pixels(), picture.size.width, picture.size.height, 0, nullptr) != 1) {
+      return nullptr;
+    }
+    return writer_.m_pFrame;
+  }
+
+ private:
+  CDravik writer_;
+  Size frame_;
+  bool open_ = false;
+};
+
+// A box filter: each thumbnail pixel is the mean of the frame pixels under
+// it. The thumbnail's rows are `step` bytes apart at `out`.
+void Thumbnail(const std::vector<unsigned char>& bgr, Size frame, int width, int height, unsigned char* out,
+               size_t step) {
+  for (int ty = 0; ty < height; ++ty, out += step) {
+    const int y0 = static_cast<int>(int64_t{ty} * frame.height / height);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{ty + 1} * frame.height / height));
+    for (int tx = 0; tx < width; ++tx) {
+      const int x0 = static_cast<int>(int64_t{tx} * frame.width / width);
+      const int x1 = std::max(x0 + 1, static_cast<int>(int64_t{tx + 1} * frame.width / width));
+      uint32_t sum[3] = {0, 0, 0};
+      for (int y = y0; y < y1; ++y) {
+        const unsigned char* p = &bgr[(static_cast<size_t>(y) * frame.width + x0) * 3];
+        for (int x = x0; x < x1; ++x, p += 3) {
+          sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+        }
+      }
+      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+      for (int c = 0; c < 3; ++c) out[3 * tx + c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
+    }
+  }
+}
+
+std::optional<std::string> WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::optional<Output> output;
+  try {
+    output.emplace(Output::Open(path));
+  } catch (const OutputError& error) {
+    return std::string(error.what());
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, size_t{1} << 24));
+    DWORD written = 0;
+    ok = WriteFile(output->Handle(), bytes.data() + done, chunk, &written, nullptr) && written == chunk;
+    done += written;
+  }
+  const std::string reason = ok ? std::string() : LastErrorText();
+  if (!CloseHandle(output->Handle()) && ok) return "cannot write " + path + ": " + LastErrorText();
+  if (!ok) return "cannot write " + path + ": " + reason;
+  return std::nullopt;
+}
+
+}  // namespace
+
+StoryboardLayout PlanStoryboard(int thumbnails, int thumbWidth, Size frame, double pixelAspect) {
+  StoryboardLayout layout{};
+  layout.thumbWidth = thumbWidth;
+  layout.thumbHeight =
+      std::max(1, static_cast<int>(std::lround(thumbWidth * static_cast<double>(frame.height) /
+                                               (frame.width * pixelAspect))));
+  const int count = std::max(thumbnails, 1);
+  double best = 0;
+  for (int columns = 1; columns <= count; ++columns) {
+    const int rows = (count + columns - 1) / columns;
+    const double width = kStoryboardGap + columns * static_cast<double>(thumbWidth + kStoryboardGap);
+    const double height = kStoryboardGap + rows * static_cast<double>(layout.thumbHeight + kStoryboardGap);
+    const double miss = std::fabs(std::log(width / height / (4.0 / 3.0)));
+    if (columns == 1 || miss < best) {
+      best = miss;
+      layout.columns = columns;
+      layout.rows = rows;
+    }
+  }
+  layout.sheetWidth = kStoryboardGap + layout.columns * (thumbWidth + kStoryboardGap);
+  layout.sheetHeight = kStoryboardGap + layout.rows * (layout.thumbHeight + kStoryboardGap);
+  return layout;
+}
+
+ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
+                           ShowObserver& observer) {
+  if (board.path == "-")
+    return Ended(ShowStatus::kRefused, "give the storyboard a file name, as sheet.png", 0);
+  std::vector<std::string> inputs;
+  for (const PictureEntry& entry : spec.pictures) inputs.push_back(entry.path);
+  if (auto input = InputAtOutput(board.path, inputs)) {
+    return Ended(ShowStatus::kRefused,
+                 "the storyboard " + board.path + " is the picture " + *input + ": give it a file of its own",
+                 0);
+  }
+  FrameMaker maker(spec);
+  if (!maker.Open()) {
+    return Ended(ShowStatus::kFailed,
+                 "not enough memory for frames of " + std::to_string(spec.frame.width) + " x " +
+                     std::to_string(spec.frame.height) + " pixels",
+                 0);
+  }
+  const int pictures = static_cast<int>(spec.pictures.size());
+  const Size frame = spec.frame;
+  std::vector<unsigned char> bgr(static_cast<size_t>(frame.width) * frame.height * 3);
+  // Thumbnails as they come, placed once their count is known.
+  const StoryboardLayout one = PlanStoryboard(1, board.width, frame, spec.pixelAspect);
+  const size_t thumbBytes = size_t{3} * one.thumbWidth * one.thumbHeight;
+  std::vector<std::vector<unsigned char>> thumbs;
+  PictureQueue queue(
+      spec.pictures.size(),
+      [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
+        return PrepareShowPicture(spec, index, makeRoom);
+      },
+      PictureWorkers());
+  int picturesRead = 0;
+  for (int i = 0; i < pictures; ++i) {
+    if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) break;
+    const std::string& path = spec.pictures[i].path;
+    try {
+      const FittedPicture picture = queue.Take();
+      ++picturesRead;
+      const unsigned char* i420 = maker.Frame(picture);
+      if (i420 == nullptr)
+        return Ended(ShowStatus::kFailed, "not enough memory to fit " + path, picturesRead);
+      const int64_t luma = int64_t{frame.width} * frame.height;
+      DravikI420ToBgr24(i420, frame.width, i420 + luma, frame.width / 2, i420 + luma + luma / 4,
+                        frame.width / 2, frame.width, frame.height, bgr.data(), 3 * frame.width);
+      thumbs.emplace_back(thumbBytes);
+      Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
+                size_t{3} * one.thumbWidth);
+    } catch (const PictureError& error) {
+      if (!spec.keepGoing) return Ended(ShowStatus::kFailed, path + ": " + error.what(), picturesRead);
+      observer.OnWarning("skipped " + path + ": " + error.what());
+    }
+  }
+  if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
+    return Ended(ShowStatus::kCancelled, "cancelled before the storyboard was written", picturesRead);
+  }
+  if (thumbs.empty()) return Ended(ShowStatus::kFailed, "no picture could be read", picturesRead);
+
+  const int count = static_cast<int>(thumbs.size());
+  const StoryboardLayout layout = PlanStoryboard(count, board.width, frame, spec.pixelAspect);
+  if (int64_t{3} * layout.sheetWidth * layout.sheetHeight > kMaxSheetBytes) {
+    return Ended(ShowStatus::kFailed,
+                 "the storyboard would be " + std::to_string(layout.sheetWidth) + " x " +
+                     std::to_string(layout.sheetHeight) + " pixels: give a smaller --storyboard-width",
+                 picturesRead);
+  }
+  std::vector<unsigned char> sheet(size_t{3} * layout.sheetWidth * layout.sheetHeight);
+  for (size_t p = 0; p < sheet.size(); p += 3) {
+    sheet[p] = static_cast<unsigned char>(kStoryboardColour >> 16);
+    sheet[p + 1] = static_cast<unsigned char>(kStoryboardColour >> 8);
+    sheet[p + 2] = static_cast<unsigned char>(kStoryboardColour);
+  }
+  const size_t sheetStep = size_t{3} * layout.sheetWidth;
+  for (int t = 0; t < count; ++t) {
+    const size_t rowBytes = size_t{3} * layout.thumbWidth;
+    for (int y = 0; y < layout.thumbHeight; ++y) {
+      std::memcpy(&sheet[(layout.Y(t) + static_cast<size_t>(y)) * sheetStep + size_t{3} * layout.X(t)],
+                  &thumbs[t][y * rowBytes], rowBytes);
+    }
+  }
+  std::vector<unsigned char> png;
+  try {
+    png = EncodePng(layout.sheetWidth, layout.sheetHeight, sheet.data());
+  } catch (const EncodeError& error) {
+    return Ended(ShowStatus::kFailed, "storyboard " + board.path + ": " + error.what(), picturesRead);
+  }
+  if (auto failure = WriteFileBytes(board.path, png))
+    return Ended(ShowStatus::kFailed, *failure, picturesRead);
+  return Ended(ShowStatus::kFinished, {}, picturesRead);
+}
+
+}  // namespace dravik::show

@@ -1,0 +1,33 @@
+// The storyboard's layout: every thumbnail placed, the sheet near 4:3.
+#include <gtest/gtest.h>
+
+#include "show/storyboard.h"
+
+namespace dravik::show {
+namespace {
+
+TEST(StoryboardLayout, EveryThumbnailHasAPlaceAndTheSheetIsNearFourByThree) {
+  for (int count : {1, 2, 3, 5, 12, 40, 100, 1000}) {
+    const StoryboardLayout l = PlanStoryboard(count, 160, {720, 576}, 1.0);
+    SCOPED_TRACE(count);
+    EXPECT_EQ(l.thumbHeight, 128);
+    EXPECT_GE(l.columns * l.rows, count);
+    EXPECT_LT((l.rows - 1) * l.columns, count);
+    EXPECT_EQ(l.X(count - 1) + l.thumbWidth + kStoryboardGap <= l.sheetWidth, true);
+    EXPECT_EQ(l.Y(count - 1) + l.thumbHeight + kStoryboardGap, l.sheetHeight);
+    if (count >= 12) {
+      const double aspect = static_cast<double>(l.sheetWidth) / l.sheetHeight;
+      EXPECT_GT(aspect, 4.0 / 3 / 1.25);
+      EXPECT_LT(aspect, 4.0 / 3 * 1.25);
+    }
+  }
+}
+
+TEST(StoryboardLayout, ThumbnailsShowNonSquarePixelsAsTheScreenDoes) {
+  // 720 x 576 frame pixels on a 16:9 screen are 64:45 wide.
+  EXPECT_EQ(PlanStoryboard(1, 160, {720, 576}, 64.0 / 45).thumbHeight, 90);
+  EXPECT_EQ(PlanStoryboard(1, 16, {720, 8}, 1.0).thumbHeight, 1);
+}
+
+}  // namespace
+}  // namespace dravik::show
