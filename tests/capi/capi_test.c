@@ -10,6 +10,7 @@
 #  include <windows.h>
 #else
 #  include <fcntl.h>
+#  include <pthread.h>
 #  include <unistd.h>
 #endif
 
@@ -309,6 +310,97 @@ static void Cancel(void) {
   free(picture);
 }
 
+/* The reader of a pipe that sets a cancel event once it holds the header
+   and one whole record, then reads to the end. */
+typedef struct CancellingReader {
+#ifdef _WIN32
+  HANDLE read;
+#else
+  int read;
+#endif
+  dravik_event* cancel;
+  size_t cancelAfter;
+  size_t bytes;
+} CancellingReader;
+
+#ifdef _WIN32
+static DWORD WINAPI ReadAndCancel(void* argument) {
+#else
+static void* ReadAndCancel(void* argument) {
+#endif
+  CancellingReader* reader = (CancellingReader*)argument;
+  static uint8_t block[65536];
+  for (;;) {
+#ifdef _WIN32
+    DWORD got = 0;
+    if (!ReadFile(reader->read, block, sizeof block, &got, NULL) || got == 0) break;
+#else
+    ssize_t got = read(reader->read, block, sizeof block);
+    if (got <= 0) break;
+#endif
+    if (reader->bytes < reader->cancelAfter && reader->bytes + (size_t)got >= reader->cancelAfter) {
+      dravik_event_set(reader->cancel);
+    }
+    reader->bytes += (size_t)got;
+  }
+  return 0;
+}
+
+/* A cancel set by another thread stops an append between two copies. */
+static void CancelFromAnotherThread(void) {
+  enum {
+    kW = 64,
+    kH = 48,
+    kRecord = 6 + kW * kH * 3 / 2,
+    kCopies = 1000
+  };
+  const size_t header = strlen("YUV4MPEG2 W64 H48 F25000:1000 Ip A0:0\n");
+  uint8_t* picture = Picture(kW, kH, 1);
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  CancellingReader reader;
+  void* output;
+  reader.cancel = dravik_event_create();
+  reader.cancelAfter = header + kRecord;
+  reader.bytes = 0;
+#ifdef _WIN32
+  {
+    HANDLE thread;
+    HANDLE write = NULL;
+    CHECK(CreatePipe(&reader.read, &write, NULL, 0));
+    output = write;
+    thread = CreateThread(NULL, 0, ReadAndCancel, &reader, 0, NULL);
+    CHECK(thread != NULL);
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, kW, kH, kCopies, reader.cancel));
+    dravik_writer_close(writer);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(reader.read);
+  }
+#else
+  {
+    pthread_t thread;
+    int ends[2];
+    CHECK(pipe(ends) == 0);
+    reader.read = ends[0];
+    output = dravik_output_from_fd(ends[1]);
+    CHECK(pthread_create(&thread, NULL, ReadAndCancel, &reader) == 0);
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, kW, kH, kCopies, reader.cancel));
+    dravik_writer_close(writer);
+    pthread_join(thread, NULL);
+    close(ends[0]);
+  }
+#endif
+  /* Whole records only, at least the one read before the cancel, far from all. */
+  CHECK(reader.bytes >= header + kRecord);
+  CHECK((reader.bytes - header) % kRecord == 0);
+  CHECK(reader.bytes < header + (size_t)kCopies * kRecord / 2);
+  dravik_writer_destroy(writer);
+  dravik_event_close(reader.cancel);
+  free(picture);
+}
+
 /* Failed system calls come back as DRAVIK_ERROR_IO with the system's code. */
 static void SystemFailures(void) {
   uint8_t* picture = Picture(16, 8, 0);
@@ -448,6 +540,7 @@ static const struct {
     {"refusals", Refusals},
     {"conversion", Conversion},
     {"cancel", Cancel},
+    {"cancel_from_another_thread", CancelFromAnotherThread},
     {"system_failures", SystemFailures},
     {"resample", Resample},
     {"display", Display},
