@@ -13,6 +13,9 @@
             this header also declares the small Win32 subset that the library
             uses (handles, files, events, debug output), so a host written for
             Windows against this header builds unchanged.
+   The class needs a host built with the same compiler family (MinGW's
+   GCC or Clang on Windows). Hosts of other compilers and languages use
+   dravik_c.h: the same writer as plain C functions.
 
    USAGE
      CDravik writer;                        // framed output; CDravik(0) = raw
