@@ -13,9 +13,13 @@ namespace {
 // The largest pipe buffer an unprivileged process may ask for by default.
 constexpr int kPipeBufferBytes = 1 << 20;
 
-std::optional<int64_t> FilePosition(int fd) {
+// Where the stream starts in a file: its end when writes are appended
+// (">>"), else its position.
+std::optional<int64_t> StartInFile(int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_APPEND) != 0) return info.st_size;
   const off_t offset = lseek(fd, 0, SEEK_CUR);
   if (offset < 0) return std::nullopt;
   return offset;
@@ -64,7 +68,7 @@ Output Output::Open(const std::string& name) {
   }
   output.kind_ = KindOf(output.fd_);
   if (output.kind_ == OutputKind::kPipe) EnlargePipe(output.fd_);
-  output.start_ = FilePosition(output.fd_);
+  output.start_ = StartInFile(output.fd_);
   return output;
 }
 

@@ -164,19 +164,31 @@ TEST(SafetyE2E, TheProgramMayUseTheLargeAddressSpace) {
 
 #ifndef _WIN32
 // A file size limit fails the write that passes it with "file too large",
-// as a full disk does: the stream is cut back to its last whole frame.
+// as a full disk does: the stream is cut back to its last whole frame, and
+// what a file held before an appended stream stays.
 TEST(SafetyE2E, AFullDiskLeavesOnlyWholeFramesInTheFile) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   const std::string out = TempPath("full.y4m");
   const std::string errors = TempPath("full.txt");
-  // 12000 blocks of 512 bytes hold 9 whole 720 x 576 frames and part of a tenth.
-  Shell("sh -c \"trap '' XFSZ; ulimit -f 12000; exec '" DRAVIK_PROGRAM "' --pal -q -d 1 -o '" + out + "' '" +
-        good + "'\" 2>'" + errors + "' || true");
-  EXPECT_TRUE(Mentions(ReadText(errors), "the disk is full (9 whole frames written)")) << ReadText(errors);
-  const Stream stream = FramedFile(out);
-  EXPECT_TRUE(stream.Whole());
-  EXPECT_EQ(stream.Frames(), 9u);
-  EXPECT_EQ(FileSize(out), 40 + 9 * (6 + 720 * 576 * 3 / 2));
+  const size_t stream = 40 + 9 * (6 + 720 * 576 * 3 / 2);
+  for (const std::string& into : {"-o '" + out + "'", ">> '" + out + "'"}) {
+    SCOPED_TRACE(into);
+    const bool appended = into[0] == '>';
+    testpic::WriteFile(out, {'k', 'e', 'e', 'p', '\n'});
+    // 12000 blocks of 512 bytes hold 9 whole 720 x 576 frames and part of a tenth.
+    Shell("sh -c \"trap '' XFSZ; ulimit -f 12000; exec '" DRAVIK_PROGRAM "' --pal -q -d 1 " + into + " '" +
+          good + "'\" 2>'" + errors + "' || true");
+    EXPECT_TRUE(Mentions(ReadText(errors), "the disk is full (9 whole frames written)")) << ReadText(errors);
+    std::string text = ReadText(out);
+    if (appended) {
+      ASSERT_EQ(text.substr(0, 5), "keep\n");
+      text.erase(0, 5);
+    }
+    const Stream written = Stream::Framed({text.begin(), text.end()});
+    EXPECT_TRUE(written.Whole());
+    EXPECT_EQ(written.Frames(), 9u);
+    EXPECT_EQ(FileSize(out), stream + (appended ? 5 : 0));
+  }
 }
 #endif
 
