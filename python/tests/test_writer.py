@@ -2,7 +2,9 @@ import errno
 import fractions
 import os
 import select
+import shutil
 import stat
+import subprocess
 import threading
 
 import numpy as np
@@ -29,6 +31,21 @@ def test_stream_is_read_back_by_ffprobe(stream):
     assert seen["r_frame_rate"] == "24000/1001"
     assert seen["field_order"] == "tt"
     assert seen["nb_read_frames"] == "5"
+
+
+def test_stream_into_a_reading_program(tmp_path):
+    """The encoder case: a pipe into another program, here ffprobe reading its standard input."""
+    ffprobe = shutil.which("ffprobe")
+    assert ffprobe, "ffprobe is needed (Debian package ffmpeg)"
+    reader = subprocess.Popen(
+        [ffprobe, "-v", "error", "-count_frames", "-show_entries", "stream=width,height,nb_read_frames",
+         "-of", "csv=p=0", "-"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+    )
+    with reader.stdin, dravik.Writer(reader.stdin, 640, 480) as writer:
+        writer.append(picture(480, 640, GREEN), frames=30)
+    seen = reader.stdout.read()
+    assert reader.wait(60) == 0 and seen.strip() == "640,480,30"
 
 
 def test_header_carries_the_whole_format(stream):
