@@ -356,9 +356,9 @@ Pictures and durations
   -d, --duration S      seconds for every picture without its own (default 5;
                         more than 0)
       PICTURE@S         seconds for this picture (more than 0)
-      --list FILE       pictures from FILE (UTF-8), one a line: PATH [SECONDS] [KEY=VALUE]...
-                        with the settings below for that picture alone
-                        (crossfade=1 motion=zoom-in start=fill end=50%@top)
+      --list FILE       pictures from FILE (UTF-8), one a line:
+                        PATH [SECONDS] [KEY=VALUE]..., the keys the settings
+                        below for that picture alone (crossfade=1 motion=pan)
       --fit MODE        letterbox (default: scaled to fit, shape kept),
                         center (unscaled unless larger than the frame), stretch
       --background #RRGGBB  colour around and behind pictures (default #000000)
