@@ -382,10 +382,12 @@ Motion and transitions (none by default; seconds never lengthen the show)
                         it), or WIDTHxHEIGHT+X+Y in picture pixels; ANCHOR is
                         top-left, top, top-right, left, centre, right,
                         bottom-left, bottom, bottom-right or X%,Y%
-      --threads N       rendering threads (default 0: one per processor, at most 8)
+      --threads N       rendering threads (0, the default: one per processor, 8
+                        at most)
 Behaviour
       --keep-going      skip a picture that cannot be read, with a warning
-                        (with motion or transitions its time shows the background)
+                        (with motion or transitions its time shows the
+                        background)
   -q, --quiet           no progress line
   -h, --help            this text
       --version         the version
