@@ -431,8 +431,11 @@ class DRAVIK_API CDravik {
        0  the writer has no frame buffer (after CloseFile or a failed
           opening), no working buffer, or no canvas for a picture that is
           not frame-sized: nothing is written;
-       0  a larger picture whose stretch cannot have its working memory:
-          nothing is written. */
+       0  a larger picture cannot be stretched for want of memory
+          ("\nError while malloc." is sent): nothing is written, not even a
+          header owed from a failed opening.
+     The stretch keeps its working memory per thread: only a thread's first
+     stretch into a frame wider than any before on that thread allocates. */
   int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount, void* cancelEvent);
 
   /* Releases the frame buffer and closes the output and the diagnostic copy. */

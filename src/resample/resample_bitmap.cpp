@@ -17,7 +17,7 @@ extern "C" DRAVIK_API int ResampleBitmap(const unsigned char* picture, BITMAPINF
   }
   auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(3 * resultWidth * newHeight)));
   if (buffer == nullptr) return 0;
-  // The resize allocates a row cache of its own; without it nothing is scaled.
+  // The resize needs working memory of its own; without it nothing is scaled.
   if (!dravik::imaging::Stretch(
           dravik::imaging::Picture{picture, static_cast<int>(width), static_cast<int>(height)},
           dravik::imaging::Canvas{buffer, static_cast<int>(resultWidth), newHeight})) {
