@@ -160,7 +160,7 @@ std::string OursName(const std::string& format, int family, CpuLevel level, cons
 // The levels with rows of their own.
 std::vector<CpuLevel> Levels() {
   std::vector<CpuLevel> levels;
-  for (CpuLevel level : Levels()) {
+  for (CpuLevel level : tessaline::LevelsOfThisCpu()) {
     if (level != CpuLevel::kSsse3) levels.push_back(level);
   }
   return levels;

@@ -130,7 +130,7 @@ class RowCache {
 }  // namespace
 
 void ConvertDoubled(const Rows& rows, Format format, const Planes& src, Destination dst) {
-  const FullRow full = rows.full[static_cast<int>(format)];
+  const DoubledRow doubled = rows.doubled[static_cast<int>(format)];
   const int bytes = BytesPerPixel(format);
   const int outWidth = 2 * src.width;
   const int chromaWidth = (src.width + 1) / 2;
@@ -138,7 +138,6 @@ void ConvertDoubled(const Rows& rows, Format format, const Planes& src, Destinat
   RowCache luma(src.y, src.yStep, src.width, DoubleLuma);
   RowCache cb(src.u, src.uStep, chromaWidth, QuadrupleChroma);
   RowCache cr(src.v, src.vStep, chromaWidth, QuadrupleChroma);
-  uint8_t y[kStrip], u[kStrip], v[kStrip];
   for (int x0 = 0; x0 < outWidth; x0 += kStrip) {
     const int n = std::min(kStrip, outWidth - x0);
     luma.Restart(x0, n);
@@ -147,12 +146,11 @@ void ConvertDoubled(const Rows& rows, Format format, const Planes& src, Destinat
     for (int row = 0; row < 2 * src.height; ++row) {
       const Taps ly = LumaTaps(row, src.height);
       const Taps cy = ChromaTaps(row, chromaHeight);
-      // Sums of weight 16 for luma and 64 for chroma.
-      rows.blend(luma.Row(ly.near), luma.Row(ly.far), ly.nearWeight, 4 - ly.nearWeight, 4, y, n);
-      rows.blend(cb.Row(cy.near), cb.Row(cy.far), cy.nearWeight, 8 - cy.nearWeight, 6, u, n);
-      rows.blend(cr.Row(cy.near), cr.Row(cy.far), cy.nearWeight, 8 - cy.nearWeight, 6, v, n);
-      full(y, u, v, dst.pixels + static_cast<ptrdiff_t>(row) * dst.step + static_cast<ptrdiff_t>(bytes) * x0,
-           n);
+      // The three rows a plane's taps need are in its cache at once.
+      const Interpolated in{luma.Row(ly.near), luma.Row(ly.far), ly.nearWeight,  cb.Row(cy.near),
+                            cb.Row(cy.far),    cr.Row(cy.near),  cr.Row(cy.far), cy.nearWeight};
+      doubled(in, dst.pixels + static_cast<ptrdiff_t>(row) * dst.step + static_cast<ptrdiff_t>(bytes) * x0,
+              n);
     }
   }
 }

@@ -29,22 +29,11 @@ void PairRowInBlocks(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
 
 // block(x) converts kPixels columns from column x.
 template <Format F, int kPixels, typename Block>
-void FullRowInBlocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width,
-                     Block block) {
-  if (width < kPixels) return ReferenceRows().full[static_cast<int>(F)](y, u, v, d, width);
+void DoubledRowInBlocks(const Interpolated& in, uint8_t* d, int width, Block block) {
+  if (width < kPixels) return ReferenceRows().doubled[static_cast<int>(F)](in, d, width);
   int x = 0;
   for (; x + kPixels <= width; x += kPixels) block(x);
   if (x < width) block(width - kPixels);
-}
-
-// block(i) blends kSamples samples from sample i.
-template <int kSamples, typename Block>
-void BlendRowInBlocks(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
-                      uint8_t* out, int n, Block block) {
-  if (n < kSamples) return ReferenceRows().blend(near, far, nearWeight, farWeight, shift, out, n);
-  int i = 0;
-  for (; i + kSamples <= n; i += kSamples) block(i);
-  if (i < n) block(n - kSamples);
 }
 
 }  // namespace dravik::display

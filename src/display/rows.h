@@ -45,15 +45,27 @@ using PairRow = void (*)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
 // One row with a Cb and a Cr sample for every pixel.
 using FullRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width);
 
-// n samples (nearWeight x near + farWeight x far + half) >> shift, for the
-// vertical pass of the doubled family; every sum fits in 15 bits.
-using BlendRow = void (*)(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
-                          uint8_t* out, int n);
+// One output row of the doubled family from the horizontal passes of the two
+// source rows of each plane around it: luma samples are sums of weight 4,
+// blended yWeight to 4 - yWeight and rounded by 16; chroma samples sums of
+// weight 8, blended chromaWeight to 8 - chromaWeight and rounded by 64.
+struct Interpolated {
+  const int16_t* yNear;
+  const int16_t* yFar;
+  int yWeight;
+  const int16_t* uNear;
+  const int16_t* uFar;
+  const int16_t* vNear;
+  const int16_t* vFar;
+  int chromaWeight;
+};
+using DoubledRow = void (*)(const Interpolated& rows, uint8_t* d, int width);
 
 struct Rows {
   PairRow pair[kFormatCount];
+  DoubledRow doubled[kFormatCount];
+  // Reference rows only: what the tests pack their own samples with.
   FullRow full[kFormatCount];
-  BlendRow blend;
 };
 
 const Rows& ReferenceRows();

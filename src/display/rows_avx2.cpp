@@ -52,15 +52,6 @@ Terms PairTerms(const uint8_t* u, const uint8_t* v) {
           _mm256_unpacklo_epi16(t.blue, t.blue),   _mm256_unpackhi_epi16(t.blue, t.blue)};
 }
 
-// 32 chroma samples, one a pixel.
-Terms FullTerms(const uint8_t* u, const uint8_t* v) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i uv = Load(u), vv = Load(v);
-  const Terms16 lo = TermsOf(_mm256_unpacklo_epi8(uv, zero), _mm256_unpacklo_epi8(vv, zero));
-  const Terms16 hi = TermsOf(_mm256_unpackhi_epi8(uv, zero), _mm256_unpackhi_epi8(vv, zero));
-  return {lo.red, hi.red, lo.green, hi.green, lo.blue, hi.blue};
-}
-
 struct Channels {
   __m256i r, g, b;  // 32 bytes each, in pixel order
 };
@@ -153,36 +144,53 @@ void PairRowAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const u
   });
 }
 
-template <Format F>
-void FullRowAvx2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width) {
-  FullRowInBlocks<F, 32>(y, u, v, d, width, [&](int x) {
-    Write<F>(Pixels(y + x, FullTerms(u + x, v + x)), d + BytesPerPixel(F) * x);
-  });
+__m256i Load16(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-void BlendRowAvx2(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
-                  uint8_t* out, int n) {
-  const __m256i wn = _mm256_set1_epi16(static_cast<int16_t>(nearWeight));
-  const __m256i wf = _mm256_set1_epi16(static_cast<int16_t>(farWeight));
-  const __m256i half = _mm256_set1_epi16(static_cast<int16_t>(1 << (shift - 1)));
-  const __m128i count = _mm_cvtsi32_si128(shift);
-  const auto sixteen = [&](int i) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far + i));
-    const __m256i sum =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, wn), _mm256_mullo_epi16(b, wf)), half);
-    return _mm256_srl_epi16(sum, count);
-  };
-  // packus works within halves: samples 0-7, 16-23, 8-15, 24-31, put back in order.
-  BlendRowInBlocks<32>(near, far, nearWeight, farWeight, shift, out, n, [&](int i) {
-    Store(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(sixteen(i), sixteen(i + 16)), 0xD8));
+// 16 samples of one plane, in order: (wn x near + wf x far + half) >> kShift.
+template <int kShift>
+__m256i Blend(const int16_t* near, const int16_t* far, __m256i wn, __m256i wf) {
+  const __m256i sum =
+      _mm256_add_epi16(_mm256_mullo_epi16(Load16(near), wn), _mm256_mullo_epi16(Load16(far), wf));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(1 << (kShift - 1))), kShift);
+}
+
+__m256i LumaTerm(__m256i y) {
+  const __m256i both = _mm256_or_si256(y, _mm256_slli_epi16(y, 8));
+  return _mm256_add_epi16(_mm256_mulhi_epu16(both, _mm256_set1_epi16(static_cast<int16_t>(kLumaScale))),
+                          _mm256_set1_epi16(kLumaBias));
+}
+
+// Samples 0-15 in lo and 16-31 in hi, packed within halves, then put back
+// in order.
+__m256i OrderedChannel(__m256i lumaLo, __m256i lumaHi, __m256i termLo, __m256i termHi) {
+  return _mm256_permute4x64_epi64(Channel(lumaLo, lumaHi, termLo, termHi), 0xD8);
+}
+
+template <Format F>
+void DoubledRowAvx2(const Interpolated& in, uint8_t* d, int width) {
+  const __m256i yn = _mm256_set1_epi16(static_cast<int16_t>(in.yWeight));
+  const __m256i yf = _mm256_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
+  const __m256i cn = _mm256_set1_epi16(static_cast<int16_t>(in.chromaWeight));
+  const __m256i cf = _mm256_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
+  DoubledRowInBlocks<F, 32>(in, d, width, [&](int x) {
+    const __m256i lo = LumaTerm(Blend<4>(in.yNear + x, in.yFar + x, yn, yf));
+    const __m256i hi = LumaTerm(Blend<4>(in.yNear + x + 16, in.yFar + x + 16, yn, yf));
+    const Terms16 t0 =
+        TermsOf(Blend<6>(in.uNear + x, in.uFar + x, cn, cf), Blend<6>(in.vNear + x, in.vFar + x, cn, cf));
+    const Terms16 t1 = TermsOf(Blend<6>(in.uNear + x + 16, in.uFar + x + 16, cn, cf),
+                               Blend<6>(in.vNear + x + 16, in.vFar + x + 16, cn, cf));
+    const Channels c{OrderedChannel(lo, hi, t0.red, t1.red), OrderedChannel(lo, hi, t0.green, t1.green),
+                     OrderedChannel(lo, hi, t0.blue, t1.blue)};
+    Write<F>(c, d + BytesPerPixel(F) * x);
   });
 }
 
 template <Format F>
 void Add(Rows& rows) {
   rows.pair[static_cast<int>(F)] = PairRowAvx2<F>;
-  rows.full[static_cast<int>(F)] = FullRowAvx2<F>;
+  rows.doubled[static_cast<int>(F)] = DoubledRowAvx2<F>;
 }
 
 }  // namespace
@@ -193,7 +201,6 @@ void AddAvx2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
-  rows.blend = BlendRowAvx2;
 }
 
 }  // namespace dravik::display

@@ -56,11 +56,17 @@ void FullRowC(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, 
   for (int x = 0; x < width; ++x) PackPixel<F>(t, y[x], u[x], v[x], d + kBytes * x);
 }
 
-void BlendRowC(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
-               uint8_t* out, int n) {
-  const int half = 1 << (shift - 1);
-  for (int i = 0; i < n; ++i)
-    out[i] = static_cast<uint8_t>((nearWeight * near[i] + farWeight * far[i] + half) >> shift);
+template <Format F>
+void DoubledRowC(const Interpolated& in, uint8_t* d, int width) {
+  const ColourTables& t = Colours();
+  constexpr int kBytes = BytesPerPixel(F);
+  const int yFar = 4 - in.yWeight, cFar = 8 - in.chromaWeight;
+  for (int x = 0; x < width; ++x) {
+    const int y = (in.yWeight * in.yNear[x] + yFar * in.yFar[x] + 8) >> 4;
+    const int u = (in.chromaWeight * in.uNear[x] + cFar * in.uFar[x] + 32) >> 6;
+    const int v = (in.chromaWeight * in.vNear[x] + cFar * in.vFar[x] + 32) >> 6;
+    PackPixel<F>(t, y, u, v, d + kBytes * x);
+  }
 }
 
 }  // namespace
@@ -69,9 +75,10 @@ const Rows& ReferenceRows() {
   static const Rows rows = {
       {PairRowC<Format::kBgra32>, PairRowC<Format::kRgba32>, PairRowC<Format::kBgr24>,
        PairRowC<Format::kRgb565>, PairRowC<Format::kRgb555>, PairRowC<Format::kPalette8>},
+      {DoubledRowC<Format::kBgra32>, DoubledRowC<Format::kRgba32>, DoubledRowC<Format::kBgr24>,
+       DoubledRowC<Format::kRgb565>, DoubledRowC<Format::kRgb555>, DoubledRowC<Format::kPalette8>},
       {FullRowC<Format::kBgra32>, FullRowC<Format::kRgba32>, FullRowC<Format::kBgr24>,
        FullRowC<Format::kRgb565>, FullRowC<Format::kRgb555>, FullRowC<Format::kPalette8>},
-      BlendRowC,
   };
   return rows;
 }

@@ -49,15 +49,6 @@ Terms PairTerms(const uint8_t* u, const uint8_t* v) {
           _mm_unpacklo_epi16(t.blue, t.blue),   _mm_unpackhi_epi16(t.blue, t.blue)};
 }
 
-// 16 chroma samples, one a pixel.
-Terms FullTerms(const uint8_t* u, const uint8_t* v) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i uv = Load(u), vv = Load(v);
-  const Terms8 lo = TermsOf(_mm_unpacklo_epi8(uv, zero), _mm_unpacklo_epi8(vv, zero));
-  const Terms8 hi = TermsOf(_mm_unpackhi_epi8(uv, zero), _mm_unpackhi_epi8(vv, zero));
-  return {lo.red, hi.red, lo.green, hi.green, lo.blue, hi.blue};
-}
-
 struct Channels {
   __m128i r, g, b;  // 16 bytes each
 };
@@ -138,33 +129,47 @@ void PairRowSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const u
   });
 }
 
-template <Format F>
-void FullRowSse2(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width) {
-  FullRowInBlocks<F, 16>(y, u, v, d, width, [&](int x) {
-    Write<F>(Pixels(y + x, FullTerms(u + x, v + x)), d + BytesPerPixel(F) * x);
-  });
+__m128i Load16(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-void BlendRowSse2(const int16_t* near, const int16_t* far, int nearWeight, int farWeight, int shift,
-                  uint8_t* out, int n) {
-  const __m128i wn = _mm_set1_epi16(static_cast<int16_t>(nearWeight));
-  const __m128i wf = _mm_set1_epi16(static_cast<int16_t>(farWeight));
-  const __m128i half = _mm_set1_epi16(static_cast<int16_t>(1 << (shift - 1)));
-  const __m128i count = _mm_cvtsi32_si128(shift);
-  const auto eight = [&](int i) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(near + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(far + i));
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wn), _mm_mullo_epi16(b, wf)), half);
-    return _mm_srl_epi16(sum, count);
-  };
-  BlendRowInBlocks<16>(near, far, nearWeight, farWeight, shift, out, n,
-                       [&](int i) { Store(out + i, _mm_packus_epi16(eight(i), eight(i + 8))); });
+// 8 samples of one plane: (wn x near + wf x far + half) >> kShift.
+template <int kShift>
+__m128i Blend(const int16_t* near, const int16_t* far, __m128i wn, __m128i wf) {
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(Load16(near), wn), _mm_mullo_epi16(Load16(far), wf));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(1 << (kShift - 1))), kShift);
+}
+
+// The luma term of 8 samples in 16-bit lanes.
+__m128i LumaTerm(__m128i y) {
+  const __m128i both = _mm_or_si128(y, _mm_slli_epi16(y, 8));
+  return _mm_add_epi16(_mm_mulhi_epu16(both, _mm_set1_epi16(static_cast<int16_t>(kLumaScale))),
+                       _mm_set1_epi16(kLumaBias));
+}
+
+template <Format F>
+void DoubledRowSse2(const Interpolated& in, uint8_t* d, int width) {
+  const __m128i yn = _mm_set1_epi16(static_cast<int16_t>(in.yWeight));
+  const __m128i yf = _mm_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
+  const __m128i cn = _mm_set1_epi16(static_cast<int16_t>(in.chromaWeight));
+  const __m128i cf = _mm_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
+  DoubledRowInBlocks<F, 16>(in, d, width, [&](int x) {
+    const __m128i lo = LumaTerm(Blend<4>(in.yNear + x, in.yFar + x, yn, yf));
+    const __m128i hi = LumaTerm(Blend<4>(in.yNear + x + 8, in.yFar + x + 8, yn, yf));
+    const Terms8 t0 =
+        TermsOf(Blend<6>(in.uNear + x, in.uFar + x, cn, cf), Blend<6>(in.vNear + x, in.vFar + x, cn, cf));
+    const Terms8 t1 = TermsOf(Blend<6>(in.uNear + x + 8, in.uFar + x + 8, cn, cf),
+                              Blend<6>(in.vNear + x + 8, in.vFar + x + 8, cn, cf));
+    const Channels c{Channel(lo, hi, t0.red, t1.red), Channel(lo, hi, t0.green, t1.green),
+                     Channel(lo, hi, t0.blue, t1.blue)};
+    Write<F>(c, d + BytesPerPixel(F) * x);
+  });
 }
 
 template <Format F>
 void Add(Rows& rows) {
   rows.pair[static_cast<int>(F)] = PairRowSse2<F>;
-  rows.full[static_cast<int>(F)] = FullRowSse2<F>;
+  rows.doubled[static_cast<int>(F)] = DoubledRowSse2<F>;
 }
 
 }  // namespace
@@ -175,7 +180,6 @@ void AddSse2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
-  rows.blend = BlendRowSse2;
 }
 
 }  // namespace dravik::display
