@@ -80,7 +80,8 @@ struct RenderError : std::runtime_error {
 // A picture ready to be rendered any number of times: the picture itself and
 // copies of it halved again and again with a box filter, used when a window
 // shrinks the picture by more than 1.5 times so that fine detail does not
-// shimmer. Holds at most about 1.8 x the bytes of the picture. Read-only once
+// shimmer (from 1.25 times on, each level fades into the next coarser one,
+// so a zoom never jumps in sharpness). Holds at most about 1.8 x the bytes of the picture. Read-only once
 // made: several threads may render one prepared picture at once.
 class PreparedPicture {
  public:

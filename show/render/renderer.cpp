@@ -32,6 +32,7 @@ constexpr int kFractionBits = 32;
 constexpr int64_t kOne = int64_t{1} << kFractionBits;
 // A window that shrinks the picture by more than this draws from a halving.
 constexpr double kMaxBilinearShrink = 1.5;
+constexpr double kBlendFrom = 1.25;
 constexpr int kMaxThreads = 8;
 constexpr int kBandRows = 16;
 constexpr int kAlphaBits = 8;
@@ -154,6 +155,51 @@ void Cover(uint8_t* pixel, const uint8_t background[3], int a) {
   }
 }
 
+// How one level is sampled for a frame: its columns once, its lines as drawn.
+struct LevelPlan {
+  const Level* level = nullptr;
+  int shift = 0;
+  int64_t rampDown = 0;
+  int spanBegin = 0;
+  int spanBytes = 0;
+  std::vector<int32_t> column;  // per covered frame column, from spanBegin
+  std::vector<uint32_t> weight;
+};
+
+// Fills the plan's column tables for frame columns [left, left + count).
+void PlanColumns(const Axis& across, int left, int count, int64_t rampAcross, LevelPlan& plan) {
+  const Level& level = *plan.level;
+  plan.column.resize(static_cast<size_t>(count));
+  plan.weight.resize(static_cast<size_t>(count));
+  // Samples never move left: the first is the span's start.
+  plan.spanBegin = LevelSample(across.At(left), plan.shift, level.width, rampAcross).index;
+  int spanEnd = 0;
+  for (int i = 0; i < count; ++i) {
+    const Sample s = LevelSample(across.At(left + i), plan.shift, level.width, rampAcross);
+    plan.column[static_cast<size_t>(i)] = s.index - plan.spanBegin;
+    plan.weight[static_cast<size_t>(i)] =
+        static_cast<uint32_t>(kWeightOne - s.weight) | (static_cast<uint32_t>(s.weight) << 16);
+    spanEnd = std::max(spanEnd, s.index + 1);
+  }
+  spanEnd = std::min(spanEnd + 1, level.width);
+  plan.spanBytes = (spanEnd - plan.spanBegin) * kLevelPixelBytes;
+}
+
+// Frame line y of the level into count pixels at out.
+void DrawLine(const Rows& rows, const LevelPlan& plan, const Axis& down, int y, int count, int16_t* temp,
+              uint8_t* out) {
+  const Level& level = *plan.level;
+  const Sample s = LevelSample(down.At(y), plan.shift, level.height, plan.rampDown);
+  const size_t offset = static_cast<size_t>(plan.spanBegin) * kLevelPixelBytes;
+  const uint8_t* top = level.Row(s.index) + offset;
+  const uint8_t* bottom = level.Row(std::min(s.index + 1, level.height - 1)) + offset;
+  rows.vertical(top, bottom, plan.spanBytes, s.weight, temp);
+  // The pixel past the span stands for the last one; it is read with weight 0.
+  std::memcpy(temp + plan.spanBytes, temp + plan.spanBytes - kLevelPixelBytes,
+              kLevelPixelBytes * sizeof(int16_t));
+  rows.horizontal(temp, plan.column.data(), plan.weight.data(), count, out);
+}
+
 }  // namespace
 
 double DisplayShape(const FrameGeometry& frame) {
@@ -202,8 +248,8 @@ struct Renderer::Pool {
 
   // A frame's work, kept between frames.
   std::vector<std::vector<int16_t>> temps;  // one per thread
-  std::vector<int32_t> column;
-  std::vector<uint32_t> weight;
+  std::vector<std::vector<uint8_t>> lines;  // one per thread: the finer level's line of a blend
+  LevelPlan plans[2];                       // the level drawn, and the coarser one it blends towards
   std::vector<uint8_t> backgroundRow;
 
  private:
@@ -213,6 +259,7 @@ struct Renderer::Pool {
 
 Renderer::Pool::Pool(int threads) {
   temps.resize(static_cast<size_t>(threads));
+  lines.resize(static_cast<size_t>(threads));
   for (int i = 1; i < threads; ++i) {
     try {
       workers.emplace_back([this, i] { Work(i); });
@@ -334,46 +381,46 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   const int insideTop = lines.begin;
   const int insideBottom = lines.end;
 
-  int levelShift = 0;
-  int64_t rampAcross = 0;
-  int64_t rampDown = 0;
-  const Level* level = nullptr;
-  int spanBegin = 0;
-  int spanEnd = 0;
+  // Past kBlendFrom of kMaxBilinearShrink a level fades into the next
+  // coarser one, which takes over wholly at kMaxBilinearShrink: a zoom
+  // never jumps from one level's sharpness to the next one's.
+  int blend = 0;  // of the coarser level, in 1/256
+  const int count = insideRight - insideLeft;
   if (any) {
     double shrink = std::max(window.width / frameWidth, window.height / frameHeight);
-    while (shrink > kMaxBilinearShrink && levelShift + 1 < static_cast<int>(data->levels.size())) {
+    int shift = 0;
+    const int levels = static_cast<int>(data->levels.size());
+    while (shrink > kMaxBilinearShrink && shift + 1 < levels) {
       shrink /= 2;
-      ++levelShift;
+      ++shift;
     }
-    level = &data->levels[static_cast<size_t>(levelShift)];
-    const double levelScale = 1.0 / static_cast<double>(1 << levelShift);
-    rampAcross = InverseRamp(window.width / frameWidth * levelScale);
-    rampDown = InverseRamp(window.height / frameHeight * levelScale);
-    const int count = insideRight - insideLeft;
+    if (shrink > kBlendFrom && shift + 1 < levels) {
+      const double t =
+          (std::min(shrink, kMaxBilinearShrink) - kBlendFrom) / (kMaxBilinearShrink - kBlendFrom);
+      blend = static_cast<int>(std::llround(t * kBlendOne));
+    }
+    const int planCount = blend > 0 ? 2 : 1;
     try {
-      pool.column.resize(static_cast<size_t>(count));
-      pool.weight.resize(static_cast<size_t>(count));
+      for (int p = 0; p < planCount; ++p) {
+        LevelPlan& plan = pool.plans[p];
+        plan.shift = shift + p;
+        plan.level = &data->levels[static_cast<size_t>(plan.shift)];
+        const double levelScale = 1.0 / static_cast<double>(int64_t{1} << plan.shift);
+        plan.rampDown = InverseRamp(window.height / frameHeight * levelScale);
+        PlanColumns(across, insideLeft, count, InverseRamp(window.width / frameWidth * levelScale), plan);
+      }
       for (std::vector<int16_t>& temp : pool.temps) {
-        temp.resize((static_cast<size_t>(level->width) + 1) * kLevelPixelBytes);
+        temp.resize((static_cast<size_t>(pool.plans[0].level->width) + 1) * kLevelPixelBytes);
+      }
+      if (blend > 0) {
+        for (std::vector<uint8_t>& line : pool.lines) line.resize(3 * static_cast<size_t>(count));
       }
     } catch (const std::bad_alloc&) {
       throw RenderError("Not enough memory to render a frame.");
     }
-    // Samples never move left: the first is the span's start.
-    spanBegin = LevelSample(across.At(insideLeft), levelShift, level->width, rampAcross).index;
-    for (int i = 0; i < count; ++i) {
-      const Sample s = LevelSample(across.At(insideLeft + i), levelShift, level->width, rampAcross);
-      pool.column[static_cast<size_t>(i)] = s.index - spanBegin;
-      pool.weight[static_cast<size_t>(i)] =
-          static_cast<uint32_t>(kWeightOne - s.weight) | (static_cast<uint32_t>(s.weight) << 16);
-      spanEnd = std::max(spanEnd, s.index + 1);
-    }
-    spanEnd = std::min(spanEnd + 1, level->width);
   }
 
   const size_t rowBytes = RowBytes(frameWidth);
-  const int spanBytes = (spanEnd - spanBegin) * kLevelPixelBytes;
   auto band = [&](int index, int worker) {
     const int first = index * kBandRows;
     const int last = std::min(first + kBandRows, frameHeight);
@@ -387,23 +434,26 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
       std::memcpy(out, pool.backgroundRow.data(), 3 * static_cast<size_t>(insideLeft));
       std::memcpy(out + 3 * static_cast<size_t>(insideRight), pool.backgroundRow.data(),
                   3 * static_cast<size_t>(frameWidth - insideRight));
-      const Sample s = LevelSample(down.At(y), levelShift, level->height, rampDown);
-      const uint8_t* top = level->Row(s.index) + static_cast<size_t>(spanBegin) * kLevelPixelBytes;
-      const uint8_t* bottom = level->Row(std::min(s.index + 1, level->height - 1)) +
-                              static_cast<size_t>(spanBegin) * kLevelPixelBytes;
-      rows.vertical(top, bottom, spanBytes, s.weight, temp);
-      // The pixel past the span stands for the last one; it is read with weight 0.
-      std::memcpy(temp + spanBytes, temp + spanBytes - kLevelPixelBytes, kLevelPixelBytes * sizeof(int16_t));
-      uint8_t* first = out + 3 * static_cast<size_t>(insideLeft);
-      rows.horizontal(temp, pool.column.data(), pool.weight.data(), insideRight - insideLeft, first);
+      uint8_t* covered = out + 3 * static_cast<size_t>(insideLeft);
+      if (blend == kBlendOne) {
+        DrawLine(rows, pool.plans[1], down, y, count, temp, covered);
+      } else {
+        DrawLine(rows, pool.plans[0], down, y, count, temp, covered);
+        if (blend > 0) {
+          uint8_t* coarser = pool.lines[static_cast<size_t>(worker)].data();
+          DrawLine(rows, pool.plans[1], down, y, count, temp, coarser);
+          rows.blend(covered, coarser, 3 * static_cast<size_t>(count), blend, covered);
+        }
+      }
       // Pixels the picture's edge crosses.
       const int line = y == insideTop ? lines.first : y == insideBottom - 1 ? lines.last : kAlphaOne;
       if (line < kAlphaOne) {
-        for (int x = insideLeft + 1; x < insideRight - 1; ++x)
+        for (int x = insideLeft + 1; x < insideRight - 1; ++x) {
           Cover(out + 3 * static_cast<size_t>(x), bg, line);
+        }
       }
       const int left = (columns.first * line + kAlphaOne / 2) >> kAlphaBits;
-      if (left < kAlphaOne) Cover(first, bg, left);
+      if (left < kAlphaOne) Cover(covered, bg, left);
       if (insideRight - 1 > insideLeft) {
         const int right = (columns.last * line + kAlphaOne / 2) >> kAlphaBits;
         if (right < kAlphaOne) Cover(out + 3 * static_cast<size_t>(insideRight - 1), bg, right);

@@ -143,8 +143,9 @@ struct FrameCase {
   Window window;
 };
 
-// Zooms in and out, windows partly outside, strong shrinks from the halvings,
-// frames one pixel wide or high, non-square frame pixels.
+// Zooms in and out, windows partly outside, strong shrinks from the halvings
+// and fades between two of them, frames one pixel wide or high, non-square
+// frame pixels.
 const FrameCase kFrames[] = {
     {97, 61, {720, 576, 1.0}, {10.25, 3.5, 50.5, 40.4}},
     {97, 61, {64, 48, 1.0}, {-20.3, -7.1, 140.2, 105.15}},
@@ -157,6 +158,8 @@ const FrameCase kFrames[] = {
     {640, 480, {130, 77, 16.0 / 15.0}, {50.7, 20.1, 400.3, 222.2}},
     {3, 1000, {100, 100, 1.0}, {-500, 0, 1000, 1000}},
     {333, 250, {720, 576, 1.0}, {100.001, 80.999, 133.33, 99.99}},
+    {640, 480, {100, 77, 1.0}, {10.5, 3.2, 140.3, 107.9}},
+    {640, 480, {51, 38, 1.0}, {-30.5, 13.2, 290.3, 220.1}},
 };
 
 TEST_P(EveryLevel, WholeFramesMatchTheReferenceAtEveryThreadCount) {

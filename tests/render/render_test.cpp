@@ -154,14 +154,14 @@ TEST(Geometry, TheWholePictureLooksAsTheLetterboxFitAndItsBarsAreExactlyTheBackg
     int worst = 0;
     for (int y = 0; y < c.frame.height; ++y) {
       for (int x = 0; x < c.frame.width; ++x) {
-        const bool edge = std::abs(2 * y + 1 - c.frame.height) >= c.fitHeight - 4 ||
-                          std::abs(2 * x + 1 - c.frame.width) >= c.fitWidth - 4;
+        const bool edge = std::abs(2 * y + 1 - c.frame.height) >= c.fitHeight - 8 ||
+                          std::abs(2 * x + 1 - c.frame.width) >= c.fitWidth - 8;
         if (edge) continue;
         for (int ch = 0; ch < 3; ++ch)
           worst = std::max(worst, std::abs(rendered.At(x, y)[ch] - fit.At(x, y)[ch]));
       }
     }
-    EXPECT_LE(worst, 3);
+    EXPECT_LE(worst, 4);
     // Every pixel of a bar is exactly the background.
     for (int y = 0; y < c.frame.height; ++y) {
       for (int x = 0; x < c.frame.width; ++x) {
@@ -253,11 +253,44 @@ TEST(NoShimmer, AStrongShrinkDrawsFromTheHalvings) {
     const Image rendered = Render(prepared, {7.3, 11.9, 400, 400}, frame);
     for (unsigned char b : rendered.bgr) ASSERT_NEAR(b, 128, 2);
   }
-  // Up to 1.5 times smaller, the picture itself: its contrast stays.
-  const Image sharp = Render(prepared, {0, 0, 420, 420}, {300, 300, 1.0});
+  // Up to 1.25 times smaller, the picture itself: its contrast stays.
+  const Image sharp = Render(prepared, {0, 0, 360, 360}, {300, 300, 1.0});
   int contrast = 0;
   for (unsigned char b : sharp.bgr) contrast = std::max(contrast, std::abs(b - 128));
   EXPECT_GT(contrast, 60);
+}
+
+// The spread of a frame's bytes around their mean.
+double Spread(const Image& image) {
+  double sum = 0, squares = 0;
+  for (unsigned char b : image.bgr) {
+    sum += b;
+    squares += static_cast<double>(b) * b;
+  }
+  const double n = static_cast<double>(image.bgr.size());
+  return std::sqrt(squares / n - (sum / n) * (sum / n));
+}
+
+TEST(NoShimmer, AZoomOutFadesFromOneLevelToTheNext) {
+  // Fine noise zoomed out slowly through the shrinks where one halving
+  // takes over from the next finer level (1.5 and 3 times): the spread of
+  // its bytes changes a little each frame, never by a jump. (Near 1:1
+  // ratios the spread of noise depends on the sample phase, whatever the
+  // level: those are left out.)
+  const PreparedPicture prepared = Prepare(NoisyImage(1024, 1024, 9).View());
+  const FrameGeometry frame{150, 150, 1.0};
+  for (double from : {1.2, 2.4}) {
+    double last = 0;
+    double worstStep = 0;
+    for (int i = 0; i <= 60; ++i) {
+      const double side = 150 * from * std::pow(1.5, i / 60.0);
+      const double spread =
+          Spread(Render(prepared, {(1024 - side) / 2, (1024 - side) / 2, side, side}, frame));
+      if (i > 0) worstStep = std::max(worstStep, std::fabs(spread - last));
+      last = spread;
+    }
+    EXPECT_LT(worstStep, 1.5) << "from " << from;
+  }
 }
 
 TEST(Blend, EveryByteIsWithinOneOfTheExactBlend) {
@@ -333,7 +366,7 @@ TEST(BothBuilds, FramesAndBlendsHaveTheRecordedBytes) {
     ASSERT_TRUE(renderer.Blend(a.View(), b.View(), k, 25, out.AsCanvas()));
     hash = Fnv1a(out.bgr, hash);
   }
-  EXPECT_EQ(hash, 18337489630065408108ull);
+  EXPECT_EQ(hash, 3034165735189753129ull);
 }
 
 TEST(Refusal, UnusableCanvasesWindowsAndBlendsWriteNothing) {
