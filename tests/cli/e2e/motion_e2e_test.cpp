@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "fixtures.h"
@@ -14,7 +16,6 @@
 
 #ifndef _WIN32
 #  include <fcntl.h>
-#  include <sys/resource.h>
 #  include <sys/wait.h>
 #  include <unistd.h>
 #endif
@@ -288,7 +289,9 @@ TEST(MotionE2E, CtrlCEndsAMovingShowAfterAWholeFrame) {
       << finished.errors;
 }
 
-// Peak resident memory of one run of the program, in KiB.
+// Peak resident memory of one run of the program, in KiB: its VmHWM, read
+// while it runs (the rusage of a child also counts what the parent held at
+// the fork).
 long PeakKib(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   std::string program = DRAVIK_PROGRAM;
@@ -304,15 +307,25 @@ long PeakKib(const std::vector<std::string>& args) {
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
+  if (pid < 0) return -1;
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  long peak = 0;
+  int exit = 0;
+  while (waitpid(pid, &exit, WNOHANG) == 0) {
+    std::ifstream file(status);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("VmHWM:");
+    if (at != std::string::npos) peak = std::max(peak, std::strtol(text.c_str() + at + 6, nullptr, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return usage.ru_maxrss;
+  if (!WIFEXITED(exit) || WEXITSTATUS(exit) != 0) return -1;
+  return peak;
 }
 
 TEST(MotionE2E, MemoryDoesNotGrowWithTheNumberOfPictures) {
+#  if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer holds freed memory back";
+#  endif
   std::vector<std::string> pictures;
   for (int i = 0; i < 300; ++i) {
     const testpic::Rgb colour{static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i), 128};
@@ -331,6 +344,8 @@ TEST(MotionE2E, MemoryDoesNotGrowWithTheNumberOfPictures) {
   const long many = peak(300);
   ASSERT_GT(few, 0);
   ASSERT_GT(many, 0);
+  RecordProperty("peak_kib_10_pictures", static_cast<int>(few));
+  RecordProperty("peak_kib_300_pictures", static_cast<int>(many));
   EXPECT_LE(many, few * 3 / 2) << "10 pictures: " << few << " KiB, 300: " << many << " KiB";
 }
 #endif
