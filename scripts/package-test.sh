@@ -89,6 +89,9 @@ test_linux() {
     [ "$(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --variable=includedir dravik)" -ef "$stage/include" ] ||
         fail "the moved dravik.pc does not point at its own headers"
 
+    if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
+        fail "installing the package needs root or sudo"
+    fi
     # One run at a time on a machine: the package is installed system-wide.
     exec 9>"${TMPDIR:-/tmp}/dravik-package-test.lock"
     flock -w 900 9 || fail "another package test holds the lock"
