@@ -93,19 +93,21 @@ void Write(const Channels& c, uint8_t* d) {
     InOrder(q0, q1, &p0, &p2);
     InOrder(q2, q3, &p1, &p3);
     if constexpr (F == Format::kBgr24) {
-      // Each 16 bytes of 4 pixels to 12, then four such to 48.
+      // Each 8 pixels to 24 bytes at the bottom of the vector: 12 in each
+      // half, then the halves joined. The first three stores overlap the
+      // next one's bytes; the last writes exactly its 24.
       const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
                                             4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-      const auto write48 = [&](__m256i low, __m256i high, uint8_t* out) {
-        const __m256i a = _mm256_shuffle_epi8(low, drop), b = _mm256_shuffle_epi8(high, drop);
-        const __m128i s0 = _mm256_castsi256_si128(a), s1 = _mm256_extracti128_si256(a, 1);
-        const __m128i s2 = _mm256_castsi256_si128(b), s3 = _mm256_extracti128_si256(b, 1);
-        Store16(out, _mm_or_si128(s0, _mm_slli_si128(s1, 12)));
-        Store16(out + 16, _mm_or_si128(_mm_srli_si128(s1, 4), _mm_slli_si128(s2, 8)));
-        Store16(out + 32, _mm_or_si128(_mm_srli_si128(s2, 8), _mm_slli_si128(s3, 4)));
+      const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+      const auto pack = [&](__m256i pixels) {
+        return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, drop), join);
       };
-      write48(p0, p1, d);
-      write48(p2, p3, d + 48);
+      Store(d, pack(p0));
+      Store(d + 24, pack(p1));
+      Store(d + 48, pack(p2));
+      const __m256i last = pack(p3);
+      Store16(d + 72, _mm256_castsi256_si128(last));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 88), _mm256_extracti128_si256(last, 1));
     } else {
       Store(d, p0);
       Store(d + 32, p1);
