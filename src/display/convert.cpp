@@ -27,7 +27,7 @@ namespace {
 // at a time, top to bottom, so that every horizontally interpolated source
 // row is made once per strip and kept on the stack while the output rows
 // that need it are made.
-constexpr int kStrip = 512;
+static_assert(kStrip % 4 == 0, "strips start at a chroma sample");
 
 // Output i sits at source i / 2 - 1/4: between sources i / 2 and the one
 // before (i even) or after (i odd), weights 3 and 1 of 4.
@@ -51,56 +51,11 @@ Taps ChromaTaps(int i, int count) {
   return {k, phase < 2 ? std::max(k - 1, 0) : std::min(k + 1, count - 1), kNear[phase]};
 }
 
-// Horizontal passes of one source row over a strip: sums of weights 4
-// (luma, 2 outputs a sample) and 8 (chroma, 4 outputs a sample). The first
-// and last samples have a neighbour past the edge: their own value.
-void DoubleLuma(const uint8_t* row, int count, int x0, int n, int16_t* out) {
-  const int first = x0 / 2, last = (x0 + n) / 2;
-  const auto sample = [&](int i) {
-    const int left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, count - 1)];
-    out[2 * (i - first)] = static_cast<int16_t>(3 * row[i] + left);
-    out[2 * (i - first) + 1] = static_cast<int16_t>(3 * row[i] + right);
-  };
-  const int from = std::max(first, 1), to = std::min(last, count - 1);
-  if (from > first) sample(first);
-  int16_t* o = out + 2 * (from - first);
-  const uint8_t* s = row + from;
-  for (int j = 0; j < to - from; ++j) {
-    o[2 * j] = static_cast<int16_t>(3 * s[j] + s[j - 1]);
-    o[2 * j + 1] = static_cast<int16_t>(3 * s[j] + s[j + 1]);
-  }
-  for (int i = std::max(to, from); i < last; ++i) sample(i);
-}
-
-void QuadrupleChroma(const uint8_t* row, int count, int x0, int n, int16_t* out) {
-  const int first = x0 / 4, last = std::min((x0 + n + 3) / 4, count);
-  const auto sample = [&](int i) {
-    const int left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, count - 1)];
-    int16_t* o = out + 4 * (i - first);
-    o[0] = static_cast<int16_t>(5 * row[i] + 3 * left);
-    o[1] = static_cast<int16_t>(7 * row[i] + left);
-    o[2] = static_cast<int16_t>(7 * row[i] + right);
-    o[3] = static_cast<int16_t>(5 * row[i] + 3 * right);
-  };
-  const int from = std::max(first, 1), to = std::min(last, count - 1);
-  if (from > first) sample(first);
-  int16_t* o = out + 4 * (from - first);
-  const uint8_t* s = row + from;
-  for (int j = 0; j < to - from; ++j) {
-    o[4 * j] = static_cast<int16_t>(5 * s[j] + 3 * s[j - 1]);
-    o[4 * j + 1] = static_cast<int16_t>(7 * s[j] + s[j - 1]);
-    o[4 * j + 2] = static_cast<int16_t>(7 * s[j] + s[j + 1]);
-    o[4 * j + 3] = static_cast<int16_t>(5 * s[j] + 3 * s[j + 1]);
-  }
-  for (int i = std::max(to, from); i < last; ++i) sample(i);
-}
-
 // The horizontal passes of the last three source rows asked for: the rows
 // an output row needs are always within one of each other.
 class RowCache {
  public:
-  using Pass = void (*)(const uint8_t*, int, int, int, int16_t*);
-  RowCache(const uint8_t* plane, int step, int count, Pass pass)
+  RowCache(const uint8_t* plane, int step, int count, HorizontalPass pass)
       : plane_(plane), step_(step), count_(count), pass_(pass) {}
 
   void Restart(int x0, int n) {
@@ -121,7 +76,7 @@ class RowCache {
   const uint8_t* plane_;
   int step_;
   int count_;
-  Pass pass_;
+  HorizontalPass pass_;
   int x0_ = 0, n_ = 0;
   int rows_[3] = {-1, -1, -1};
   int16_t data_[3][kStrip + 4];
@@ -135,9 +90,9 @@ void ConvertDoubled(const Rows& rows, Format format, const Planes& src, Destinat
   const int outWidth = 2 * src.width;
   const int chromaWidth = (src.width + 1) / 2;
   const int chromaHeight = (src.height + 1) / 2;
-  RowCache luma(src.y, src.yStep, src.width, DoubleLuma);
-  RowCache cb(src.u, src.uStep, chromaWidth, QuadrupleChroma);
-  RowCache cr(src.v, src.vStep, chromaWidth, QuadrupleChroma);
+  RowCache luma(src.y, src.yStep, src.width, rows.doubleLuma);
+  RowCache cb(src.u, src.uStep, chromaWidth, rows.quadrupleChroma);
+  RowCache cr(src.v, src.vStep, chromaWidth, rows.quadrupleChroma);
   for (int x0 = 0; x0 < outWidth; x0 += kStrip) {
     const int n = std::min(kStrip, outWidth - x0);
     luma.Restart(x0, n);

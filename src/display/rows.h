@@ -61,8 +61,19 @@ struct Interpolated {
 };
 using DoubledRow = void (*)(const Interpolated& rows, uint8_t* d, int width);
 
+// Output columns per strip of the doubled family (a multiple of 4).
+constexpr int kStrip = 512;
+
+// One source row's horizontal pass over the strip of output columns [x0, x0
+// + n): luma doubled (sums of weight 4, 2 outputs a sample), chroma
+// quadrupled (sums of weight 8, 4 outputs a sample), edges repeated. count
+// is the row's samples; out takes n values (chroma: n rounded up to 4).
+using HorizontalPass = void (*)(const uint8_t* row, int count, int x0, int n, int16_t* out);
+
 struct Rows {
   PairRow pair[kFormatCount];
+  HorizontalPass doubleLuma;
+  HorizontalPass quadrupleChroma;
   DoubledRow doubled[kFormatCount];
   // Reference rows only: what the tests pack their own samples with.
   FullRow full[kFormatCount];

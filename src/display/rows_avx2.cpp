@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "display/colour_tables.h"
+#include "display/horizontal_passes.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
 
@@ -203,6 +204,9 @@ void AddAvx2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
+  // The plain loops, vectorised for AVX2 by the compiler.
+  rows.doubleLuma = DoubleLumaPass;
+  rows.quadrupleChroma = QuadrupleChromaPass;
 }
 
 }  // namespace dravik::display

@@ -1,5 +1,6 @@
 // Reference rows: table lookups, the truth every SIMD row is tested against.
 #include "display/colour_tables.h"
+#include "display/horizontal_passes.h"
 #include "display/rows.h"
 
 namespace dravik::display {
@@ -75,6 +76,8 @@ const Rows& ReferenceRows() {
   static const Rows rows = {
       {PairRowC<Format::kBgra32>, PairRowC<Format::kRgba32>, PairRowC<Format::kBgr24>,
        PairRowC<Format::kRgb565>, PairRowC<Format::kRgb555>, PairRowC<Format::kPalette8>},
+      DoubleLumaPass,
+      QuadrupleChromaPass,
       {DoubledRowC<Format::kBgra32>, DoubledRowC<Format::kRgba32>, DoubledRowC<Format::kBgr24>,
        DoubledRowC<Format::kRgb565>, DoubledRowC<Format::kRgb555>, DoubledRowC<Format::kPalette8>},
       {FullRowC<Format::kBgra32>, FullRowC<Format::kRgba32>, FullRowC<Format::kBgr24>,
