@@ -23,7 +23,7 @@ void ConvertPairs(const Rows& rows, Format format, const Planes& src, Destinatio
 
 namespace {
 
-// Output columns per strip: the doubled frame is made one strip of columns
+// The doubled frame is made one strip of kStrip output columns
 // at a time, top to bottom, so that every horizontally interpolated source
 // row is made once per strip and kept on the stack while the output rows
 // that need it are made.
