@@ -114,7 +114,7 @@ MotionPath Pan(Window window, int pictureWidth, int pictureHeight, double displa
     start.y = (pictureHeight - window.height - travel) / 2;
     end.y = start.y + travel;
   }
-  return {start, end, Curve::kLinear};
+  return {start, end, Curve::kLinear, std::nullopt};
 }
 
 MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double displayAspect, int index,
@@ -126,9 +126,9 @@ MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double
     case Preset::kNone:
       break;
     case Preset::kZoomIn:
-      return {whole, Scaled(whole, 1 / kPresetZoom), Curve::kLinear};
+      return {whole, Scaled(whole, 1 / kPresetZoom), Curve::kLinear, whole};
     case Preset::kZoomOut:
-      return {Scaled(whole, 1 / kPresetZoom), whole, Curve::kLinear};
+      return {Scaled(whole, 1 / kPresetZoom), whole, Curve::kLinear, whole};
     case Preset::kPan: {
       // The fill window when the picture leaves it room to travel, otherwise
       // a zoomed one.
@@ -146,11 +146,11 @@ MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double
       }
       const double zoom = std::min(kPresetZoom, std::exp(kAutoZoomPerSecond * seconds));
       const Window near = Scaled(whole, 1 / zoom);
-      if (index % 2 == 0) return {whole, near, Curve::kLinear};
-      return {near, whole, Curve::kLinear};
+      if (index % 2 == 0) return {whole, near, Curve::kLinear, whole};
+      return {near, whole, Curve::kLinear, whole};
     }
   }
-  return {whole, whole, Curve::kLinear};
+  return {whole, whole, Curve::kLinear, std::nullopt};
 }
 
 }  // namespace
@@ -301,6 +301,8 @@ MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeigh
   } else {
     path.start = path.end = WholeWindow(pictureWidth, pictureHeight, displayAspect);
   }
+  // Windows the user gives may show the picture anywhere.
+  if (spec.start || spec.end) path.place.reset();
   if (spec.start) path.start = ResolveWindow(*spec.start, pictureWidth, pictureHeight, displayAspect);
   if (spec.end) path.end = ResolveWindow(*spec.end, pictureWidth, pictureHeight, displayAspect);
   path.curve = spec.curve;

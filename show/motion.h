@@ -114,6 +114,10 @@ struct MotionPath {
   Window start;
   Window end;
   Curve curve = Curve::kLinear;
+  // When set, the picture shows only where it stands in this window (its
+  // letterbox place): the zoom presets grow the picture within its place,
+  // never into the bars.
+  std::optional<Window> place;
 
   bool Moves() const { return start != end; }
   // The window at progress u in [0, 1] along the path. The size changes by

@@ -97,6 +97,8 @@ class MotionShow {
   bool TakeUpTo(int index);
   // Draws picture (or the background) as it is at frame into canvas.
   void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas);
+  // Sets what lies outside the picture's place to the background.
+  void KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas) const;
   bool Moves(int picture) const;
 
   // The render thread: every span's frames, handed over one by one.
@@ -219,6 +221,10 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
   const double sx = static_cast<double>(picture.width) / upright.width;
   const double sy = static_cast<double>(picture.height) / upright.height;
   for (Window* w : {&path.start, &path.end}) *w = {w->x * sx, w->y * sy, w->width * sx, w->height * sy};
+  if (path.place) {
+    const Window& p = *path.place;
+    path.place = Window{p.x * sx, p.y * sy, p.width * sx, p.height * sy};
+  }
   const int width = picture.width;
   const int height = picture.height;
   try {
@@ -270,6 +276,39 @@ void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& ca
   // A window the rendering refuses (far outside the picture) shows nothing of it.
   if (!renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target)) {
     render::Fill(target, spec_.background);
+    return;
+  }
+  if (loaded.path.place) KeepPlace(loaded, canvas);
+}
+
+void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas) const {
+  // Frame pixels wholly outside the picture as it stands in its place.
+  const Window& place = *loaded.path.place;
+  const int width = geometry_.width;
+  const int height = geometry_.height;
+  const double sx = width / place.width;
+  const double sy = height / place.height;
+  auto clamped = [](double v, int most) {
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(most)));
+  };
+  const int left = clamped(std::floor(-place.x * sx), width);
+  const int right = clamped(std::ceil((loaded.prepared.width() - place.x) * sx), width);
+  const int top = clamped(std::floor(-place.y * sy), height);
+  const int bottom = clamped(std::ceil((loaded.prepared.height() - place.y) * sy), height);
+  const unsigned char bgr[3] = {static_cast<unsigned char>(spec_.background >> 16),
+                                static_cast<unsigned char>(spec_.background >> 8),
+                                static_cast<unsigned char>(spec_.background)};
+  auto fill = [&](int row, int from, int to) {
+    unsigned char* p = canvas.data() + (static_cast<size_t>(height - 1 - row) * width + from) * 3;
+    for (int x = from; x < to; ++x, p += 3) std::copy(bgr, bgr + 3, p);
+  };
+  for (int y = 0; y < height; ++y) {
+    if (y < top || y >= bottom) {
+      fill(y, 0, width);
+    } else {
+      fill(y, 0, left);
+      fill(y, std::max(left, right), width);
+    }
   }
 }
 

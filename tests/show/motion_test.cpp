@@ -80,6 +80,8 @@ TEST(Motion, PresetsStayInsideWhatTheyShould) {
     const MotionPath zoomIn =
         PlanMotion({Preset::kZoomIn, Curve::kLinear, {}, {}}, p.width, p.height, kWide, 0, 5);
     ExpectWindow(zoomIn.start, whole.x, whole.y, whole.width, whole.height);
+    ASSERT_TRUE(zoomIn.place);  // grows within its letterbox place
+    ExpectWindow(*zoomIn.place, whole.x, whole.y, whole.width, whole.height);
     EXPECT_NEAR(zoomIn.end.width * kPresetZoom, whole.width, 1e-9);
     const MotionPath pan = PlanMotion({Preset::kPan, Curve::kLinear, {}, {}}, p.width, p.height, kWide, 0, 5);
     for (double u : {0.0, 0.5, 1.0}) EXPECT_TRUE(Inside(pan.At(u), Picture(p.width, p.height)));
@@ -138,6 +140,7 @@ TEST(Motion, GivenWindowsOverrideThePreset) {
   const MotionPath path = PlanMotion(spec, 1600, 900, kWide, 0, 5);
   ExpectWindow(path.start, 0, 0, 800, 450);
   EXPECT_EQ(path.curve, Curve::kSmooth);
+  EXPECT_FALSE(path.place);
   // No preset, no window: the picture stands still, letterboxed.
   EXPECT_FALSE(PlanMotion({}, 1200, 900, kWide, 0, 5).Moves());
   // One window: moves from or to the whole picture.

@@ -153,10 +153,16 @@ TEST(MotionE2E, ZoomGrowsThePictureSmoothlyAndKeepsTheBarsBackground) {
     EXPECT_NEAR(WhiteWidth(stream, 24, 45), 48, 1);
     const YCbCr bar = stream.At(0, 0, 45);
     EXPECT_TRUE(Near(bar, YcbcrOf(kBackground), 1));
+    // The picture grows within its place: the bars (columns 0 to 19 and 140
+    // to 159) keep their width, exactly the background.
     for (size_t f = 1; f < stream.Frames(); ++f) {
       EXPECT_GE(WhiteWidth(stream, f, 45), WhiteWidth(stream, f - 1, 45)) << f;
-      const YCbCr now = stream.At(f, 1, 45);
-      EXPECT_TRUE(now.y == bar.y && now.cb == bar.cb && now.cr == bar.cr) << "bar at frame " << f;
+      for (int x : {1, 19, 140, 158}) {
+        const YCbCr now = stream.At(f, x, 45);
+        EXPECT_TRUE(now.y == bar.y && now.cb == bar.cb && now.cr == bar.cr)
+            << "bar " << x << " at frame " << f;
+      }
+      EXPECT_TRUE(Near(stream.At(f, 21, 45), YcbcrOf(kBlack), 2)) << f;
     }
   }
 }
