@@ -34,7 +34,10 @@ constexpr int64_t kOne = int64_t{1} << kFractionBits;
 constexpr double kMaxBilinearShrink = 1.5;
 constexpr double kBlendFrom = 1.25;
 constexpr int kMaxThreads = 8;
-constexpr int kBandRows = 16;
+// A band is at least this many frame pixels (and 16 rows): waking a thread
+// costs more than drawing fewer.
+constexpr int64_t kMinBandPixels = 65536;
+constexpr int kMinBandRows = 16;
 constexpr int kAlphaBits = 8;
 constexpr int kAlphaOne = 1 << kAlphaBits;
 // Blends go in a few large bands: they are bound by memory, not arithmetic.
@@ -323,7 +326,9 @@ void Renderer::Pool::RunTask(int count, Task fn) {
     doneTasks = 0;
     ++generation;
   }
-  wake.notify_all();
+  // As many threads as there are tasks besides the caller's first.
+  const int helpers = std::min(count - 1, static_cast<int>(workers.size()));
+  for (int i = 0; i < helpers; ++i) wake.notify_one();
   Drain(0);
   // Done when every task is, whether or not every worker woke for them.
   std::unique_lock<std::mutex> lock(mutex);
@@ -421,9 +426,11 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   }
 
   const size_t rowBytes = RowBytes(frameWidth);
+  const int bandRows =
+      static_cast<int>(std::max<int64_t>(kMinBandRows, (kMinBandPixels + frameWidth - 1) / frameWidth));
   auto band = [&](int index, int worker) {
-    const int first = index * kBandRows;
-    const int last = std::min(first + kBandRows, frameHeight);
+    const int first = index * bandRows;
+    const int last = std::min(first + bandRows, frameHeight);
     int16_t* temp = pool.temps[static_cast<size_t>(worker)].data();
     for (int y = first; y < last; ++y) {
       uint8_t* out = canvas.bgr + static_cast<size_t>(frameHeight - 1 - y) * rowBytes;
@@ -460,7 +467,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
       }
     }
   };
-  pool.Run((frameHeight + kBandRows - 1) / kBandRows, band);
+  pool.Run((frameHeight + bandRows - 1) / bandRows, band);
   return true;
 }
 
