@@ -145,6 +145,15 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
                  "the storyboard " + board.path + " is the picture " + *input + ": give it a file of its own",
                  0);
   }
+  // The sheet of every picture bounds the thumbnails' memory as well.
+  const StoryboardLayout largest =
+      PlanStoryboard(static_cast<int>(spec.pictures.size()), board.width, spec.frame, spec.pixelAspect);
+  if (int64_t{3} * largest.sheetWidth * largest.sheetHeight > kMaxSheetBytes) {
+    return Ended(ShowStatus::kRefused,
+                 "the storyboard would be " + std::to_string(largest.sheetWidth) + " x " +
+                     std::to_string(largest.sheetHeight) + " pixels: give a smaller --storyboard-width",
+                 0);
+  }
   FrameMaker maker(spec);
   if (!maker.Open()) {
     return Ended(ShowStatus::kFailed,
@@ -193,12 +202,6 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
 
   const int count = static_cast<int>(thumbs.size());
   const StoryboardLayout layout = PlanStoryboard(count, board.width, frame, spec.pixelAspect);
-  if (int64_t{3} * layout.sheetWidth * layout.sheetHeight > kMaxSheetBytes) {
-    return Ended(ShowStatus::kFailed,
-                 "the storyboard would be " + std::to_string(layout.sheetWidth) + " x " +
-                     std::to_string(layout.sheetHeight) + " pixels: give a smaller --storyboard-width",
-                 picturesRead);
-  }
   std::vector<unsigned char> sheet(size_t{3} * layout.sheetWidth * layout.sheetHeight);
   for (size_t p = 0; p < sheet.size(); p += 3) {
     sheet[p] = static_cast<unsigned char>(kStoryboardColour >> 16);

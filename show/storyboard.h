@@ -44,7 +44,8 @@ StoryboardLayout PlanStoryboard(int thumbnails, int thumbWidth, Size frame, doub
 // read, with a warning, and leaves them off the sheet) and writes the sheet.
 // kFinished once it is written; kCancelled (nothing written) when cancel is
 // set between pictures; kFailed with the reason (a picture, memory, the
-// file); kRefused when the sheet's name is one of the pictures or "-".
+// file); kRefused when the sheet's name is one of the pictures or "-", or the
+// sheet of every picture would take more than 256 MiB.
 ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
                            ShowObserver& observer);
 
