@@ -74,29 +74,27 @@ TEST(Cancel, AHandleWhoseWaitFailsDoesNotStopAppending) {
   WriteFileText(dir.File("found"), "x");
   HANDLE search = FindFirstFileA(dir.File("found").c_str(), &found);
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
-#ifdef _WIN32
-  const char* const kOther = "a closed event";
-#else
-  // On Linux a closed handle is freed memory, never to be passed; a file
-  // handle is no event.
-  const char* const kOther = "a file handle";
+  std::vector<const char*> cases = {"a search handle", "a closed event"};
+#ifndef _WIN32
+  // A file handle is no event (on Windows it is waitable, and signalled).
   HANDLE file = CreateOutputFile(dir.File("file"));
+  cases.push_back("a file handle");
 #endif
   const auto picture = SolidPicture(64, 32, 0x40, 0x40, 0x40);
-  for (const char* name : {"a search handle", kOther}) {
+  for (const std::string name : cases) {
     SCOPED_TRACE(name);
     CDravik writer;
     ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
     HANDLE handle = search;
-    if (name == kOther) {
-#ifdef _WIN32
+    if (name == "a closed event") {
       // Closed after the output is open, so that no new handle takes its value.
       handle = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-      CloseHandle(handle);
-#else
-      handle = file;
-#endif
+      ASSERT_NE(handle, nullptr);
+      ASSERT_EQ(CloseHandle(handle), TRUE);
     }
+#ifndef _WIN32
+    if (name == "a file handle") handle = file;
+#endif
     ASSERT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
     DebugCapture debug;
     EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 3, handle), 1);

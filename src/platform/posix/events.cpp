@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <climits>
 #include <ctime>
-#include <new>
 
 #include "posix_handle.h"
 
@@ -41,40 +40,36 @@ bool Passed(const timespec& deadline) {
 }  // namespace dravik::platform
 
 using dravik::platform::HandleKind;
-using dravik::platform::HandleOf;
-using dravik::platform::PosixHandle;
+using dravik::platform::HandleUse;
 
 extern "C" {
 
 DRAVIK_API HANDLE DravikCreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCSTR) {
-  auto* event = new (std::nothrow) PosixHandle(HandleKind::kEvent);
-  if (event == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  event->manualReset = manualReset != FALSE;
-  event->signalled.store(initialState != FALSE ? 1 : 0);
-  return event;
+  dravik::platform::HandleSettings settings;
+  settings.kind = HandleKind::kEvent;
+  settings.manualReset = manualReset != FALSE;
+  settings.signalled = initialState != FALSE;
+  return dravik::platform::NewHandle(settings);
 }
 
 DRAVIK_API BOOL DravikSetEvent(HANDLE handle) {
-  PosixHandle* event = HandleOf(handle, HandleKind::kEvent);
-  if (event == nullptr) return FALSE;
+  HandleUse event(handle, HandleKind::kEvent);
+  if (!event) return FALSE;
   event->signalled.store(1, std::memory_order_release);
   dravik::platform::FutexWake(&event->signalled, event->manualReset ? INT_MAX : 1);
   return TRUE;
 }
 
 DRAVIK_API BOOL DravikResetEvent(HANDLE handle) {
-  PosixHandle* event = HandleOf(handle, HandleKind::kEvent);
-  if (event == nullptr) return FALSE;
+  HandleUse event(handle, HandleKind::kEvent);
+  if (!event) return FALSE;
   event->signalled.store(0, std::memory_order_release);
   return TRUE;
 }
 
 DRAVIK_API DWORD DravikWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  PosixHandle* event = HandleOf(handle, HandleKind::kEvent);
-  if (event == nullptr) return WAIT_FAILED;
+  HandleUse event(handle, HandleKind::kEvent);
+  if (!event) return WAIT_FAILED;
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   if (milliseconds != INFINITE) {
@@ -86,7 +81,7 @@ DRAVIK_API DWORD DravikWaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     }
   }
   for (;;) {
-    if (dravik::platform::TryConsume(event)) return WAIT_OBJECT_0;
+    if (dravik::platform::TryConsume(event.Get())) return WAIT_OBJECT_0;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     if (milliseconds == INFINITE) {
       syscall(SYS_futex, reinterpret_cast<int*>(&event->signalled), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr,

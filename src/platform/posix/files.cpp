@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "dos_path.h"
@@ -101,8 +100,7 @@ bool WriteAll(PosixHandle* file, const unsigned char* data, DWORD count, DWORD* 
 }  // namespace dravik::platform
 
 using dravik::platform::HandleKind;
-using dravik::platform::HandleOf;
-using dravik::platform::PosixHandle;
+using dravik::platform::HandleUse;
 using dravik::platform::Win32ErrorFromErrno;
 
 extern "C" {
@@ -129,7 +127,7 @@ DRAVIK_API HANDLE DravikCreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_A
     SetLastError(errno == ENOENT && (flags & O_CREAT) ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
-  PosixHandle* file = dravik::platform::NewFileHandle(fd);
+  HANDLE file = dravik::platform::NewFileHandle(fd);
   if (file == nullptr) {
     close(fd);
     return INVALID_HANDLE_VALUE;
@@ -140,14 +138,14 @@ DRAVIK_API HANDLE DravikCreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_A
 DRAVIK_API BOOL DravikWriteFile(HANDLE handle, const void* data, DWORD count, DWORD* written,
                                 OVERLAPPED* overlapped) {
   if (written != nullptr) *written = 0;
-  PosixHandle* file = HandleOf(handle, HandleKind::kFile);
-  if (file == nullptr) return FALSE;
+  HandleUse file(handle, HandleKind::kFile);
+  if (!file) return FALSE;
   if (overlapped != nullptr || (data == nullptr && count > 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   DWORD done = 0;
-  bool ok = dravik::platform::WriteAll(file, static_cast<const unsigned char*>(data), count, &done);
+  bool ok = dravik::platform::WriteAll(file.Get(), static_cast<const unsigned char*>(data), count, &done);
   int error = errno;
   if (written != nullptr) *written = done;
   if (!ok) {
@@ -158,25 +156,7 @@ DRAVIK_API BOOL DravikWriteFile(HANDLE handle, const void* data, DWORD count, DW
 }
 
 DRAVIK_API BOOL DravikCloseHandle(HANDLE handle) {
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  auto* object = static_cast<PosixHandle*>(handle);
-  if (object->kind != HandleKind::kFile && object->kind != HandleKind::kEvent) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  bool ok = true;
-  int error = 0;
-  if (object->kind == HandleKind::kFile && close(object->fd) != 0 && errno != EINTR) {
-    ok = false;
-    error = errno;
-  }
-  object->kind = HandleKind{};
-  delete object;
-  if (!ok) SetLastError(Win32ErrorFromErrno(error));
-  return ok ? TRUE : FALSE;
+  return dravik::platform::CloseOpenHandle(handle, HandleKind::kFile, HandleKind::kEvent);
 }
 
 DRAVIK_API HANDLE DravikFindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
@@ -195,11 +175,10 @@ DRAVIK_API HANDLE DravikFindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
-  auto* search = new (std::nothrow) PosixHandle(HandleKind::kFind);
-  if (search == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
+  dravik::platform::HandleSettings settings;
+  settings.kind = HandleKind::kFind;
+  HANDLE search = dravik::platform::NewHandle(settings);
+  if (search == nullptr) return INVALID_HANDLE_VALUE;
   std::memset(found, 0, sizeof(*found));
   found->dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
   unsigned long long size = static_cast<unsigned long long>(info.st_size);
@@ -212,11 +191,7 @@ DRAVIK_API HANDLE DravikFindFirstFileA(LPCSTR name, WIN32_FIND_DATAA* found) {
 }
 
 DRAVIK_API BOOL DravikFindClose(HANDLE handle) {
-  PosixHandle* search = HandleOf(handle, HandleKind::kFind);
-  if (search == nullptr) return FALSE;
-  search->kind = HandleKind{};
-  delete search;
-  return TRUE;
+  return dravik::platform::CloseOpenHandle(handle, HandleKind::kFind, HandleKind::kNone);
 }
 
 }  // extern "C"
