@@ -131,25 +131,6 @@ Size CheckedFrame(Size requested) {
   return frame;
 }
 
-// The sample aspect the stream header carries for a display aspect: the
-// DVD values for DVD frames (720 or 704 wide, 480 or 576 high) at 4:3 and
-// 16:9, else the display aspect spread over the frame, reduced.
-dravik::show::SampleAspect SampleAspectOf(std::pair<long, long> display, Size frame) {
-  const bool dvdWidth = frame.width == 720 || frame.width == 704;
-  const bool wide = display.first * 9 == display.second * 16;
-  const bool standard = display.first * 3 == display.second * 4;
-  if (dvdWidth && (wide || standard)) {
-    if (frame.height == 480)
-      return wide ? dravik::show::SampleAspect{40, 33} : dravik::show::SampleAspect{10, 11};
-    if (frame.height == 576)
-      return wide ? dravik::show::SampleAspect{118, 81} : dravik::show::SampleAspect{59, 54};
-  }
-  FrameRate ratio = Reduced({int64_t{display.first} * frame.height, int64_t{display.second} * frame.width});
-  // Terms the header line has room for.
-  while (ratio.num > 65535 || ratio.den > 65535) ratio = Reduced({(ratio.num + 1) / 2, (ratio.den + 1) / 2});
-  return {static_cast<int>(ratio.num), static_cast<int>(ratio.den)};
-}
-
 struct Parser {
   Parser(const std::vector<std::string>& arguments, const ListReader& listReader)
       : args(arguments), readList(listReader) {}
@@ -288,16 +269,11 @@ struct Parser {
   }
 
   void Finish() {
-    if (options.spec.scan != Scan::kProgressive && options.spec.opening == Opening::kRate) {
-      throw UsageError("--interlaced works at 25 (--pal) or 29.97 (--ntsc) frames per second only");
-    }
     if (!sizeGiven) options.requestedSize = {720, options.spec.opening == Opening::kPal ? 576 : 480};
     options.spec.frame = CheckedFrame(options.requestedSize);
     if (displayAspect) {
-      // A frame pixel's width over its height on the screen.
-      options.spec.pixelAspect = static_cast<double>(displayAspect->first) / displayAspect->second *
-                                 options.spec.frame.height / options.spec.frame.width;
-      options.spec.sampleAspect = SampleAspectOf(*displayAspect, options.spec.frame);
+      options.spec.sampleAspect =
+          dravik::show::SampleAspectFor(displayAspect->first, displayAspect->second, options.spec.frame);
     }
     if (options.spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
     if (!options.storyboard.empty() && options.outputGiven && options.storyboard == options.spec.output) {
@@ -350,7 +326,7 @@ Rate and scan
       --ntsc            30000/1001 frames per second, 720x480 by default (the default)
       --fps N           any other rate, written exactly, as 24, 24000/1001 or
                         23.976 (which means 24000/1001; 29.97 is --ntsc)
-      --interlaced tff|bff  interlaced, top or bottom field first (PAL or NTSC rates)
+      --interlaced tff|bff  interlaced, top or bottom field first
       --size WxH        frame size (even width and height)
 Pictures and durations
   -d, --duration S      seconds for every picture without its own (default 5;

@@ -79,7 +79,7 @@ class MotionShow {
         timeline_(timeline),
         cancel_(cancel),
         observer_(observer),
-        geometry_{spec.frame.width, spec.frame.height, spec.pixelAspect},
+        geometry_{spec.frame.width, spec.frame.height, PixelAspect(spec.sampleAspect)},
         displayAspect_(render::DisplayShape(geometry_)),
         slots_(spec.pictures.size()),
         renderer_(spec.renderThreads) {}

@@ -86,10 +86,11 @@ FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
   LoadRequest request;
   request.background = spec.background;
   request.wanted = [&spec](Size upright) {
-    return NeededSize(upright, spec.frame, spec.fit, spec.pixelAspect);
+    return NeededSize(upright, spec.frame, spec.fit, PixelAspect(spec.sampleAspect));
   };
   request.makeRoom = makeRoom;
-  return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit, spec.pixelAspect);
+  return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit,
+                    PixelAspect(spec.sampleAspect));
 }
 
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {

@@ -23,6 +23,7 @@
 #include "fit.h"
 #include "fitted_picture.h"
 #include "motion.h"
+#include "pixel_aspect.h"
 
 namespace dravik::show {
 
@@ -45,12 +46,6 @@ enum class Scan {
   kBottomFieldFirst
 };
 
-// The sample (pixel) aspect the stream header carries; 0:0 unknown.
-struct SampleAspect {
-  int num = 0;
-  int den = 0;
-};
-
 struct ShowSpec {
   std::vector<PictureEntry> pictures;
   int64_t defaultDurationMicros = 5 * kMicrosPerSecond;
@@ -59,10 +54,11 @@ struct ShowSpec {
   Scan scan = Scan::kProgressive;
   Size frame{720, 480};  // the writer's frame: its width a multiple of 4
   FitMode fit = FitMode::kLetterbox;
-  unsigned background = 0;   // 0x00BBGGRR
-  double pixelAspect = 1.0;  // width of a frame pixel over its height on the screen
-  // Written in the header when known; the PAL and NTSC openings without it
-  // write 0:0, as does every stream whose aspect was not given.
+  unsigned background = 0;  // 0x00BBGGRR
+  // The pixel shape: written in the header when known, and what fitting,
+  // motion and the storyboard draw with (PixelAspect). The PAL and NTSC
+  // openings without it write 0:0, as does every stream whose aspect was
+  // not given; pixels are then square.
   SampleAspect sampleAspect;
   bool raw = false;          // frames without their FRAME markers
   bool keepGoing = false;    // skip pictures that cannot be read, with a warning

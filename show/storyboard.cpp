@@ -165,7 +165,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
   const Size frame = spec.frame;
   std::vector<unsigned char> bgr(static_cast<size_t>(frame.width) * frame.height * 3);
   // Thumbnails as they come, placed once their count is known.
-  const StoryboardLayout one = PlanStoryboard(1, board.width, frame, spec.pixelAspect);
+  const StoryboardLayout one = PlanStoryboard(1, board.width, frame, PixelAspect(spec.sampleAspect));
   const size_t thumbBytes = size_t{3} * one.thumbWidth * one.thumbHeight;
   std::vector<std::vector<unsigned char>> thumbs;
   PictureQueue queue(
@@ -201,7 +201,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
   if (thumbs.empty()) return Ended(ShowStatus::kFailed, "no picture could be read", picturesRead);
 
   const int count = static_cast<int>(thumbs.size());
-  const StoryboardLayout layout = PlanStoryboard(count, board.width, frame, spec.pixelAspect);
+  const StoryboardLayout layout = PlanStoryboard(count, board.width, frame, PixelAspect(spec.sampleAspect));
   std::vector<unsigned char> sheet(size_t{3} * layout.sheetWidth * layout.sheetHeight);
   for (size_t p = 0; p < sheet.size(); p += 3) {
     sheet[p] = static_cast<unsigned char>(kStoryboardColour >> 16);

@@ -68,7 +68,6 @@ TEST(Options, PicturesDurationsAndSettings) {
   EXPECT_EQ(o.spec.background, 0x302010u);
   EXPECT_EQ(o.spec.fit, FitMode::kCenter);
   EXPECT_EQ(o.spec.scan, Scan::kBottomFieldFirst);
-  EXPECT_DOUBLE_EQ(o.spec.pixelAspect, 16.0 / 9.0 * 576 / 720);
   EXPECT_EQ(o.spec.sampleAspect.num, 118);
   EXPECT_EQ(o.spec.sampleAspect.den, 81);
   EXPECT_TRUE(o.spec.raw && o.quiet && o.spec.keepGoing);
@@ -125,7 +124,6 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--pal", "--ntsc", "a"}, "choose one frame rate"},
       {{"--fps", "0", "a"}, "--fps 0"},
       {{"--fps", "abc", "a"}, "--fps abc"},
-      {{"--fps", "24", "--interlaced", "tff", "a"}, "--interlaced works at 25"},
       {{"--interlaced", "yes", "a"}, "tff"},
       {{"-d", "-1", "a"}, "give seconds"},
       {{"-d", "1.1234567", "a"}, "give seconds"},

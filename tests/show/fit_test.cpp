@@ -1,4 +1,5 @@
 #include "show/fit.h"
+#include "show/pixel_aspect.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,31 @@ TEST(Fit, NeededSizeIsWhatTheFitUses) {
 }
 
 }  // namespace
+TEST(PixelAspect, TheHeadersSampleAspectIsTheShapeFittingDrawsWith) {
+  struct Case {
+    long displayW, displayH;
+    Size frame;
+    SampleAspect sample;
+    Size photo169;  // a 1920 x 1080 photo letterboxed with that pixel shape
+  };
+  const Case cases[] = {
+      {4, 3, {720, 576}, {59, 54}, {720, 445}},  // DVD's shape, not 4:3 spread over the frame
+      {16, 9, {720, 576}, {118, 81}, {704, 576}},
+      {4, 3, {720, 480}, {10, 11}, {720, 364}},
+      {16, 9, {704, 480}, {40, 33}, {704, 480}},
+      {16, 9, {1280, 720}, {1, 1}, {1280, 720}},
+      {16, 9, {1920, 1088}, {136, 135}, {1920, 1088}},
+      {65537, 1, {2, 65536}, {65535, 1}, {2, 1}},  // terms kept within the header's room
+  };
+  for (const Case& c : cases) {
+    const SampleAspect sample = SampleAspectFor(c.displayW, c.displayH, c.frame);
+    EXPECT_EQ(sample.num, c.sample.num) << c.frame.width << "x" << c.frame.height;
+    EXPECT_EQ(sample.den, c.sample.den) << c.frame.width << "x" << c.frame.height;
+    const FitPlan plan = PlanFit({1920, 1080}, c.frame, FitMode::kLetterbox, PixelAspect(sample));
+    EXPECT_EQ(plan.target, c.photo169) << plan.target.width << "x" << plan.target.height;
+  }
+  EXPECT_EQ(PixelAspect({0, 0}), 1.0);  // unknown: square
+  EXPECT_EQ(PixelAspect({3, 0}), 1.0);
+}
+
 }  // namespace dravik::show

@@ -116,7 +116,7 @@ TEST(FailureE2E, UnusableCommandLinesCreateNoOutput) {
   const Case cases[] = {
       {{"--size", "721x576", "-o", out, good}, "the width must be even"},
       {{"--size", "30000x30000", "-o", out, good}, "too large"},
-      {{"--fps", "24", "--interlaced", "tff", "-o", out, good}, "--interlaced"},
+      {{"--interlaced", "yes", "-o", out, good}, "--interlaced"},
       {{"-o", out}, "no pictures"},
   };
   for (const Case& c : cases) {

@@ -29,6 +29,14 @@ TEST(StreamE2E, RateScanAndSizeOptionsChooseTheHeaderAndFrameCount) {
        38},  // 37.5 rounds up
       {{"--fps", "23.976"}, "YUV4MPEG2 W720 H480 F24000:1001 Ip A0:0 C420jpeg", 72},
       {{"--fps", "60000/1001"}, "YUV4MPEG2 W720 H480 F60000:1001 Ip A0:0 C420jpeg", 180},
+      // Interlaced at any rate, as the option says.
+      {{"--fps", "24", "--interlaced", "tff"}, "YUV4MPEG2 W720 H480 F24:1 It A0:0 C420jpeg", 72},
+      {{"--fps", "50", "--interlaced", "bff", "--size", "1920x1080"},
+       "YUV4MPEG2 W1920 H1080 F50:1 Ib A0:0 C420jpeg",
+       150},
+      {{"--fps", "60000/1001", "--interlaced", "tff", "--aspect", "4:3"},
+       "YUV4MPEG2 W720 H480 F60000:1001 It A10:11 C420jpeg",
+       180},
       // With --aspect, the sample aspect, DVD's for DVD frames.
       {{"--ntsc", "--aspect", "4:3"}, "YUV4MPEG2 W720 H480 F30000:1001 Ip A10:11 C420jpeg", 90},
       {{"--ntsc", "--aspect", "16:9", "--interlaced", "tff"},

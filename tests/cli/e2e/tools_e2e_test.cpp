@@ -35,6 +35,9 @@ TEST(ToolsE2E, FfprobeReadsFrameCountSizeRateAndScan) {
        {{"width", "640"}, {"height", "360"}, {"r_frame_rate", "24/1"}, {"nb_read_frames", "48"}}},
       {{"--fps", "24000/1001", "--aspect", "16:9"},
        {{"r_frame_rate", "24000/1001"}, {"sample_aspect_ratio", "40:33"}, {"nb_read_frames", "48"}}},
+      {{"--fps", "50", "--interlaced", "tff", "--size", "1280x720"},
+       {{"r_frame_rate", "50/1"}, {"nb_read_frames", "100"}, {"field_order", "tt"}}},
+      {{"--fps", "24", "--interlaced", "bff"}, {{"r_frame_rate", "24/1"}, {"field_order", "bb"}}},
   };
   for (const Case& c : cases) {
     const std::string out = TempPath("probe.y4m");
