@@ -146,8 +146,8 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
                  0);
   }
   // The sheet of every picture bounds the thumbnails' memory as well.
-  const StoryboardLayout largest =
-      PlanStoryboard(static_cast<int>(spec.pictures.size()), board.width, spec.frame, spec.pixelAspect);
+  const StoryboardLayout largest = PlanStoryboard(static_cast<int>(spec.pictures.size()), board.width,
+                                                  spec.frame, PixelAspect(spec.sampleAspect));
   if (int64_t{3} * largest.sheetWidth * largest.sheetHeight > kMaxSheetBytes) {
     return Ended(ShowStatus::kRefused,
                  "the storyboard would be " + std::to_string(largest.sheetWidth) + " x " +
