@@ -79,13 +79,13 @@ TEST(PixelAspect, TheHeadersSampleAspectIsTheShapeFittingDrawsWith) {
     Size photo169;  // a 1920 x 1080 photo letterboxed with that pixel shape
   };
   const Case cases[] = {
-      {4, 3, {720, 576}, {59, 54}, {720, 445}},  // DVD's shape, not 4:3 spread over the frame
-      {16, 9, {720, 576}, {118, 81}, {704, 576}},
-      {4, 3, {720, 480}, {10, 11}, {720, 364}},
+      {4, 3, {720, 576}, {59, 54}, {720, 443}},  // DVD's shape, not 4:3 spread over the frame
+      {16, 9, {720, 576}, {118, 81}, {703, 576}},
+      {4, 3, {720, 480}, {10, 11}, {720, 368}},
       {16, 9, {704, 480}, {40, 33}, {704, 480}},
       {16, 9, {1280, 720}, {1, 1}, {1280, 720}},
       {16, 9, {1920, 1088}, {136, 135}, {1920, 1088}},
-      {65537, 1, {2, 65536}, {65535, 1}, {2, 1}},  // terms kept within the header's room
+      {65537, 1, {4, 65536}, {32769, 1}, {4, 65536}},  // terms kept within the header's room
   };
   for (const Case& c : cases) {
     const SampleAspect sample = SampleAspectFor(c.displayW, c.displayH, c.frame);

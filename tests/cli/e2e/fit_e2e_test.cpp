@@ -29,10 +29,10 @@ TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
   const Case cases[] = {
       // 720 x 405: bars of 85 and 86 rows.
       {{}, wide, {{360, 40, false}, {360, 83, false}, {360, 90, true}, {360, 488, true}, {360, 570, false}}},
-      // A 4:3 screen shows frame pixels wider than tall: 720 x 432.
+      // A 4:3 screen shows frame pixels wider than tall (59:54): 720 x 443.
       {{"--aspect", "4:3"}, wide, {{360, 40, false}, {360, 78, true}, {360, 500, true}, {360, 510, false}}},
-      // A 16:9 screen: the picture fills the frame.
-      {{"--aspect", "16:9"}, wide, {{360, 1, true}, {2, 574, true}}},
+      // A 16:9 screen (118:81): 703 x 576, between narrow bars.
+      {{"--aspect", "16:9"}, wide, {{360, 1, true}, {12, 574, true}, {3, 288, false}, {716, 288, false}}},
       // Small pictures grow to 720 x 360, or stay as they are when centred.
       {{}, small, {{2, 288, true}, {717, 288, true}, {360, 100, false}}},
       {{"--fit", "center"}, small, {{360, 288, true}, {300, 288, false}, {360, 255, false}}},
