@@ -26,7 +26,7 @@
    USAGE
      dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
      dravik_writer_create_file(writer, "show.y4m", 720, 576);
-     dravik_writer_append(writer, picture, w, h, 125, cancel);
+     dravik_writer_append(writer, picture, 3 * w * h, w, h, 125, cancel);
      dravik_writer_close(writer);
      dravik_writer_destroy(writer);
 
@@ -54,14 +54,15 @@
      int32_t        dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
                                              int32_t* height, uint64_t* frame_bytes);
      int32_t        dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
-                                         int32_t width, int32_t height, int32_t repeat_count,
-                                         dravik_event* cancel);
+                                         uint64_t picture_bytes, int32_t width, int32_t height,
+                                         int32_t repeat_count, dravik_event* cancel);
      int32_t        dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
                                           uint64_t source_bytes, uint8_t* frame,
                                           uint64_t frame_bytes);
      void           dravik_writer_close(dravik_writer* writer);
-     int32_t        dravik_resample(const uint8_t* picture, int32_t width, int32_t height,
-                                    int32_t new_width, int32_t new_height, uint8_t** resampled);
+     int32_t        dravik_resample(const uint8_t* picture, uint64_t picture_bytes, int32_t width,
+                                    int32_t height, int32_t new_width, int32_t new_height,
+                                    uint8_t** resampled);
      void           dravik_free(void* buffer);
      dravik_event*  dravik_event_create(void);
      int32_t        dravik_event_set(dravik_event* event);
@@ -282,19 +283,24 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
                                                           int32_t* height, uint64_t* frame_bytes);
 
-/* Fits the picture into the frame (as it is at the frame size, centred on
-   the background when no larger, stretched when larger), converts it once
-   and writes repeat_count copies, polling `cancel` (may be null) before
-   each.
+/* Fits the picture of width x height pixels (3 x width x height bytes,
+   bottom row first; picture_bytes is how many the caller holds) into the
+   frame (as it is at the frame size, centred on the background when no
+   larger, stretched when larger), converts it once and writes repeat_count
+   copies, polling `cancel` (may be null) before each. The checks run in the
+   order below, before anything is read, written or allocated:
+     DRAVIK_ERROR_ARGUMENT  writer or picture null;
+     DRAVIK_ERROR_REFUSED   width or height not positive, or 3 x width x
+                            height above 2^31 - 1;
+     DRAVIK_ERROR_ARGUMENT  picture_bytes below 3 x width x height;
+     DRAVIK_ERROR_NOT_OPEN  no frame buffer;
+   and then:
      DRAVIK_OK              every copy written, or a cancel stopped it, or
                             repeat_count <= 0;
-     DRAVIK_ERROR_ARGUMENT  writer or picture null;
-     DRAVIK_ERROR_REFUSED   size not positive or too large (nothing written);
-     DRAVIK_ERROR_NOT_OPEN  no frame buffer (nothing written);
      DRAVIK_ERROR_IO        a write failed; no further copy was written. */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
-                                                      int32_t width, int32_t height, int32_t repeat_count,
-                                                      dravik_event* cancel);
+                                                      uint64_t picture_bytes, int32_t width, int32_t height,
+                                                      int32_t repeat_count, dravik_event* cancel);
 
 /* Converts a picture of exactly the frame size (3 x L bytes) into one I420
    frame (L + 2 x (L / 4) bytes), writing nothing to the output.
@@ -311,15 +317,22 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, co
 DRAVIK_C_API void DRAVIK_CALL dravik_writer_close(dravik_writer* writer);
 
 /* Scales a picture of width x |height| pixels (3 bytes each, rows of
-   width x 3 bytes, row order kept) to W x new_height pixels, W = new_width
-   rounded up to a multiple of 4, into a new buffer stored in *resampled;
-   release it with dravik_free (never the host's own free).
-     DRAVIK_OK              scaled;
+   width x 3 bytes, row order kept; picture_bytes is how many the caller
+   holds) to W x new_height pixels, W = new_width rounded up to a multiple
+   of 4, into a new buffer stored in *resampled; release it with dravik_free
+   (never the host's own free). Checked in this order, before anything is
+   read or allocated; on any failure *resampled is null:
      DRAVIK_ERROR_ARGUMENT  picture or resampled null;
-     DRAVIK_ERROR_REFUSED   a size not positive or too large, or the buffer
-                            cannot be had; *resampled is null. */
-DRAVIK_C_API int32_t DRAVIK_CALL dravik_resample(const uint8_t* picture, int32_t width, int32_t height,
-                                                 int32_t new_width, int32_t new_height, uint8_t** resampled);
+     DRAVIK_ERROR_REFUSED   width, |height|, new_width or new_height not
+                            positive, or either picture above 2^31 - 1
+                            bytes;
+     DRAVIK_ERROR_ARGUMENT  picture_bytes below 3 x width x |height|;
+   and then:
+     DRAVIK_OK              scaled;
+     DRAVIK_ERROR_REFUSED   the buffer cannot be had. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_resample(const uint8_t* picture, uint64_t picture_bytes,
+                                                 int32_t width, int32_t height, int32_t new_width,
+                                                 int32_t new_height, uint8_t** resampled);
 
 /* Releases a buffer that the library returned. Null is ignored. */
 DRAVIK_C_API void DRAVIK_CALL dravik_free(void* buffer);

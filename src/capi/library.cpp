@@ -4,6 +4,7 @@
 
 #include "Dravik.h"
 #include "capi/guard.h"
+#include "capi/picture_size.h"
 #include "dravik_c.h"
 
 using dravik::capi::Guarded;
@@ -54,10 +55,17 @@ DRAVIK_C_API uint32_t DRAVIK_CALL dravik_last_error(void) {
   return static_cast<uint32_t>(GetLastError());
 }
 
-DRAVIK_C_API int32_t DRAVIK_CALL dravik_resample(const uint8_t* picture, int32_t width, int32_t height,
-                                                 int32_t new_width, int32_t new_height, uint8_t** resampled) {
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_resample(const uint8_t* picture, uint64_t picture_bytes,
+                                                 int32_t width, int32_t height, int32_t new_width,
+                                                 int32_t new_height, uint8_t** resampled) {
   if (resampled != nullptr) *resampled = nullptr;
   if (picture == nullptr || resampled == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  // Both sizes before the bytes, so a size too large is refused whatever the buffer.
+  const long long newWidth = (static_cast<long long>(new_width) + 3) & ~3LL;
+  if (!dravik::imaging::PictureSizeFits(newWidth, new_height)) return DRAVIK_ERROR_REFUSED;
+  const long long rows = height < 0 ? -static_cast<long long>(height) : height;
+  const int32_t checked = dravik::capi::CheckPicture(picture_bytes, width, rows);
+  if (checked != DRAVIK_OK) return checked;
   return GuardedCode([&]() -> int32_t {
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;

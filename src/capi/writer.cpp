@@ -2,6 +2,7 @@
 // apart into a result code from what the writer holds afterwards.
 #include "Dravik.h"
 #include "capi/guard.h"
+#include "capi/picture_size.h"
 #include "dravik_c.h"
 
 struct dravik_writer {
@@ -125,9 +126,12 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* w
 }
 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
-                                                      int32_t width, int32_t height, int32_t repeat_count,
-                                                      dravik_event* cancel) {
+                                                      uint64_t picture_bytes, int32_t width, int32_t height,
+                                                      int32_t repeat_count, dravik_event* cancel) {
   if (writer == nullptr || picture == nullptr) return DRAVIK_ERROR_ARGUMENT;
+  // The picture's size and bytes before the writer's state.
+  const int32_t checked = dravik::capi::CheckPicture(picture_bytes, width, height);
+  if (checked != DRAVIK_OK) return checked;
   return GuardedCode([&]() -> int32_t {
     CDravik& dravik = writer->writer;
     SetLastError(0);

@@ -118,6 +118,7 @@ static void NullArguments(void) {
   dravik_stream_format format = {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED};
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
   uint8_t byte = 0;
+  uint8_t pixel[3] = {0, 0, 0};
   uint8_t* resampled = &byte;
   CHECK(writer != NULL);
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_create_file(NULL, "null.y4m", 16, 8));
@@ -128,14 +129,14 @@ static void NullArguments(void) {
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_stream(NULL, &byte, &format, 0));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_stream(writer, &byte, NULL, 0));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size(NULL, NULL, NULL, NULL));
-  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(NULL, &byte, 1, 1, 1, NULL));
-  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(writer, NULL, 1, 1, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(NULL, pixel, sizeof pixel, 1, 1, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(writer, NULL, sizeof pixel, 1, 1, 1, NULL));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(NULL, &byte, 1, &byte, 1));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(writer, NULL, 1, &byte, 1));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(writer, &byte, 1, NULL, 1));
-  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(NULL, 4, 4, 8, 8, &resampled));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(NULL, 48, 4, 4, 8, 8, &resampled));
   CHECK(resampled == NULL);
-  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(&byte, 1, 1, 8, 8, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(pixel, sizeof pixel, 1, 1, 8, 8, NULL));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_event_set(NULL));
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_event_reset(NULL));
   /* Releasing nothing does nothing. */
@@ -162,10 +163,10 @@ static void FramedByPath(void) {
   CHECK_RESULT(DRAVIK_OK, dravik_writer_frame_size(writer, &width, &height, &frameBytes));
   CHECK(width == 8 && height == 4 && frameBytes == 48);
   CHECK_RESULT(DRAVIK_OK, dravik_writer_convert(writer, picture, 96, frame, sizeof frame));
-  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 8, 4, 3, NULL));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 96, 8, 4, 3, NULL));
   dravik_writer_close(writer);
   /* A closed writer has no frame buffer until it is opened again. */
-  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN, dravik_writer_append(writer, picture, 8, 4, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN, dravik_writer_append(writer, picture, 96, 8, 4, 1, NULL));
   dravik_writer_destroy(writer);
 
   stream = ReadAll("framed_by_path.y4m");
@@ -218,7 +219,7 @@ static void HandleOpenings(void) {
         CHECK_RESULT(DRAVIK_OK, dravik_writer_open_stream(writer, output, &format, 0));
         break;
     }
-    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 4, 2, 2, NULL));
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 4 * 2 * 3, 4, 2, 2, NULL));
     dravik_writer_close(writer);
     dravik_writer_destroy(writer);
     stream = ReadAll(cases[i].path);
@@ -254,8 +255,15 @@ static void Refusals(void) {
   CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open(writer, NULL, 16, 8, 1, 0));
   CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_rate(writer, output, 16, 8, -1.0, 0, 0));
   CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_create_file(writer, "refused.y4m", 15, 8));
-  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, picture, 0, 8, 1, NULL));
-  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, picture, 16, -8, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, picture, 16 * 8 * 3, 0, 8, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, -8, 1, NULL));
+  /* The size is checked before the bytes (whose count never overflows), the
+     bytes before the writer's state. */
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_writer_append(writer, picture, 16 * 8 * 3, 65536, 65536, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED,
+               dravik_writer_append(writer, picture, UINT64_MAX, INT32_MAX, INT32_MAX, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(writer, picture, 16 * 8 * 3 - 1, 16, 8, 1, NULL));
   /* The output was never adopted: the host still owns it. */
   dravik_writer_destroy(writer);
   dravik_output_close(output);
@@ -266,10 +274,19 @@ static void Refusals(void) {
 }
 
 static void Conversion(void) {
+  /* Pictures of the frame size, smaller (centred), larger (stretched), and
+     one stored top row first (resampled only: append refuses it). */
+  static const struct {
+    int32_t width;
+    int32_t height;
+  } pictures[] = {{16, 8}, {4, 2}, {20, 10}, {6, -4}};
   uint8_t* picture = Picture(16, 8, 1);
   uint8_t* frame = (uint8_t*)malloc(16 * 8 * 3 / 2 + 1);
   dravik_writer* writer = dravik_writer_create(DRAVIK_RAW);
   void* output = OpenOutput("conversion.yuv");
+  size_t appended = 0;
+  size_t i;
+  Bytes stream;
   CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 16, 8, 1, 0));
   /* Buffers one byte short are refused before anything is read or written. */
   frame[16 * 8 * 3 / 2 - 1] = 0xA5;
@@ -279,8 +296,36 @@ static void Conversion(void) {
   frame[192] = 0x5A;
   CHECK_RESULT(DRAVIK_OK, dravik_writer_convert(writer, picture, 16 * 8 * 3, frame, 193));
   CHECK(frame[192] == 0x5A);
+  /* The same for the pictures that append and resample take. Each buffer is
+     exactly as long as its size needs, so a read past it shows in ASan. */
+  for (i = 0; i < sizeof pictures / sizeof pictures[0]; ++i) {
+    int32_t width = pictures[i].width;
+    int32_t height = pictures[i].height;
+    int32_t rows = height < 0 ? -height : height;
+    uint64_t bytes = (uint64_t)width * (uint64_t)rows * 3;
+    uint8_t* source = Picture(width, rows, 1);
+    uint8_t* resampled = source;
+    CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_resample(source, bytes - 1, width, height, 8, 4, &resampled));
+    CHECK(resampled == NULL);
+    CHECK_RESULT(DRAVIK_OK, dravik_resample(source, bytes, width, height, 8, 4, &resampled));
+    CHECK(resampled != NULL);
+    dravik_free(resampled);
+    if (height > 0) {
+      CHECK_RESULT(DRAVIK_ERROR_ARGUMENT,
+                   dravik_writer_append(writer, source, bytes - 1, width, height, 1, NULL));
+      CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, source, bytes, width, height, 1, NULL));
+      ++appended;
+    } else {
+      CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_append(writer, source, bytes, width, height, 1, NULL));
+    }
+    free(source);
+  }
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
+  /* Only the appends with enough bytes wrote, one frame each. */
+  stream = ReadAll("conversion.yuv");
+  CHECK(stream.size == appended * 192);
+  free(stream.data);
   free(frame);
   free(picture);
 }
@@ -296,10 +341,10 @@ static void Cancel(void) {
   CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 16, 8, 1, 0));
   CHECK_RESULT(DRAVIK_OK, dravik_event_set(cancel));
   /* A set event stops before the first copy, and stays set. */
-  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 50, cancel));
-  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 50, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 50, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 50, cancel));
   CHECK_RESULT(DRAVIK_OK, dravik_event_reset(cancel));
-  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 2, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 2, cancel));
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
   dravik_event_close(cancel);
@@ -371,7 +416,8 @@ static void CancelFromAnotherThread(void) {
     thread = CreateThread(NULL, 0, ReadAndCancel, &reader, 0, NULL);
     CHECK(thread != NULL);
     CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
-    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, kW, kH, kCopies, reader.cancel));
+    CHECK_RESULT(DRAVIK_OK,
+                 dravik_writer_append(writer, picture, kW * kH * 3, kW, kH, kCopies, reader.cancel));
     dravik_writer_close(writer);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -386,7 +432,8 @@ static void CancelFromAnotherThread(void) {
     output = dravik_output_from_fd(ends[1]);
     CHECK(pthread_create(&thread, NULL, ReadAndCancel, &reader) == 0);
     CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
-    CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, kW, kH, kCopies, reader.cancel));
+    CHECK_RESULT(DRAVIK_OK,
+                 dravik_writer_append(writer, picture, kW * kH * 3, kW, kH, kCopies, reader.cancel));
     dravik_writer_close(writer);
     pthread_join(thread, NULL);
     close(ends[0]);
@@ -414,9 +461,9 @@ static void SystemFailures(void) {
   CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_open(writer, broken, 16, 8, 1, 0));
   code = dravik_last_error();
   CHECK(code == 109 || code == 232); /* ERROR_BROKEN_PIPE, ERROR_NO_DATA */
-  CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_append(writer, picture, 16, 8, 3, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 3, NULL));
   /* Nothing to write: nothing fails. */
-  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16, 8, 0, NULL));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 0, NULL));
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
   free(picture);
@@ -428,21 +475,25 @@ static void Resample(void) {
   uint8_t* grown = NULL;
   dravik_writer* writer = dravik_writer_create(DRAVIK_RAW);
   void* output = OpenOutput("resample.yuv");
-  CHECK_RESULT(DRAVIK_OK, dravik_resample(picture, 4, 2, 4, 2, &resampled));
+  CHECK_RESULT(DRAVIK_OK, dravik_resample(picture, 24, 4, 2, 4, 2, &resampled));
   /* The same size gives the same pixels. */
   CHECK(resampled != NULL && memcmp(resampled, picture, 4 * 2 * 3) == 0);
   dravik_free(resampled);
   /* A width of 6 becomes 8; the new buffer is a picture the writer takes. */
-  CHECK_RESULT(DRAVIK_OK, dravik_resample(picture, 4, 2, 6, 4, &grown));
+  CHECK_RESULT(DRAVIK_OK, dravik_resample(picture, 24, 4, 2, 6, 4, &grown));
   CHECK(grown != NULL);
   CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 8, 4, 1, 0));
-  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, grown, 8, 4, 1, NULL));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, grown, 8 * 4 * 3, 8, 4, 1, NULL));
   dravik_free(grown);
   grown = picture;
-  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 4, 2, 0, 4, &grown));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 24, 4, 2, 0, 4, &grown));
   CHECK(grown == NULL);
-  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 0, 2, 8, 4, &grown));
-  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 4, 2, 65536, 65536, &grown));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 24, 0, 2, 8, 4, &grown));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 24, 4, 2, 65536, 65536, &grown));
+  /* Sizes before bytes, as for append; |INT32_MIN| rows are refused, never negated into range. */
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, 1, 65536, 65536, 8, 4, &grown));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_resample(picture, UINT64_MAX, 1, INT32_MIN, 8, 4, &grown));
+  CHECK(grown == NULL);
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
   free(picture);

@@ -50,7 +50,8 @@ TEST(CDoorMemory, AFrameBufferThatCannotBeHadIsNoMemoryAndLeavesTheWriterNotOpen
       result = open(writer, output, dir.File("p"));
     }
     EXPECT_EQ(result, DRAVIK_ERROR_NO_MEMORY);
-    EXPECT_EQ(dravik_writer_append(writer, picture.data(), 64, 32, 1, nullptr), DRAVIK_ERROR_NOT_OPEN);
+    EXPECT_EQ(dravik_writer_append(writer, picture.data(), picture.size(), 64, 32, 1, nullptr),
+              DRAVIK_ERROR_NOT_OPEN);
     dravik_writer_close(writer);
     dravik_writer_destroy(writer);
     // The path opening held a file of its own; the others adopted this one.
@@ -59,16 +60,30 @@ TEST(CDoorMemory, AFrameBufferThatCannotBeHadIsNoMemoryAndLeavesTheWriterNotOpen
   }
 }
 
-TEST(CDoorMemory, AResampleBufferThatCannotBeHadGivesNoBuffer) {
+TEST(CDoorMemory, AResampleBufferThatCannotBeHadGivesNoBufferAndAShortPictureAsksForNone) {
   const std::vector<uint8_t> picture(8 * 4 * 3, 0x40);
-  uint8_t* resampled = nullptr;
-  int32_t result;
-  {
-    AllocFailure fail;
-    result = dravik_resample(picture.data(), 8, 4, 16, 8, &resampled);
+  const struct {
+    size_t bytes;
+    int32_t result;
+    bool allocates;
+  } cases[] = {
+      {picture.size(), DRAVIK_ERROR_REFUSED, true},
+      {picture.size() - 1, DRAVIK_ERROR_ARGUMENT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    uint8_t* resampled = nullptr;
+    int32_t result;
+    unsigned calls;
+    {
+      AllocFailure fail;
+      result = dravik_resample(picture.data(), c.bytes, 8, 4, 16, 8, &resampled);
+      calls = fail.Calls();
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(resampled, nullptr);
+    EXPECT_EQ(calls > 0, c.allocates);
   }
-  EXPECT_EQ(result, DRAVIK_ERROR_REFUSED);
-  EXPECT_EQ(resampled, nullptr);
 }
 
 }  // namespace

@@ -45,14 +45,18 @@ int32_t WriteShowStream(const char* path, OpenOutputFunction openOutput) {
   output = openOutput(path);
   if (output == 0) return DRAVIK_ERROR_IO;
   result = dravik_writer_open_stream(writer, output, &format, 0x00305070u);
-  if (result == DRAVIK_OK) result = dravik_writer_append(writer, small, kSmallWidth, kSmallHeight, 2, cancel);
-  if (result == DRAVIK_OK) result = dravik_writer_append(writer, large, kLargeWidth, kLargeHeight, 1, cancel);
-  if (result == DRAVIK_OK) result = dravik_resample(small, kSmallWidth, kSmallHeight, 50, 40, &resampled);
+  if (result == DRAVIK_OK)
+    result = dravik_writer_append(writer, small, sizeof small, kSmallWidth, kSmallHeight, 2, cancel);
+  if (result == DRAVIK_OK)
+    result = dravik_writer_append(writer, large, sizeof large, kLargeWidth, kLargeHeight, 1, cancel);
+  if (result == DRAVIK_OK)
+    result = dravik_resample(small, sizeof small, kSmallWidth, kSmallHeight, 50, 40, &resampled);
   /* 50 becomes 52: centred, on the background. */
-  if (result == DRAVIK_OK) result = dravik_writer_append(writer, resampled, 52, 40, 1, cancel);
+  if (result == DRAVIK_OK) result = dravik_writer_append(writer, resampled, 52 * 40 * 3, 52, 40, 1, cancel);
   dravik_free(resampled);
   if (result == DRAVIK_OK) result = dravik_event_set(cancel);
-  if (result == DRAVIK_OK) result = dravik_writer_append(writer, large, kLargeWidth, kLargeHeight, 5, cancel);
+  if (result == DRAVIK_OK)
+    result = dravik_writer_append(writer, large, sizeof large, kLargeWidth, kLargeHeight, 5, cancel);
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
   dravik_event_close(cancel);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (writer == NULL) return Fail("dravik_writer_create", DRAVIK_ERROR_NO_MEMORY);
   result = dravik_writer_create_file(writer, argv[1], WIDTH, HEIGHT);
   if (result != DRAVIK_OK) return Fail("dravik_writer_create_file", result);
-  result = dravik_writer_append(writer, picture, WIDTH, HEIGHT, FRAMES, NULL);
+  result = dravik_writer_append(writer, picture, sizeof picture, WIDTH, HEIGHT, FRAMES, NULL);
   if (result != DRAVIK_OK) return Fail("dravik_writer_append", result);
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);

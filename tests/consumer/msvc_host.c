@@ -14,7 +14,7 @@ void __cdecl mainCRTStartup(void) {
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
   int32_t result = writer != 0 ? DRAVIK_OK : DRAVIK_ERROR_NO_MEMORY;
   if (result == DRAVIK_OK) result = dravik_writer_create_file(writer, "msvc.y4m", 64, 48);
-  if (result == DRAVIK_OK) result = dravik_writer_append(writer, picture, 64, 48, 2, 0);
+  if (result == DRAVIK_OK) result = dravik_writer_append(writer, picture, sizeof picture, 64, 48, 2, 0);
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
   ExitProcess((unsigned int)-result);
