@@ -97,6 +97,54 @@ def _bytes(array):
     return array.ctypes.data_as(_library.BYTES)
 
 
+def _picture_bytes(data):
+    """A pointer to the bytes of `data` (a C-contiguous array, bytes or any
+    other buffer) and how many there are: the library reads no more."""
+    array = np.frombuffer(data, np.uint8)
+    return _bytes(array), array.nbytes
+
+
+def _raise_for_picture(result, size, width, height, what):
+    """Raises for a call on a picture of `size` bytes that failed: a buffer
+    too small for the width x |height| picture is told in numbers."""
+    needed = 3 * width * abs(height)
+    if result == ERROR_ARGUMENT and size < needed:
+        raise ValueError(
+            "%s: a %dx%d picture needs %d bytes; the buffer holds %d" % (what, width, abs(height), needed, size)
+        )
+    _raise_for(result, what)
+
+
+def _append(writer, data, width, height, count, event):
+    """Appends the picture held in `data` (bottom row first)."""
+    pointer, size = _picture_bytes(data)
+    result = lib.dravik_writer_append(writer, pointer, size, width, height, count, event)
+    if result != OK:
+        _raise_for_picture(result, size, width, height, "dravik: writing the stream failed")
+
+
+def _resample(data, width, height, new_width, new_height):
+    """The picture held in `data` in a new (new_height, W, 3) array, W =
+    new_width rounded up to a multiple of 4."""
+    pointer, size = _picture_bytes(data)
+    out = _library.BYTES()
+    result = lib.dravik_resample(pointer, size, width, height, new_width, new_height, ctypes.byref(out))
+    if result != OK:
+        _raise_for_picture(
+            result,
+            size,
+            width,
+            height,
+            "dravik: cannot resample a %dx%d picture to %dx%d" % (width, height, new_width, new_height),
+        )
+    try:
+        padded = (new_width + 3) // 4 * 4
+        view = np.ctypeslib.as_array(out, shape=(padded * new_height * 3,))
+        return view.reshape(new_height, padded, 3).copy()
+    finally:
+        lib.dravik_free(out)
+
+
 def _output_from_descriptor(fd):
     """An output of the library's that holds a descriptor (Linux) or handle
     (Windows) of its own for `fd`; the caller keeps `fd`."""
@@ -334,11 +382,9 @@ class Writer:
         self._acquire()
         try:
             height, width = picture.shape[:2]
-            result = lib.dravik_writer_append(self._writer, _bytes(picture), width, height, count, event)
+            _append(self._writer, picture, width, height, count, event)
         finally:
             self._lock.release()
-        if result != OK:
-            _raise_for(result, "dravik: writing the stream failed")
 
     def convert(self, picture, *, bottom_up=False):
         """Converts a picture of exactly the frame size into one I420 frame,
@@ -390,14 +436,4 @@ def resample(picture, width, height):
     new_width = _int32(width, "width", 1)
     new_height = _int32(height, "height", 1)
     rows, columns = picture.shape[:2]
-    out = _library.BYTES()
-    result = lib.dravik_resample(_bytes(picture), columns, rows, new_width, new_height, ctypes.byref(out))
-    if result != OK:
-        _raise_for(result, "dravik: cannot resample a %dx%d picture to %dx%d" % (columns, rows, width, height))
-    try:
-        padded = (new_width + 3) // 4 * 4
-        size = padded * new_height * 3
-        view = np.ctypeslib.as_array(out, shape=(size,))
-        return view.reshape(new_height, padded, 3).copy()
-    finally:
-        lib.dravik_free(out)
+    return _resample(picture, columns, rows, new_width, new_height)

@@ -143,6 +143,31 @@ def test_bad_arguments_are_refused_and_nothing_is_written(stream, arguments, err
         assert stream.stat().st_size == header
 
 
+# The calls under append and resample, on a buffer of any kind: a 64 x 48 picture.
+PICTURE_CALLS = {
+    "append": lambda writer, data: dravik._writer._append(writer._writer, data, 64, 48, 1, None),
+    "resample": lambda writer, data: dravik._writer._resample(data, 64, 48, 32, 24),
+}
+
+
+@pytest.mark.parametrize("call", sorted(PICTURE_CALLS))
+def test_a_bytes_object_one_byte_short_is_refused_and_exactly_enough_works(stream, call):
+    data = bytes(range(256)) * 36  # 3 x 64 x 48
+    with dravik.Writer(stream, 64, 48) as writer:
+        header = stream.stat().st_size
+        with pytest.raises(ValueError, match="a 64x48 picture needs 9216 bytes; the buffer holds 9215"):
+            PICTURE_CALLS[call](writer, data[:-1])
+        assert stream.stat().st_size == header
+        result = PICTURE_CALLS[call](writer, data)
+        expected = writer.convert(np.frombuffer(data, np.uint8).reshape(48, 64, 3), bottom_up=True)
+    written = frames(stream)[1]
+    if call == "append":
+        assert len(written) == 1
+        np.testing.assert_array_equal(written[0], expected)
+    else:
+        assert written == [] and result.shape == (24, 32, 3)
+
+
 @pytest.mark.parametrize(
     "arguments, message",
     [
