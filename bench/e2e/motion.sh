@@ -9,28 +9,15 @@
 # BENCH_DIR picks the folder for the pictures (default: a new temporary one);
 # BENCH_RUNS the runs per case (default 3, the best is kept).
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-dravik=${1:-$root/build/linux-bench/bin/dravik}
+. "$(dirname "$0")/common.sh"
+find_dravik "${1:-}"
 runs=${BENCH_RUNS:-3}
-if [ ! -x "$dravik" ]; then
-    echo "no program at $dravik: build it first (cmake --build --preset linux-bench)" >&2
-    exit 1
-fi
-dravik=$(cd "$(dirname "$dravik")" && pwd)/$(basename "$dravik")
-if ! command -v ffmpeg >/dev/null 2>&1; then
-    echo "ffmpeg is needed to make the photos (and for the comparison)" >&2
-    exit 1
-fi
-work=${BENCH_DIR:-$(mktemp -d)}
-mkdir -p "$work"
-cd "$work"
+need ffmpeg "ffmpeg is needed to make the photos (and for the comparison)"
+enter_work
 
-# Photo-like pictures: a fractal scene with film grain, a different one each.
+make_photos keep
 inputs=
 for i in 0 1 2 3 4 5 6 7 8 9; do
-    [ -f "photo$i.jpg" ] || ffmpeg -v error -y -f lavfi \
-        -i "mandelbrot=size=1920x1080:start_scale=$((i + 2)):start_x=-0.7$i" \
-        -vf "noise=alls=6:allf=t,eq=saturation=1.3" -frames:v 1 -q:v 3 "photo$i.jpg"
     inputs="$inputs -i photo$i.jpg"
 done
 
@@ -73,23 +60,7 @@ graph() {
     echo "$g"
 }
 
-# Best wall time of $runs runs of a shell command, in seconds.
-best() {
-    best_time=
-    n=0
-    while [ $n -lt "$runs" ]; do
-        start=$(date +%s.%N)
-        sh -c "$1"
-        end=$(date +%s.%N)
-        best_time=$(awk -v s="$start" -v e="$end" -v b="$best_time" \
-            'BEGIN { t = e - s; if (b == "" || t < b) b = t; printf "%.3f", b }')
-        n=$((n + 1))
-    done
-    echo "$best_time"
-}
-
 fps() { awk -v f="$1" -v t="$2" 'BEGIN { printf "%.0f", f / t }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) processors," \
     "load $(cut -d' ' -f1 /proc/loadavg); BENCH_RUNS=$runs"
