@@ -6,38 +6,11 @@
 
 #include <wincodec.h>  // after windows.h, whose types it uses
 
+#include "com.h"
 #include "sheet_png.h"
 
 namespace dravik::show {
 namespace {
-
-template <class T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (pointer_) pointer_->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** Out() { return &pointer_; }
-  T* Get() const { return pointer_; }
-  T* operator->() const { return pointer_; }
-
- private:
-  T* pointer_ = nullptr;
-};
-
-class ComSession {
- public:
-  ComSession() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-  ~ComSession() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-
- private:
-  HRESULT result_;
-};
 
 void Check(HRESULT result, const char* step) {
   if (SUCCEEDED(result)) return;

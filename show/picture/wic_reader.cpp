@@ -9,26 +9,10 @@
 
 #include <wincodec.h>  // after windows.h, whose types it uses
 
+#include "../com.h"
+
 namespace dravik::show {
 namespace {
-
-// Owns one COM interface pointer.
-template <class T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (pointer_) pointer_->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** Out() { return &pointer_; }
-  T* Get() const { return pointer_; }
-  T* operator->() const { return pointer_; }
-
- private:
-  T* pointer_ = nullptr;
-};
 
 // The decoder's own reduced decoding (a JPEG's DCT scaling). MinGW-w64's
 // wincodec.h does not declare it.
@@ -104,20 +88,6 @@ bool ReadReduced(IWICBitmapFrameDecode& frame, UINT width, UINT height, Size nee
   }
   return true;
 }
-
-// COM on the calling thread, for the life of the object.
-class ComSession {
- public:
-  ComSession() : result_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-  ~ComSession() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  // Also usable when the thread had joined COM in another mode.
-  bool Usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT result_;
-};
 
 // COM and a factory for each thread that reads pictures; the factory is
 // released before COM ends.
