@@ -1,10 +1,10 @@
 #include <csetjmp>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <png.h>
 
+#include "png_error.h"
 #include "sheet_png.h"
 
 namespace dravik::show {
@@ -14,17 +14,9 @@ struct Encoder {
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<unsigned char> bytes;
-  char message[200] = "";
+  PngError error;
   ~Encoder() { png_destroy_write_struct(&png, &info); }
 };
-
-void OnError(png_structp png, png_const_charp text) {
-  auto* encoder = static_cast<Encoder*>(png_get_error_ptr(png));
-  std::snprintf(encoder->message, sizeof encoder->message, "%s", text);
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void Append(png_structp png, png_bytep data, png_size_t count) {
   std::vector<unsigned char>& bytes = static_cast<Encoder*>(png_get_io_ptr(png))->bytes;
@@ -50,7 +42,7 @@ bool Encode(Encoder& e, int width, int height, png_bytepp rows) {
 
 std::vector<unsigned char> EncodePng(int width, int height, const unsigned char* bgr) {
   Encoder e;
-  e.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, OnError, OnWarning);
+  e.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e.error, OnPngError, OnPngWarning);
   if (e.png) e.info = png_create_info_struct(e.png);
   if (!e.info) throw EncodeError("not enough memory to encode the PNG");
   std::vector<png_bytep> rows(height);
@@ -59,7 +51,7 @@ std::vector<unsigned char> EncodePng(int width, int height, const unsigned char*
   }
   try {
     if (!Encode(e, width, height, rows.data()))
-      throw EncodeError(std::string("cannot encode the PNG: ") + e.message);
+      throw EncodeError(std::string("cannot encode the PNG: ") + e.error.text);
   } catch (const std::bad_alloc&) {
     throw EncodeError("not enough memory to encode the PNG");
   }

@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "../png_error.h"
+
 namespace dravik::show {
 namespace {
 
@@ -20,17 +22,9 @@ struct Decoder {
   png_structp png = nullptr;
   png_infop info = nullptr;
   Source source{};
-  char message[200] = "";
+  PngError error;
   ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
 };
-
-void OnError(png_structp png, png_const_charp text) {
-  auto* decoder = static_cast<Decoder*>(png_get_error_ptr(png));
-  std::snprintf(decoder->message, sizeof decoder->message, "%s", text);
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
   Source& source = static_cast<Decoder*>(png_get_io_ptr(png))->source;
@@ -76,14 +70,14 @@ unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
 
 Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   Decoder d;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.error, OnPngError, OnPngWarning);
   if (d.png) d.info = png_create_info_struct(d.png);
   if (!d.info) throw PictureError("not enough memory to read the PNG");
   d.source = {data, size, 0};
 
   png_uint_32 width = 0, height = 0;
   bool alpha = false;
-  if (!ReadHeader(d, width, height, alpha)) throw PictureError(std::string("corrupt PNG: ") + d.message);
+  if (!ReadHeader(d, width, height, alpha)) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
   Picture picture = AllocatePicture(width, height);
   const size_t channels = alpha ? 4 : 3;
   std::vector<unsigned char> withAlpha;
@@ -92,7 +86,7 @@ Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   // The top row of the file lands in the last row of memory.
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (size_t{height} - 1 - y) * width * channels;
-  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.message);
+  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
 
   if (alpha) {
     const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF,
