@@ -93,6 +93,15 @@ FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                     PixelAspect(spec.sampleAspect));
 }
 
+PictureQueue ShowPictureQueue(const ShowSpec& spec) {
+  return PictureQueue(
+      spec.pictures.size(),
+      [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
+        return PrepareShowPicture(spec, index, makeRoom);
+      },
+      PictureWorkers());
+}
+
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
   std::vector<int64_t> durations;
   for (const PictureEntry& entry : spec.pictures) {
@@ -138,12 +147,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   };
 
   const int pictures = static_cast<int>(spec.pictures.size());
-  PictureQueue queue(
-      spec.pictures.size(),
-      [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
-        return PrepareShowPicture(spec, index, makeRoom);
-      },
-      PictureWorkers());
+  PictureQueue queue = ShowPictureQueue(spec);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
     if (IsSet(cancel)) break;

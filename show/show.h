@@ -23,6 +23,7 @@
 #include "fit.h"
 #include "fitted_picture.h"
 #include "motion.h"
+#include "picture_queue.h"
 #include "pixel_aspect.h"
 
 namespace dravik::show {
@@ -115,6 +116,10 @@ struct ShowResult {
 // takes it; throws PictureError. Safe to call from several threads.
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                                  const std::function<void(uint64_t)>& makeRoom);
+
+// The show's pictures, made by PrepareShowPicture ahead of the caller on
+// PictureWorkers() threads.
+PictureQueue ShowPictureQueue(const ShowSpec& spec);
 
 // Writes the show. The output is created (or truncated) only once the
 // first picture has been read. cancel is a manual-reset event that the caller may set

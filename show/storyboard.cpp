@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,12 +167,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
   const StoryboardLayout one = PlanStoryboard(1, board.width, frame, PixelAspect(spec.sampleAspect));
   const size_t thumbBytes = size_t{3} * one.thumbWidth * one.thumbHeight;
   std::vector<std::vector<unsigned char>> thumbs;
-  PictureQueue queue(
-      spec.pictures.size(),
-      [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
-        return PrepareShowPicture(spec, index, makeRoom);
-      },
-      PictureWorkers());
+  PictureQueue queue = ShowPictureQueue(spec);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
     if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) break;
