@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "display/convert.h"
 #include "tessaline/cpu.h"
+#include "time_keeper.h"
 
 #ifdef BENCH_HAVE_LIBYUV
 #  include <libyuv.h>
@@ -19,6 +19,7 @@
 
 namespace {
 
+using bench::TimeKeeper;
 using dravik::display::Format;
 using tessaline::CpuLevel;
 
@@ -122,36 +123,6 @@ void LibyuvScaleThenArgb(benchmark::State& state, Size s) {
 }
 #endif
 
-// The console output, plus each benchmark's CPU time (the median when
-// repeated), for the ratios printed at the end.
-class TimeKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedCPUTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
-        times_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  std::string Ratio(const std::string& ours, const std::string& theirs) const {
-    if (times_.count(ours) == 0 || times_.count(theirs) == 0) return "    -";
-    char text[16];
-    std::snprintf(text, sizeof text, "%5.2f", times_.at(ours) / times_.at(theirs));
-    return text;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 const char* const kFamilyNames[] = {"", "BottomUp", "Doubled"};
 
 std::string OursName(const std::string& format, int family, CpuLevel level, const Size& s) {
@@ -221,7 +192,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper;
+  TimeKeeper keeper(TimeKeeper::Clock::kCpu);
   benchmark::RunSpecifiedBenchmarks(&keeper);
   PrintRatios(keeper);
   benchmark::Shutdown();

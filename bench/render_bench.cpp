@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "render/render.h"
 #include "rows.h"
+#include "time_keeper.h"
 
 #ifdef BENCH_HAVE_PIXMAN
 #  include <pixman.h>
@@ -22,6 +22,7 @@
 
 namespace {
 
+using bench::TimeKeeper;
 using dravik::show::render::Canvas;
 using dravik::show::render::FrameGeometry;
 using dravik::show::render::PictureView;
@@ -153,29 +154,6 @@ std::string PixmanName(const Geometry& g, int bytes) {
   return std::string("pixman_bilinear/1920x1080_to_") + g.name + "/" + std::to_string(8 * bytes) + "bit";
 }
 
-// The console output, plus each benchmark's time: the median when repeated.
-class TimeKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && medians_.count(run.run_name.str()) == 0)) {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        if (median) medians_[run.run_name.str()] = true;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  bool Has(const std::string& name) const { return times_.count(name) != 0; }
-  double Time(const std::string& name) const { return times_.at(name); }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
   std::printf(
       "\nRenderWindow (24-bit frames) time over pixman's bilinear transform (one thread), same run:\n");
@@ -236,7 +214,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Prepare/4000x3000", PrepareOnce, 4000, 3000)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper;
+  TimeKeeper keeper(TimeKeeper::Clock::kReal);
   benchmark::RunSpecifiedBenchmarks(&keeper);
   PrintRatios(keeper, best);
   benchmark::Shutdown();

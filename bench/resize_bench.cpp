@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "operations.h"
+#include "time_keeper.h"
 
 #ifdef BENCH_HAVE_OPENCV
 #  include <opencv2/core.hpp>
@@ -18,6 +18,7 @@
 
 namespace {
 
+using bench::TimeKeeper;
 using tessaline::CpuLevel;
 
 struct Geometry {
@@ -82,31 +83,6 @@ std::string OpenCvName(const Geometry& g) {
   return std::string("OpenCV_resize/") + g.name;
 }
 
-// The console output, plus each benchmark's time: the median when repeated.
-class TimeKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && !HasMedian(run))) {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        if (median) medians_[run.run_name.str()] = true;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  bool Has(const std::string& name) const { return times_.count(name) != 0; }
-  double Time(const std::string& name) const { return times_.at(name); }
-
- private:
-  bool HasMedian(const Run& run) const { return medians_.count(run.run_name.str()) != 0; }
-
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
   std::printf("\nResize time over OpenCV cv::resize INTER_LINEAR (one thread), same run:\n");
   for (const Geometry& g : kGeometries) {
@@ -141,7 +117,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper;
+  TimeKeeper keeper(TimeKeeper::Clock::kReal);
   benchmark::RunSpecifiedBenchmarks(&keeper);
   PrintRatios(keeper, best);
   benchmark::Shutdown();

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Dravik.h"
 #include "operations.h"
 #include "tessaline/cpu.h"
+#include "time_keeper.h"
 
 #ifdef BENCH_HAVE_LIBYUV
 #  include <libyuv.h>
@@ -23,6 +23,7 @@
 
 namespace {
 
+using bench::TimeKeeper;
 using tessaline::CpuLevel;
 
 struct Size {
@@ -209,38 +210,6 @@ std::string ImageToYuvName() {
   return std::string("ImageToYUV_") + tessaline::CpuLevelName(tessaline::CappedCpuLevel());
 }
 
-// The console output, plus each benchmark's CPU time (one thread, so preemption by
-// other processes is left out): the median when repeated.
-class TimeKeeper : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string name = run.run_name.str();
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median) {
-        times_[name] = run.GetAdjustedCPUTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
-        times_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // Time of ours over time of theirs, or a dash when either did not run.
-  std::string Ratio(const std::string& ours, const std::string& theirs) const {
-    if (times_.count(ours) == 0 || times_.count(theirs) == 0) return "    -";
-    char text[16];
-    std::snprintf(text, sizeof text, "%5.2f", times_.at(ours) / times_.at(theirs));
-    return text;
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 void PrintRow(const TimeKeeper& keeper, const std::string& label, const std::string& operation,
               const char* baseline) {
   std::printf("  %-40s", label.c_str());
@@ -298,7 +267,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper;
+  TimeKeeper keeper(TimeKeeper::Clock::kCpu);
   benchmark::RunSpecifiedBenchmarks(&keeper);
   PrintRatios(keeper);
   benchmark::Shutdown();
