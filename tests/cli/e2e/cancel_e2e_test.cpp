@@ -33,12 +33,8 @@ TEST(CancelE2E, CtrlCEndsAFileAfterAWholeFrame) {
   std::vector<std::string> args = kLongShow;
   args.insert(args.end(), {"-o", out, picture});
   Running running(args, {});
-  // Wait until the stream is under way.
-  for (int i = 0; i < 5000 && FileSize(out) < 20 * kRecord; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  running.Interrupt();
-  const Finished finished = running.Wait();
+  // Once the stream is under way.
+  const Finished finished = InterruptOnceWritten(running, out, 20 * kRecord);
   ASSERT_TRUE(finished.exited);
   EXPECT_EQ(finished.status, 130);
   const Stream stream = FramedFile(out);

@@ -280,11 +280,7 @@ TEST(MotionE2E, CtrlCEndsAMovingShowAfterAWholeFrame) {
   const size_t record = 6 + 352 * 288 * 3 / 2;
   Running running({"-q", "--pal", "--size", "352x288", "-d", "130", "--motion", "zoom-in", "-o", out, red},
                   {});
-  for (int i = 0; i < 5000 && FileSize(out) < 20 * record; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  running.Interrupt();
-  const Finished finished = running.Wait();
+  const Finished finished = InterruptOnceWritten(running, out, 20 * record);
   ASSERT_TRUE(finished.exited);
   EXPECT_EQ(finished.status, 130);
   const Stream stream = FramedFile(out);

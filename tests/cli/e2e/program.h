@@ -60,6 +60,9 @@ std::string TempPath(const std::string& name);
 std::string ReadText(const std::string& path);
 bool FileExists(const std::string& path);
 size_t FileSize(const std::string& path);  // 0 when missing (Linux, for the cancel tests)
+// Waits, for about 5 s at most, until the file at path holds bytes, then
+// sends Ctrl-C and waits for the end (Linux, for the cancel tests).
+Finished InterruptOnceWritten(Running& running, const std::string& path, size_t bytes);
 
 }  // namespace e2e
 

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 
 #include "support/test_pictures.h"
 
@@ -114,6 +116,14 @@ bool FileExists(const std::string& path) {
 size_t FileSize(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+Finished InterruptOnceWritten(Running& running, const std::string& path, size_t bytes) {
+  for (int i = 0; i < 5000 && FileSize(path) < bytes; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  running.Interrupt();
+  return running.Wait();
 }
 
 }  // namespace e2e
