@@ -87,11 +87,6 @@ unsigned char MaskedChannel(uint32_t pixel, uint32_t mask) {
   return static_cast<unsigned char>((uint64_t{value} * 255 + max / 2) / max);
 }
 
-// Blends one 8-bit channel onto the background.
-unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
-  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
-}
-
 }  // namespace
 
 bool LooksLikeBmp(const unsigned char* data, size_t size) {
@@ -175,7 +170,7 @@ Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
         target[2] = MaskedChannel(pixel, header.masks[0]);
         if (alpha) {
           const unsigned opacity = MaskedChannel(pixel, alphaMask);
-          for (int c = 0; c < 3; ++c) target[c] = Over(target[c], opacity, backgroundBgr[c]);
+          for (int c = 0; c < 3; ++c) target[c] = BlendChannel(target[c], opacity, backgroundBgr[c]);
         }
       } else {
         const uint64_t bit = static_cast<uint64_t>(x) * bits;

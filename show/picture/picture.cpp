@@ -29,4 +29,13 @@ Picture AllocatePicture(int64_t width, int64_t height) {
   return picture;
 }
 
+void BlendOntoBackground(const unsigned char* bgra, size_t count, unsigned background, unsigned char* bgr) {
+  const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF, red = background & 0xFF;
+  for (size_t i = 0; i < count; ++i, bgra += 4, bgr += 3) {
+    bgr[0] = BlendChannel(bgra[0], bgra[3], blue);
+    bgr[1] = BlendChannel(bgra[1], bgra[3], green);
+    bgr[2] = BlendChannel(bgra[2], bgra[3], red);
+  }
+}
+
 }  // namespace dravik::show

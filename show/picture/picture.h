@@ -38,6 +38,15 @@ size_t CheckedPictureBytes(int64_t width, int64_t height);
 // A picture of this size with its pixels allocated (zero).
 Picture AllocatePicture(int64_t width, int64_t height);
 
+// One 8-bit channel of opacity alpha blended onto a background channel.
+inline unsigned char BlendChannel(unsigned value, unsigned alpha, unsigned background) {
+  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
+}
+
+// count pixels of B,G,R,A from bgra blended onto background (0x00BBGGRR),
+// as B,G,R into bgr.
+void BlendOntoBackground(const unsigned char* bgra, size_t count, unsigned background, unsigned char* bgr);
+
 }  // namespace dravik::show
 
 #endif

@@ -61,11 +61,6 @@ bool ReadRows(Decoder& d, png_bytepp rows) {
   return true;
 }
 
-// Blends one 8-bit channel onto the background.
-unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
-  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
-}
-
 }  // namespace
 
 Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
@@ -88,17 +83,7 @@ Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (size_t{height} - 1 - y) * width * channels;
   if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
 
-  if (alpha) {
-    const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF,
-                   red = background & 0xFF;
-    const unsigned char* in = withAlpha.data();
-    unsigned char* out = picture.bgr.data();
-    for (size_t i = 0, count = size_t{width} * height; i < count; ++i, in += 4, out += 3) {
-      out[0] = Over(in[0], in[3], blue);
-      out[1] = Over(in[1], in[3], green);
-      out[2] = Over(in[2], in[3], red);
-    }
-  }
+  if (alpha) BlendOntoBackground(withAlpha.data(), size_t{width} * height, background, picture.bgr.data());
   return picture;
 }
 

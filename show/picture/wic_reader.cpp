@@ -112,11 +112,6 @@ IWICImagingFactory& Factory() {
   return *imaging.Factory();
 }
 
-// Blends one 8-bit channel onto the background.
-unsigned char Over(unsigned value, unsigned alpha, unsigned background) {
-  return static_cast<unsigned char>((value * alpha + background * (255 - alpha) + 127) / 255);
-}
-
 }  // namespace
 
 Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, unsigned background,
@@ -164,7 +159,6 @@ Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, un
                               WICBitmapPaletteTypeCustom),
         kind, "converting to 32-bit BGRA");
 
-  const unsigned blue = (background >> 16) & 0xFF, green = (background >> 8) & 0xFF, red = background & 0xFF;
   const UINT stride = width * 4;
   std::vector<BYTE> band(size_t{stride} * std::min(kBandRows, height));
   for (UINT top = 0; top < height; top += kBandRows) {
@@ -172,13 +166,8 @@ Picture ReadWithWic(const unsigned char* data, size_t size, const char* kind, un
     const WICRect rect{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(rows)};
     Check(converter->CopyPixels(&rect, stride, stride * rows, band.data()), kind, "decoding the pixels");
     for (UINT row = 0; row < rows; ++row) {
-      const BYTE* in = band.data() + size_t{row} * stride;
-      unsigned char* out = RowFromTop(picture, top + row);
-      for (UINT x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = Over(in[0], in[3], blue);
-        out[1] = Over(in[1], in[3], green);
-        out[2] = Over(in[2], in[3], red);
-      }
+      BlendOntoBackground(band.data() + size_t{row} * stride, width, background,
+                          RowFromTop(picture, top + row));
     }
   }
   return picture;
