@@ -190,11 +190,5 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper(TimeKeeper::Clock::kCpu);
-  benchmark::RunSpecifiedBenchmarks(&keeper);
-  PrintRatios(keeper);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenPrintRatios(argc, argv, TimeKeeper::Clock::kCpu, PrintRatios);
 }

@@ -212,11 +212,6 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("Prepare/1920x1080", PrepareOnce, 1920, 1080)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Prepare/4000x3000", PrepareOnce, 4000, 3000)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper(TimeKeeper::Clock::kReal);
-  benchmark::RunSpecifiedBenchmarks(&keeper);
-  PrintRatios(keeper, best);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenPrintRatios(argc, argv, TimeKeeper::Clock::kReal,
+                                   [best](const TimeKeeper& keeper) { PrintRatios(keeper, best); });
 }

@@ -115,11 +115,6 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimeKeeper keeper(TimeKeeper::Clock::kReal);
-  benchmark::RunSpecifiedBenchmarks(&keeper);
-  PrintRatios(keeper, best);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunThenPrintRatios(argc, argv, TimeKeeper::Clock::kReal,
+                                   [best](const TimeKeeper& keeper) { PrintRatios(keeper, best); });
 }

@@ -54,6 +54,20 @@ class TimeKeeper : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
+// For main, once the benchmarks are registered: runs them with the command
+// line's options, then print(keeper) prints the ratios. Returns the exit
+// status.
+template <class Print>
+int RunThenPrintRatios(int& argc, char** argv, TimeKeeper::Clock clock, Print print) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TimeKeeper keeper(clock);
+  benchmark::RunSpecifiedBenchmarks(&keeper);
+  print(keeper);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace bench
 
 #endif
