@@ -57,7 +57,9 @@ TEST(CancelE2E, CtrlCEndsAPipeAfterAWholeFrameAndClosesIt) {
     if (std::fscanf(limit, "%zu", &largest) != 1) largest = 0;
     std::fclose(limit);
   }
-  if (largest >= (1u << 20)) EXPECT_GT(running.StdoutPipeBuffer(), 64u << 10);  // the default
+  if (largest >= (1u << 20)) {
+    EXPECT_GT(running.StdoutPipeBuffer(), 64u << 10);  // the default
+  }
 #endif
   running.Interrupt();
   for (std::string more; !(more = running.ReadStdout(1 << 20)).empty();) stream += more;
