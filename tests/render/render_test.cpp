@@ -208,7 +208,9 @@ TEST(Geometry, ThePicturesEdgesMoveSmoothlyOverTheBackground) {
       EXPECT_NEAR(shown, std::min(right, 200.0) - std::max(left, 0.0), 0.02)
           << "x " << w.x << ", zoom " << zoom;
       for (int x = 0; x < frame.width; ++x) {
-        if (x + 1 <= left || x >= right) ASSERT_EQ(canvas.At(x, 10)[0], 0) << x;
+        if (x + 1 <= left || x >= right) {
+          ASSERT_EQ(canvas.At(x, 10)[0], 0) << x;
+        }
       }
     }
   }

@@ -111,12 +111,12 @@ TEST(Motion, AutoScrollsPanoramasPansPortraitsAndCapsItsSpeed) {
 }
 
 TEST(Motion, PathsFollowTheirCurves) {
-  const MotionPath zoom{{0, 0, 1600, 900}, {400, 225, 800, 450}, Curve::kLinear};
+  const MotionPath zoom{{0, 0, 1600, 900}, {400, 225, 800, 450}, Curve::kLinear, std::nullopt};
   // Constant factor per step; the centre stays.
   const double half = std::sqrt(0.5);
   ExpectWindow(zoom.At(0.5), 800 * (1 - half), 450 * (1 - half), 1600 * half, 900 * half);
   ExpectWindow(zoom.At(1), 400, 225, 800, 450);
-  const MotionPath pan{{0, 0, 800, 450}, {800, 0, 800, 450}, Curve::kLinear};
+  const MotionPath pan{{0, 0, 800, 450}, {800, 0, 800, 450}, Curve::kLinear, std::nullopt};
   EXPECT_DOUBLE_EQ(pan.At(0.25).x, 200);
 
   for (Curve curve : {Curve::kLinear, Curve::kSmooth, Curve::kDelayed}) {
