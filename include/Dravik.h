@@ -38,8 +38,11 @@
      int  InitYUVStream(HANDLE h, const DravikStreamFormat* format,
                         unsigned int background);
      int  ImageToYUV(const unsigned char* source, unsigned char* frame);
+     int  ConvertToYUV(const unsigned char* source, unsigned char* frame) const;
      int  AppendFrame(const unsigned char* picture, int width, int height,
                       int repeatCount, void* cancelEvent);
+     int  AppendYUVFrame(const unsigned char* frame, int repeatCount,
+                         void* cancelEvent);
      void CloseFile();
      int  ResampleBitmap(const unsigned char* picture, BITMAPINFOHEADER header,
                          unsigned char** resampled, int newWidth, int newHeight);
@@ -101,7 +104,7 @@
    Opening calls return 1 on success, 0 on failure. AppendFrame returns 1
    when every copy asked for was written or a cancel stopped it, 0 when a
    write to the output failed (no further copy is written) or the writer or
-   the arguments cannot be used. InitYUV and InitYUVStream adopt the
+   the arguments cannot be used; AppendYUVFrame likewise. InitYUV and InitYUVStream adopt the
    handle: CloseFile closes it; destroying the writer does not. The buffer that ResampleBitmap returns
    belongs to the caller, who releases it with free().
 
@@ -111,9 +114,14 @@
    DravikSetDebugSink) holds one process-wide mutex while the sink runs, so
    messages of several writers reach the sink one at a time, a sink must not
    itself call either function, and neither may be called from a signal
-   handler. One writer is used by one thread at a time; different writers
-   share nothing else. The cancel event may be signalled from any thread (on
-   Linux also from a signal handler: SetEvent takes no lock).
+   handler. One writer is used by one thread at a time, with one exception:
+   ConvertToYUV may run on any number of threads at once, also while one
+   thread appends with AppendFrame or AppendYUVFrame, as long as no opening,
+   CloseFile, destruction or assignment to a member runs meanwhile, and no
+   append repeats a header owed from a failed rate-based opening (that
+   append opens again). Different writers share nothing else. The cancel
+   event may be signalled from any thread (on Linux also from a signal
+   handler: SetEvent takes no lock).
 */
 #ifndef DRAVIK_H
 #define DRAVIK_H
@@ -413,6 +421,18 @@ class DRAVIK_API CDravik {
      missing (nothing is written then). */
   int ImageToYUV(const unsigned char* source, unsigned char* frame);
 
+  /* The same conversion, to the same bytes, with working memory of the
+     calling thread's own instead of the writer's working buffer: safe on
+     several threads at once, and beside an append (see THREADS above).
+     Converts at the writer's frame size (that of the last opening, 60 x 30
+     before any); frame receives L + 2 x (L / 4) bytes. A thread's first
+     conversion, and one into a frame larger than any before on that thread,
+     allocates 3 x L bytes that the thread keeps until it ends. Result:
+       1  converted;
+       0  source or frame null: nothing is written;
+       0  the working memory cannot be had: nothing is written. */
+  int ConvertToYUV(const unsigned char* source, unsigned char* frame) const;
+
   /* Fits the picture (3 bytes a pixel, blue, green, red, bottom row first)
      into the frame: used as it is at the frame size, centred on the
      background when no larger, stretched over the frame when larger in
@@ -437,6 +457,25 @@ class DRAVIK_API CDravik {
      The stretch keeps its working memory per thread: only a thread's first
      stretch into a frame wider than any before on that thread allocates. */
   int AppendFrame(const unsigned char* picture, int width, int height, int repeatCount, void* cancelEvent);
+
+  /* Writes repeatCount copies of an I420 frame converted before (by
+     ConvertToYUV or ImageToYUV at the writer's frame size: L + 2 x (L / 4)
+     bytes are read), exactly as AppendFrame writes its converted picture:
+     "FRAME\n" + frame when framed, cancelEvent polled before each copy, each
+     copy mirrored to the diagnostic copy, a header owed from a failed
+     rate-based opening repeated first. Reads frame only; m_pFrame is left
+     as it was. Result:
+       1  every copy asked for was written;
+       1  repeatCount <= 0: nothing is written;
+       1  the event was signalled before a copy: the copies before it were
+          written ("In CDravik::AppendYUVFrame: User cancelled the
+          operation." is sent; only WAIT_OBJECT_0 counts);
+       0  a write to the output failed or was short (also with no output,
+          after a failed CreateYUVFile): no further copy is written;
+       0  frame null: nothing is written;
+       0  the writer has no frame buffer (after CloseFile or a failed
+          opening): nothing is written. */
+  int AppendYUVFrame(const unsigned char* frame, int repeatCount, void* cancelEvent);
 
   /* Releases the frame buffer and closes the output and the diagnostic copy. */
   void CloseFile();

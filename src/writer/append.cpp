@@ -1,4 +1,5 @@
-// AppendFrame: fit, convert once, write the copies.
+// AppendFrame: fit, convert once, write the copies. AppendYUVFrame: write
+// the copies of a frame converted before.
 #include "Dravik.h"
 #include "imaging/imaging.h"
 #include "writer/buffers.h"
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr char kCancelMessage[] = "In CDravik::AppendFrame: User cancelled the operation.";
+constexpr char kYuvCancelMessage[] = "In CDravik::AppendYUVFrame: User cancelled the operation.";
 
 bool Cancelled(void* cancelEvent) {
   return cancelEvent != nullptr && WaitForSingleObject(cancelEvent, 0) == WAIT_OBJECT_0;
@@ -30,6 +32,31 @@ bool Fit(const CDravik& writer, const dravik::imaging::Picture& picture) {
   return true;
 }
 
+// Repeats a header owed from a failed opening, then writes repeatCount
+// records of frame, polling the cancel event before each.
+int WriteCopies(CDravik& writer, const unsigned char* frame, int repeatCount, void* cancelEvent,
+                const char* cancelMessage) {
+  if (writer.m_bWriteHeaders != 0 && writer.m_bRetryHeader != 0 && writer.m_bHeaderWritten == 0) {
+    writer.InitYUV(writer.m_hOutput, writer.m_nWidth, writer.m_nHeight, writer.m_dFrameRate,
+                   writer.m_crBackground, 1, 1);
+  }
+  const uint32_t frameBytes = dravik::writer::FrameBytes(writer.m_nLumaSize);
+  for (int copy = 0; copy < repeatCount; ++copy) {
+    if (Cancelled(cancelEvent)) {
+      OutputDebugStringA(cancelMessage);
+      return 1;
+    }
+    if (writer.m_bWriteHeaders != 0 &&
+        !dravik::writer::WriteBlock(writer.m_hOutput, dravik::writer::kFrameMarker,
+                                    dravik::writer::kFrameMarkerBytes)) {
+      return 0;
+    }
+    if (!dravik::writer::WriteBlock(writer.m_hOutput, frame, frameBytes)) return 0;
+    dravik::writer::MirrorFrame(writer, frame);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int CDravik::AppendFrame(const unsigned char* picture, int width, int height, int repeatCount,
@@ -45,23 +72,11 @@ int CDravik::AppendFrame(const unsigned char* picture, int width, int height, in
     if (!Fit(*this, dravik::imaging::Picture{picture, width, height})) return 0;
     source = m_pCanvas;
   }
-  if (m_bWriteHeaders != 0 && m_bRetryHeader != 0 && m_bHeaderWritten == 0) {
-    InitYUV(m_hOutput, m_nWidth, m_nHeight, m_dFrameRate, m_crBackground, 1, 1);
-  }
   ImageToYUV(source, m_pFrame);
+  return WriteCopies(*this, m_pFrame, repeatCount, cancelEvent, kCancelMessage);
+}
 
-  const uint32_t frameBytes = dravik::writer::FrameBytes(m_nLumaSize);
-  for (int copy = 0; copy < repeatCount; ++copy) {
-    if (Cancelled(cancelEvent)) {
-      OutputDebugStringA(kCancelMessage);
-      return 1;
-    }
-    if (m_bWriteHeaders != 0 && !dravik::writer::WriteBlock(m_hOutput, dravik::writer::kFrameMarker,
-                                                            dravik::writer::kFrameMarkerBytes)) {
-      return 0;
-    }
-    if (!dravik::writer::WriteBlock(m_hOutput, m_pFrame, frameBytes)) return 0;
-    dravik::writer::MirrorFrame(*this);
-  }
-  return 1;
+int CDravik::AppendYUVFrame(const unsigned char* frame, int repeatCount, void* cancelEvent) {
+  if (m_pFrame == nullptr || frame == nullptr) return 0;
+  return WriteCopies(*this, frame, repeatCount, cancelEvent, kYuvCancelMessage);
 }

@@ -50,10 +50,10 @@ void StartDebugCopy(CDravik& writer, CopyDrive drive, const HeaderText& header) 
   WriteBlock(copy, header.text, static_cast<uint32_t>(header.length));
 }
 
-void MirrorFrame(CDravik& writer) {
+void MirrorFrame(CDravik& writer, const unsigned char* frame) {
   if (writer.m_bDebugCopy == 0 || writer.m_hDebugCopy == nullptr) return;
   WriteBlock(writer.m_hDebugCopy, kFrameMarker, kFrameMarkerBytes);
-  WriteBlock(writer.m_hDebugCopy, writer.m_pFrame, FrameBytes(writer.m_nLumaSize));
+  WriteBlock(writer.m_hDebugCopy, frame, FrameBytes(writer.m_nLumaSize));
 }
 
 }  // namespace dravik::writer

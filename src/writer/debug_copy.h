@@ -16,8 +16,9 @@ enum class CopyDrive {
 // writes `header` to it. Does nothing when the copy is off.
 void StartDebugCopy(CDravik& writer, CopyDrive drive, const HeaderText& header);
 
-// Mirrors one frame record; failures are not looked at.
-void MirrorFrame(CDravik& writer);
+// Mirrors one frame record of `frame` (the writer's frame size); failures
+// are not looked at.
+void MirrorFrame(CDravik& writer, const unsigned char* frame);
 
 }  // namespace dravik::writer
 
