@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,16 +106,23 @@ class MotionShow {
   void Produce();
   void RenderSpans();
   // Draws a frame into a free buffer with draw and hands it over to be
-  // written repeat times; false when the show stops.
+  // converted, then written repeat times; false when the show stops.
   bool Emit(int64_t repeat, const std::function<void(std::vector<unsigned char>&)>& draw);
+  // A converting thread: frames drawn, in the order drawn, into their
+  // converted frames, once the stream is open.
+  void ConvertFrames();
+  // Starts the converting threads: one per rendering thread, as many as
+  // can be had, at least one (else throws).
+  void StartConverters();
   // For the writing thread (that runs the show): a warning, in order.
   void Warn(std::string text);
 
   // Makes the output and opens the stream; false (outputFailure_ set) when it
   // cannot.
   bool Start();
-  // Appends a frame repeat times; false when the show ends here.
-  bool Append(const FittedPicture& frame, int64_t repeat);
+  // Writes a frame handed over, once converted, repeat times; false when
+  // the show ends here.
+  bool Append(int buffer, int64_t repeat);
   ShowResult Ended(ShowStatus status, std::string message) const;
   int64_t FramesWritten() const { return writer_ ? writer_->FramesWritten() : 0; }
   std::string FramesText() const;
@@ -137,28 +145,40 @@ class MotionShow {
   int current_ = 0;  // the picture the progress line names
   int drawing_ = 0;  // the picture the render thread draws
   AppendOutcome outcome_ = AppendOutcome::kWritten;
-  std::string failure_;        // a picture that stops the show (render thread)
-  std::string outputFailure_;  // an output that cannot be made
-  std::string writeError_;     // why a write failed
+  std::string failure_;         // a picture that stops the show (render thread)
+  std::string outputFailure_;   // an output that cannot be made
+  std::string writeError_;      // why a write failed
+  std::string convertFailure_;  // a frame that could not be converted
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
 
-  // Between the render thread and the writing one: frames drawn ahead into
-  // a few buffers, so that drawing and writing overlap.
+  // Between the render thread, the converting threads and the writing one:
+  // frames drawn ahead into a few buffers and converted there, so that
+  // drawing, converting and writing overlap. Each buffer is free, or drawn
+  // and waiting for its conversion, or converted and waiting to be written.
   struct Handed {
     int buffer = -1;  // -1: a warning alone
     int64_t repeat = 0;
     int picture = 0;
     std::string warning;
   };
-  static constexpr int kBuffers = 3;
+  enum class Stage {
+    kDrawn,
+    kConverted,
+    kNoMemory  // the conversion's memory could not be had
+  };
   std::vector<FittedPicture> buffers_;
+  std::vector<std::vector<unsigned char>> converted_;  // by buffer
+  std::vector<Stage> stages_;                          // by buffer
+  std::vector<std::thread> converters_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Handed> handed_;
+  std::deque<int> toConvert_;  // buffers drawn, oldest first
   std::vector<int> free_;
-  bool produced_ = false;  // the render thread is done
-  bool stopping_ = false;  // the writing thread wants no more frames
+  bool produced_ = false;    // the render thread is done
+  bool stopping_ = false;    // the writing thread wants no more frames
+  bool streamOpen_ = false;  // conversions may start
   std::exception_ptr thrown_;
 };
 
@@ -330,18 +350,36 @@ bool MotionShow::Start() {
   return false;
 }
 
-bool MotionShow::Append(const FittedPicture& frame, int64_t repeat) {
+bool MotionShow::Append(int buffer, int64_t repeat) {
   // Made once a first frame is ready, so that a show that cannot start
   // leaves an existing file as it was.
   if (IsSet(cancel_)) {
     outcome_ = AppendOutcome::kCancelled;
     return false;
   }
-  if (!writer_ && !Start()) return false;
+  if (!writer_) {
+    if (!Start()) return false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      streamOpen_ = true;
+    }
+    changed_.notify_all();
+  }
+  Stage stage;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stages_[buffer] != Stage::kDrawn; });
+    stage = stages_[buffer];
+  }
+  if (stage == Stage::kNoMemory) {
+    convertFailure_ = "not enough memory to convert frames of " + std::to_string(spec_.frame.width) + " x " +
+                      std::to_string(spec_.frame.height) + " pixels";
+    return false;
+  }
   const int pictures = static_cast<int>(spec_.pictures.size());
   ShowProgress state{current_ + 1, pictures, writer_->FramesWritten(), timeline_.TotalFrames()};
   const int64_t before = state.framesWritten;
-  outcome_ = writer_->Append(frame, repeat, cancel_, [&](int64_t written) {
+  outcome_ = writer_->AppendConverted(converted_[buffer], repeat, cancel_, [&](int64_t written) {
     state.framesWritten = before + written;
     observer_.OnProgress(state, false);
   });
@@ -383,10 +421,42 @@ bool MotionShow::Emit(int64_t repeat, const std::function<void(std::vector<unsig
   draw(buffers_[buffer].read.bgr);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    stages_[buffer] = Stage::kDrawn;
+    toConvert_.push_back(buffer);
     handed_.push_back({buffer, repeat, drawing_, {}});
   }
   changed_.notify_all();
   return true;
+}
+
+void MotionShow::ConvertFrames() {
+  for (;;) {
+    int buffer;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || (streamOpen_ && !toConvert_.empty()); });
+      if (stopping_) return;
+      buffer = toConvert_.front();
+      toConvert_.pop_front();
+    }
+    const bool converted = writer_->Convert(buffers_[buffer], converted_[buffer]);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stages_[buffer] = converted ? Stage::kConverted : Stage::kNoMemory;
+    }
+    changed_.notify_all();
+  }
+}
+
+void MotionShow::StartConverters() {
+  for (int i = 0; i < renderer_.threads(); ++i) {
+    try {
+      converters_.emplace_back([this] { ConvertFrames(); });
+    } catch (const std::system_error&) {
+      if (converters_.empty()) throw;
+      break;  // fewer threads, the same frames
+    }
+  }
 }
 
 void MotionShow::RenderSpans() {
@@ -449,10 +519,18 @@ void MotionShow::Produce() {
 
 ShowResult MotionShow::Run() {
   const size_t frameBytes = CheckedPictureBytes(spec_.frame.width, spec_.frame.height);
-  buffers_.resize(kBuffers);
-  for (int i = 0; i < kBuffers; ++i) {
+  const int64_t luma = int64_t{spec_.frame.width} * spec_.frame.height;
+  const size_t convertedBytes = static_cast<size_t>(luma + 2 * (luma / 4));
+  // One frame being drawn, one being written and one for each converting
+  // thread: a fixed number in flight.
+  const int buffers = renderer_.threads() + 2;
+  buffers_.resize(buffers);
+  converted_.resize(buffers);
+  stages_.resize(buffers, Stage::kConverted);
+  for (int i = 0; i < buffers; ++i) {
     buffers_[i].read = AllocatePicture(spec_.frame.width, spec_.frame.height);
     buffers_[i].size = spec_.frame;
+    converted_[i].resize(convertedBytes);
     free_.push_back(i);
   }
   layerA_.resize(frameBytes);
@@ -476,7 +554,19 @@ ShowResult MotionShow::Run() {
   if (going && picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
 
   if (going) {
-    std::thread producer([this] { Produce(); });
+    StartConverters();
+    std::thread producer;
+    try {
+      producer = std::thread([this] { Produce(); });
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+      }
+      changed_.notify_all();
+      for (std::thread& converter : converters_) converter.join();
+      throw;
+    }
     int shown = -1;
     for (;;) {
       Handed next;
@@ -496,7 +586,7 @@ ShowResult MotionShow::Run() {
         observer_.OnProgress({shown + 1, pictures, FramesWritten(), timeline_.TotalFrames()}, false);
       }
       current_ = next.picture;
-      const bool appended = going && Append(buffers_[next.buffer], next.repeat);
+      const bool appended = going && Append(next.buffer, next.repeat);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         free_.push_back(next.buffer);
@@ -505,6 +595,12 @@ ShowResult MotionShow::Run() {
       changed_.notify_all();
       going = appended;
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& converter : converters_) converter.join();
     producer.join();
     if (thrown_) std::rethrow_exception(thrown_);
   }
@@ -513,6 +609,9 @@ ShowResult MotionShow::Run() {
   if (writer_) writer_->Close();
   if (!outputFailure_.empty()) return Ended(ShowStatus::kFailed, outputFailure_);
   if (!failure_.empty()) return Ended(ShowStatus::kFailed, failure_);
+  if (!convertFailure_.empty()) {
+    return Ended(ShowStatus::kFailed, convertFailure_ + " (" + FramesText() + " written)");
+  }
   if (outcome_ == AppendOutcome::kWriteFailed) {
     return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + writeError_ + " (" +
                                           FramesText() + " written)");

@@ -10,7 +10,7 @@ namespace {
 constexpr char kFrameMarker[] = "FRAME\n";
 constexpr int64_t kFrameMarkerBytes = sizeof kFrameMarker - 1;
 
-int64_t FrameBytes(Size frame) {
+int64_t FrameBytesOf(Size frame) {
   const int64_t luma = int64_t{frame.width} * frame.height;
   return luma + 2 * (luma / 4);
 }
@@ -33,7 +33,7 @@ ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
     : spec_(spec),
       output_(output),
       writer_(spec.raw ? 0 : 1),
-      recordBytes_(FrameBytes(spec.frame) + (spec.raw ? 0 : kFrameMarkerBytes)) {
+      recordBytes_(FrameBytesOf(spec.frame) + (spec.raw ? 0 : kFrameMarkerBytes)) {
   // Each picture is converted once and written with its repeat count when
   // the output tells how many copies a stopped call wrote. Where it cannot
   // (pipes and devices on Windows), a chunk is about a second of frames,
@@ -79,12 +79,39 @@ bool ShowWriter::OutOfMemory() const {
 
 AppendOutcome ShowWriter::Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                                  const std::function<void(int64_t)>& afterChunk) {
+  return AppendChunks(
+      [&](int copies) {
+        return writer_.AppendFrame(picture.Pixels(), picture.size.width, picture.size.height, copies, cancel);
+      },
+      frames, cancel, afterChunk);
+}
+
+size_t ShowWriter::FrameBytes() const {
+  return static_cast<size_t>(FrameBytesOf(spec_.frame));
+}
+
+bool ShowWriter::Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const {
+  const bool frameSized = picture.size.width == spec_.frame.width &&
+                          picture.size.height == spec_.frame.height &&
+                          writer_.m_nWidth == spec_.frame.width && writer_.m_nHeight == spec_.frame.height;
+  if (!frameSized || frame.size() < FrameBytes()) return false;
+  return writer_.ConvertToYUV(picture.Pixels(), frame.data()) == 1;
+}
+
+AppendOutcome ShowWriter::AppendConverted(const std::vector<unsigned char>& frame, int64_t frames,
+                                          HANDLE cancel, const std::function<void(int64_t)>& afterChunk) {
+  if (frame.size() < FrameBytes()) return AppendOutcome::kWriteFailed;
+  return AppendChunks([&](int copies) { return writer_.AppendYUVFrame(frame.data(), copies, cancel); },
+                      frames, cancel, afterChunk);
+}
+
+AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, int64_t frames, HANDLE cancel,
+                                       const std::function<void(int64_t)>& afterChunk) {
   int64_t written = 0;
   while (written < frames) {
     const int64_t asked = std::min(chunkFrames_, frames - written);
     const std::optional<int64_t> before = output_.BytesWritten();
-    const int result = writer_.AppendFrame(picture.Pixels(), picture.size.width, picture.size.height,
-                                           static_cast<int>(asked), cancel);
+    const int result = append(static_cast<int>(asked));
     const bool cancelled = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
     int64_t copies = asked;
     if (result == 0 || cancelled) {

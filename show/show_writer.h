@@ -1,11 +1,14 @@
 // The writer as the show drives it: the opening the show asks for, each
 // picture converted once and appended with its repeat count, frames counted.
+// A frame may also be converted beforehand, on any thread, and appended
+// converted.
 #ifndef DRAVIK_SHOW_SHOW_WRITER_H
 #define DRAVIK_SHOW_SHOW_WRITER_H
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "Dravik.h"
 #include "fitted_picture.h"
@@ -41,6 +44,18 @@ class ShowWriter {
   AppendOutcome Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                        const std::function<void(int64_t)>& afterChunk);
 
+  // Bytes of a converted frame.
+  size_t FrameBytes() const;
+  // Converts a picture of the frame's size into frame (FrameBytes() bytes
+  // or more), as Append would. Safe on several threads at once once the
+  // stream is open, also while another thread appends. False when the
+  // sizes do not match or the conversion's memory cannot be had.
+  bool Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const;
+  // Append for a frame that Convert made: the same copies, chunks and
+  // outcomes.
+  AppendOutcome AppendConverted(const std::vector<unsigned char>& frame, int64_t frames, HANDLE cancel,
+                                const std::function<void(int64_t)>& afterChunk);
+
   // Closes the stream and its handle; once.
   void Close();
 
@@ -50,6 +65,10 @@ class ShowWriter {
   bool CountExact() const { return countExact_; }
 
  private:
+  // Appends frames copies in chunks with append(copies), the writer's result.
+  AppendOutcome AppendChunks(const std::function<int(int)>& append, int64_t frames, HANDLE cancel,
+                             const std::function<void(int64_t)>& afterChunk);
+
   const ShowSpec& spec_;
   const Output& output_;
   CDravik writer_;
