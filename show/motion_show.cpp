@@ -111,9 +111,12 @@ class MotionShow {
   // A converting thread: frames drawn, in the order drawn, into their
   // converted frames, once the stream is open.
   void ConvertFrames();
-  // Starts the converting threads: one per rendering thread, as many as
-  // can be had, at least one (else throws).
+  // Starts the converting threads, as many of Converters() as can be had,
+  // at least one (else throws).
   void StartConverters();
+  // One converting thread for every two rendering threads, at least one: a
+  // frame takes longer to render on all of them than to convert on two.
+  int Converters() const { return std::max(1, (renderer_.threads() + 1) / 2); }
   // For the writing thread (that runs the show): a warning, in order.
   void Warn(std::string text);
 
@@ -449,7 +452,7 @@ void MotionShow::ConvertFrames() {
 }
 
 void MotionShow::StartConverters() {
-  for (int i = 0; i < renderer_.threads(); ++i) {
+  for (int i = 0; i < Converters(); ++i) {
     try {
       converters_.emplace_back([this] { ConvertFrames(); });
     } catch (const std::system_error&) {
@@ -523,7 +526,7 @@ ShowResult MotionShow::Run() {
   const size_t convertedBytes = static_cast<size_t>(luma + 2 * (luma / 4));
   // One frame being drawn, one being written and one for each converting
   // thread: a fixed number in flight.
-  const int buffers = renderer_.threads() + 2;
+  const int buffers = Converters() + 2;
   buffers_.resize(buffers);
   converted_.resize(buffers);
   stages_.resize(buffers, Stage::kConverted);
