@@ -240,6 +240,35 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   EXPECT_EQ(Fnv1a(bytes), 0x7f41041f1139517du) << std::hex << Fnv1a(bytes);
 }
 
+// Frames are rendered in bands and converted on threads of their own: the
+// stream does not depend on how many.
+TEST(MotionE2E, EveryThreadCountGivesTheSameStream) {
+  const auto pattern = [](int x, int y) {
+    return testpic::Rgb{static_cast<unsigned char>(x * 5), static_cast<unsigned char>(y * 3),
+                        static_cast<unsigned char>((x + y) * 7)};
+  };
+  const std::string moving = Saved("threads.bmp", testpic::BmpFile(400, 300, 24, false, pattern));
+  const std::string still = PlainBmp("threads-red.bmp", 640, 360, kRed);
+  // A zoom, a picture that stands still (one frame with a repeat count) and
+  // crossfades between them.
+  const std::string list = TempPath("threads.txt");
+  const std::string text = moving + " 0.6 motion=zoom-in\n" + still + " 0.5\n" + moving + " 0.4 motion=pan\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(text.begin(), text.end()));
+  auto stream = [&](const std::string& threads) {
+    const std::string out = TempPath("threads" + threads + ".y4m");
+    const Finished finished = RunProgram({"-q", "--pal", "--size", "640x360", "--crossfade", "0.2",
+                                          "--threads", threads, "--list", list, "-o", out});
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    return testpic::ReadFile(out);
+  };
+  const std::vector<unsigned char> one = stream("1");
+  ASSERT_GE(Stream::Framed(one).Frames(), 25u);
+  for (const char* threads : {"2", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(stream(threads) == one);
+  }
+}
+
 TEST(MotionE2E, AnUnreadablePictureStopsTheShowOrIsSkippedKeepingTheTimes) {
   const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
   const std::string broken = Saved("broken.bmp", {'B', 'M', 1, 2, 3});
