@@ -114,8 +114,9 @@ class MotionShow {
   // Starts the converting threads, as many of Converters() as can be had,
   // at least one (else throws).
   void StartConverters();
-  // One converting thread for every two rendering threads, at least one: a
-  // frame takes longer to render on all of them than to convert on two.
+  // One converting thread for every two rendering threads, at least one:
+  // they keep up with the rendering (more only take memory), and each holds
+  // a frame in flight and working memory of its own.
   int Converters() const { return std::max(1, (renderer_.threads() + 1) / 2); }
   // For the writing thread (that runs the show): a warning, in order.
   void Warn(std::string text);
