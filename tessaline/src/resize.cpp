@@ -3,7 +3,7 @@
 #include "operations.h"
 #include "region.h"
 #include "resize_taps.h"
-#include "thread_storage.h"
+#include "tessaline/thread_storage.h"
 
 namespace tessaline {
 namespace {

@@ -1,4 +1,4 @@
-#include "thread_storage.h"
+#include "tessaline/thread_storage.h"
 
 #include <atomic>
 #include <cstddef>

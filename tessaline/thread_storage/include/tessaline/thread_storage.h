@@ -1,4 +1,5 @@
-// Working memory kept per thread between calls.
+// Working memory kept per thread between calls, for every module that links
+// it (each keeps its own slot).
 #ifndef TESSALINE_THREAD_STORAGE_H
 #define TESSALINE_THREAD_STORAGE_H
 
