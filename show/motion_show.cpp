@@ -26,10 +26,6 @@
 namespace dravik::show {
 namespace {
 
-bool IsSet(HANDLE event) {
-  return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
-}
-
 render::Window ToRender(const Window& w) {
   return {w.x, w.y, w.width, w.height};
 }
@@ -357,7 +353,7 @@ bool MotionShow::Start() {
 bool MotionShow::Append(int buffer, int64_t repeat) {
   // Made once a first frame is ready, so that a show that cannot start
   // leaves an existing file as it was.
-  if (IsSet(cancel_)) {
+  if (CancelSet(cancel_)) {
     outcome_ = AppendOutcome::kCancelled;
     return false;
   }
@@ -392,15 +388,7 @@ bool MotionShow::Append(int buffer, int64_t repeat) {
 }
 
 ShowResult MotionShow::Ended(ShowStatus status, std::string message) const {
-  ShowResult result;
-  result.status = status;
-  result.message = std::move(message);
-  if (writer_) {
-    result.framesWritten = writer_->FramesWritten();
-    result.countExact = writer_->CountExact();
-  }
-  result.picturesRead = picturesRead_;
-  return result;
+  return ShowEnded(status, std::move(message), writer_.get(), picturesRead_);
 }
 
 void MotionShow::Warn(std::string text) {
@@ -621,7 +609,7 @@ ShowResult MotionShow::Run() {
                                           FramesText() + " written)");
   }
   observer_.OnProgress({pictures, pictures, FramesWritten(), timeline_.TotalFrames()}, true);
-  if (IsSet(cancel_) || outcome_ == AppendOutcome::kCancelled) {
+  if (CancelSet(cancel_) || outcome_ == AppendOutcome::kCancelled) {
     if (!writer_) return Ended(ShowStatus::kCancelled, "cancelled before the stream started");
     return Ended(ShowStatus::kCancelled, "cancelled: " + FramesText() + " written to " + output_->Name());
   }

@@ -16,22 +16,6 @@
 namespace dravik::show {
 namespace {
 
-bool IsSet(HANDLE event) {
-  return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
-}
-
-ShowResult Ended(ShowStatus status, std::string message, const ShowWriter* writer, int picturesRead) {
-  ShowResult result;
-  result.status = status;
-  result.message = std::move(message);
-  if (writer) {
-    result.framesWritten = writer->FramesWritten();
-    result.countExact = writer->CountExact();
-  }
-  result.picturesRead = picturesRead;
-  return result;
-}
-
 std::string FramesText(const ShowWriter& writer) {
   const int64_t frames = writer.FramesWritten();
   return (writer.CountExact() ? "" : "at least ") + std::to_string(frames) +
@@ -109,12 +93,12 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   }
   const auto counts = FrameCounts(durations, spec.rate);
   if (!counts) {
-    return Ended(ShowStatus::kRefused,
-                 "the show is too long (at most " + std::to_string(kMaxDurationMicros / kMicrosPerSecond) +
-                     " seconds)",
-                 nullptr, 0);
+    return ShowEnded(ShowStatus::kRefused,
+                     "the show is too long (at most " +
+                         std::to_string(kMaxDurationMicros / kMicrosPerSecond) + " seconds)",
+                     nullptr, 0);
   }
-  if (auto refusal = OutputRefusal(spec)) return Ended(ShowStatus::kRefused, *refusal, nullptr, 0);
+  if (auto refusal = OutputRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
   int64_t framesTotal = 0;
   for (size_t i = 0; i < counts->size(); ++i) {
     framesTotal += (*counts)[i];
@@ -150,7 +134,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   PictureQueue queue = ShowPictureQueue(spec);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
-    if (IsSet(cancel)) break;
+    if (CancelSet(cancel)) break;
     const std::string& path = spec.pictures[i].path;
     const int64_t frames = (*counts)[i];
     ShowProgress state{i + 1, pictures, writer ? writer->FramesWritten() : 0, framesTotal};
@@ -160,7 +144,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
       const FittedPicture picture = queue.Take();
       ++picturesRead;
       if (!writer) {
-        if (auto failure = start()) return Ended(ShowStatus::kFailed, *failure, nullptr, picturesRead);
+        if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
       }
       const int64_t before = writer->FramesWritten();
       outcome = writer->Append(picture, frames, cancel, [&](int64_t written) {
@@ -170,8 +154,8 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     } catch (const PictureError& error) {
       if (!spec.keepGoing) {
         if (writer) writer->Close();
-        return Ended(ShowStatus::kFailed, path + ": " + error.what(), writer ? &*writer : nullptr,
-                     picturesRead);
+        return ShowEnded(ShowStatus::kFailed, path + ": " + error.what(), writer ? &*writer : nullptr,
+                         picturesRead);
       }
       observer.OnWarning("skipped " + path + ": " + error.what());
       framesTotal -= frames;
@@ -180,7 +164,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (outcome == AppendOutcome::kWriteFailed) {
       const std::string reason = LastErrorText();
       writer->Close();
-      return Ended(
+      return ShowEnded(
           ShowStatus::kFailed,
           "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) + " written)",
           &*writer, picturesRead);
@@ -191,15 +175,16 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   const int64_t written = writer ? writer->FramesWritten() : 0;
   observer.OnProgress({pictures, pictures, written, framesTotal}, true);
 
-  if (IsSet(cancel)) {
+  if (CancelSet(cancel)) {
     if (!writer)
-      return Ended(ShowStatus::kCancelled, "cancelled before the stream started", nullptr, picturesRead);
-    return Ended(ShowStatus::kCancelled,
-                 "cancelled: " + FramesText(*writer) + " written to " + output->Name(), &*writer,
-                 picturesRead);
+      return ShowEnded(ShowStatus::kCancelled, "cancelled before the stream started", nullptr, picturesRead);
+    return ShowEnded(ShowStatus::kCancelled,
+                     "cancelled: " + FramesText(*writer) + " written to " + output->Name(), &*writer,
+                     picturesRead);
   }
-  if (picturesRead == 0) return Ended(ShowStatus::kFailed, "no picture could be read", nullptr, picturesRead);
-  return Ended(ShowStatus::kFinished, {}, &*writer, picturesRead);
+  if (picturesRead == 0)
+    return ShowEnded(ShowStatus::kFailed, "no picture could be read", nullptr, picturesRead);
+  return ShowEnded(ShowStatus::kFinished, {}, &*writer, picturesRead);
 }
 
 }  // namespace dravik::show

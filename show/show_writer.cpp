@@ -29,6 +29,22 @@ int Interlacing(Scan scan) {
 
 }  // namespace
 
+bool CancelSet(HANDLE cancel) {
+  return WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
+}
+
+ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* writer, int picturesRead) {
+  ShowResult result;
+  result.status = status;
+  result.message = std::move(message);
+  if (writer) {
+    result.framesWritten = writer->FramesWritten();
+    result.countExact = writer->CountExact();
+  }
+  result.picturesRead = picturesRead;
+  return result;
+}
+
 ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
     : spec_(spec),
       output_(output),
@@ -112,7 +128,7 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
     const int64_t asked = std::min(chunkFrames_, frames - written);
     const std::optional<int64_t> before = output_.BytesWritten();
     const int result = append(static_cast<int>(asked));
-    const bool cancelled = WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
+    const bool cancelled = CancelSet(cancel);
     int64_t copies = asked;
     if (result == 0 || cancelled) {
       const std::optional<int64_t> after = output_.BytesWritten();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Dravik.h"
@@ -22,6 +23,14 @@ enum class AppendOutcome {
   kCancelled,
   kWriteFailed
 };
+
+// Whether the cancel event is signalled; a wait that fails is no cancel.
+bool CancelSet(HANDLE cancel);
+
+class ShowWriter;
+
+// How a show ended, with the frames the writer wrote when there is one.
+ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* writer, int picturesRead);
 
 class ShowWriter {
  public:

@@ -13,6 +13,7 @@
 #include "output.h"
 #include "picture_queue.h"
 #include "sheet_png.h"
+#include "show_writer.h"
 
 namespace dravik::show {
 namespace {
@@ -21,11 +22,7 @@ namespace {
 constexpr int64_t kMaxSheetBytes = int64_t{256} << 20;
 
 ShowResult Ended(ShowStatus status, std::string message, int picturesRead) {
-  ShowResult result;
-  result.status = status;
-  result.message = std::move(message);
-  result.picturesRead = picturesRead;
-  return result;
+  return ShowEnded(status, std::move(message), nullptr, picturesRead);
 }
 
 // The frame the stream carries for a picture: the writer's own fitting and
@@ -170,7 +167,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
   PictureQueue queue = ShowPictureQueue(spec);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
-    if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) break;
+    if (CancelSet(cancel)) break;
     const std::string& path = spec.pictures[i].path;
     try {
       const FittedPicture picture = queue.Take();
@@ -189,7 +186,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
       observer.OnWarning("skipped " + path + ": " + error.what());
     }
   }
-  if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
+  if (CancelSet(cancel)) {
     return Ended(ShowStatus::kCancelled, "cancelled before the storyboard was written", picturesRead);
   }
   if (thumbs.empty()) return Ended(ShowStatus::kFailed, "no picture could be read", picturesRead);
