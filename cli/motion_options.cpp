@@ -1,5 +1,6 @@
 #include "motion_options.h"
 
+#include "picture_entry.h"
 #include "show/durations.h"
 
 namespace cli {
@@ -22,7 +23,10 @@ std::string ApplyMotionSetting(const std::string& key, const std::string& value,
   namespace show = dravik::show;
   if (key == "crossfade" || key == "fade-in" || key == "fade-out") {
     const auto micros = show::ParseSeconds(value);
-    if (!micros) return "give seconds, as 1 or 0.5";
+    if (!micros) {
+      const std::string limit = SecondsLimit(value);
+      return limit.empty() ? "give seconds, as 1 or 0.5" : limit;
+    }
     if (key == "crossfade") settings.crossfadeMicros = micros;
     if (key == "fade-in") settings.fadeInMicros = micros;
     if (key == "fade-out") settings.fadeOutMicros = micros;

@@ -229,7 +229,10 @@ struct Parser {
     } else if (name == "-d" || name == "--duration") {
       const std::string text = ValueOf(name, inlineValue);
       auto seconds = dravik::show::ParseSeconds(text);
-      if (!seconds) throw UsageError(name + " " + text + ": give seconds, as 5 or 2.5");
+      if (!seconds) {
+        const std::string limit = SecondsLimit(text);
+        throw UsageError(name + " " + text + ": " + (limit.empty() ? "give seconds, as 5 or 2.5" : limit));
+      }
       if (*seconds == 0) throw UsageError(name + " " + text + ": a picture must last more than 0 seconds");
       options.spec.defaultDurationMicros = *seconds;
     } else if (name == "--list") {

@@ -17,6 +17,11 @@ struct DurationError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Why seconds that ParseSeconds refused cannot be used, for a decimal that
+// is too long or too fine ("at most 1000000 seconds"); empty for text that is
+// not a decimal at all.
+std::string SecondsLimit(const std::string& text);
+
 // Seconds more than 0 in microseconds, or none when `text` reads as part
 // of a file name (it holds a path separator or an extension, as the
 // "home.bmp" of "mail@home.bmp"). Throws DurationError for anything else.

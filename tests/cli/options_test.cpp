@@ -126,7 +126,11 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--fps", "abc", "a"}, "--fps abc"},
       {{"--interlaced", "yes", "a"}, "tff"},
       {{"-d", "-1", "a"}, "give seconds"},
-      {{"-d", "1.1234567", "a"}, "give seconds"},
+      {{"-d", "1.1234567", "a"}, "-d 1.1234567: at most 6 decimals"},
+      {{"-d", "1000001", "a"}, "-d 1000001: at most 1000000 seconds"},
+      {{"a.jpg@1000000.5"}, "a.jpg@1000000.5: '1000000.5' is not a duration: at most 1000000 seconds"},
+      {{"--fade-out", "99999999999999999999", "a"}, "at most 1000000 seconds"},
+      {{"--list", "long.txt"}, "long.txt line 1: '2000000' is not a duration: at most 1000000 seconds"},
       {{"--background", "#12345", "a"}, "#RRGGBB"},
       {{"--fit", "zoom", "a"}, "letterbox, center or stretch"},
       {{"--aspect", "wide", "a"}, "4:3 or 16:9"},
@@ -147,6 +151,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
       {"unknown.txt", "a.jpg zoom=2\n"},
       {"bare.txt", "a.jpg\n  crossfade=1\n"},
+      {"long.txt", "a.jpg 2000000\n"},
   };
   for (const Case& c : cases) {
     try {
