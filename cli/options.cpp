@@ -341,9 +341,10 @@ Pictures and durations
       --fit MODE        letterbox (default: scaled to fit, shape kept),
                         center (unscaled unless larger than the frame), stretch
       --background #RRGGBB  colour around and behind pictures (default #000000)
-      --aspect 4:3|16:9 display aspect of the frame; fitting then allows for
-                        non-square pixels, and the header carries the sample
-                        aspect (DVD's for DVD frames), so encoders pick it up
+      --aspect W:H      display aspect of the frame, as 4:3 or 16:9; fitting
+                        then allows for non-square pixels, and the header
+                        carries the sample aspect (DVD's for DVD frames), so
+                        encoders pick it up
 Motion and transitions (none by default; seconds never lengthen the show)
       --crossfade S     blend each picture into the next over S seconds,
                         centred on the change (at most the shorter picture)
