@@ -75,9 +75,10 @@ FrameRate ParseFps(const std::string& text) {
     if (auto ratio = ParsePair(text, "/")) rate = FrameRate{ratio->first, ratio->second};
   } else if ((rate = ParseDecimalRate(text)) && rate->den > 1) {
     const double fps = static_cast<double>(rate->num) / rate->den;
-    const double film = std::round(fps * 1.001);
-    if (std::fabs(fps - film / 1.001) < kFilmRateSlack)
-      rate = FrameRate{static_cast<int64_t>(film) * 1000, 1001};
+    // N = 0 is no rate, and N a multiple of 1001 a whole number, not a film rate.
+    const int64_t film = std::llround(fps * 1.001);
+    if (film > 0 && film % 1001 != 0 && std::fabs(fps - film / 1.001) < kFilmRateSlack)
+      rate = FrameRate{film * 1000, 1001};
   }
   if (rate) rate = Reduced(*rate);
   if (!rate || rate->num == 0 || rate->num > kMaxFps * rate->den || rate->num > kMaxRateNumerator) {

@@ -33,6 +33,8 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
       {{"--fps", "23.976", "a.jpg"}, Opening::kRate, {24000, 1001}, {720, 480}},
       {{"--fps", "59.94", "a.jpg"}, Opening::kRate, {60000, 1001}, {720, 480}},
       {{"--fps", "12.5", "a.jpg"}, Opening::kRate, {25, 2}, {720, 480}},
+      {{"--fps", "0.001", "a.jpg"}, Opening::kRate, {1, 1000}, {720, 480}},
+      {{"--fps", "999.999", "a.jpg"}, Opening::kRate, {999999, 1000}, {720, 480}},
       {{"--fps", "50/2", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
       {{"--size", "718x400", "a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 400}},
   };
