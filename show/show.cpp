@@ -23,9 +23,12 @@ std::string FramesText(const ShowWriter& writer) {
 }
 
 // Extensions of the picture formats an output must not overwrite by mistake.
-bool HasPictureExtension(const std::string& name) {
+// Trailing dots and spaces are dropped first, as Windows drops them from a
+// file name ("photo.jpg." opens photo.jpg there).
+bool HasPictureExtension(const std::string& output) {
   static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "png",
                                             "gif", "tif", "tiff", "webp", "heic", "heif", "avif"};
+  const std::string name = output.substr(0, output.find_last_not_of(". ") + 1);
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return false;
   std::string extension = name.substr(dot + 1);

@@ -42,7 +42,8 @@ TEST(SafetyE2E, AnOutputThatIsAPictureIsRefusedAndLeftAsItWas) {
   // The output's name forgotten: the first picture would become the stream.
   const std::string other = PlainBmp("other.jpg", 64, 48, kWhite);
   const std::string named = TempPath("photo.JPG");
-  for (const std::string& output : {other, named}) {
+  // Windows drops trailing dots and spaces: "photo.JPG. " is photo.JPG there.
+  for (const std::string& output : {other, named, named + ". "}) {
     const Finished finished = RunProgram({"-q", "-o", output, victim});
     EXPECT_EQ(finished.status, 2) << output;
     EXPECT_TRUE(Mentions(finished.errors, "has a picture's name")) << finished.errors;
