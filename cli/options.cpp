@@ -151,7 +151,10 @@ struct Parser {
   }
 
   void ChooseRate(const std::string& option, Opening opening, FrameRate rate) {
-    if (rateOption) throw UsageError(option + " and " + *rateOption + ": choose one frame rate");
+    // The same rate given twice (--pal --pal, --pal --fps 25) is one rate.
+    const bool same = options.spec.opening == opening && options.spec.rate.num == rate.num &&
+                      options.spec.rate.den == rate.den;
+    if (rateOption && !same) throw UsageError(option + " and " + *rateOption + ": choose one frame rate");
     rateOption = option;
     options.spec.opening = opening;
     options.spec.rate = rate;

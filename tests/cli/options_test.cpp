@@ -36,6 +36,9 @@ TEST(Options, RateSelectsOpeningHeaderRateAndDefaultSize) {
       {{"--fps", "0.001", "a.jpg"}, Opening::kRate, {1, 1000}, {720, 480}},
       {{"--fps", "999.999", "a.jpg"}, Opening::kRate, {999999, 1000}, {720, 480}},
       {{"--fps", "50/2", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
+      // One rate given twice is that rate.
+      {{"--pal", "--fps", "25", "--pal", "a.jpg"}, Opening::kPal, {25, 1}, {720, 576}},
+      {{"--fps", "24", "--fps", "24/1", "a.jpg"}, Opening::kRate, {24, 1}, {720, 480}},
       {{"--size", "718x400", "a.jpg"}, Opening::kNtsc, {30000, 1001}, {720, 400}},
   };
   for (const Case& c : cases) {
@@ -124,6 +127,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--size", "-720x576", "a"}, "WIDTHxHEIGHT"},
       {{"--size", "30000x30000", "a"}, "too large"},
       {{"--pal", "--ntsc", "a"}, "choose one frame rate"},
+      {{"--fps", "24", "--fps", "23.976", "a"}, "choose one frame rate"},
       {{"--fps", "0", "a"}, "--fps 0"},
       {{"--fps", "abc", "a"}, "--fps abc"},
       {{"--interlaced", "yes", "a"}, "tff"},
