@@ -49,6 +49,14 @@ std::string LastErrorText() {
       return "the output is not open";
     case ERROR_WRITE_FAULT:
       return "input/output error";
+    case ERROR_GEN_FAILURE:
+      return "the device does not work";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "too many open files";
+    case ERROR_FILE_EXISTS:
+      return "the file exists already";
+    case ERROR_INVALID_PARAMETER:
+      return "invalid argument";
     case ERROR_SUCCESS:
       return "the system gave no reason";
     default:
