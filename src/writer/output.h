@@ -8,7 +8,10 @@
 
 namespace dravik::writer {
 
-// One WriteFile call; true only when it succeeded and wrote every byte.
+// Writes every byte, calling WriteFile again for what a short write left (a
+// pipe whose reader leaves mid-block takes part of it, and the next call then
+// tells why). False when a call fails, its error left as the last error, or
+// moves no byte (ERROR_WRITE_FAULT).
 bool WriteBlock(HANDLE handle, const void* data, uint32_t count);
 
 inline constexpr char kFrameMarker[] = "FRAME\n";
