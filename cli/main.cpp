@@ -1,6 +1,7 @@
 // dravik: still pictures in, a YUV4MPEG2 stream out.
 #include <cstdio>
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,28 @@ class TerminalObserver : public dravik::show::ShowObserver {
     progress_.Update({state.picture, state.pictures, state.framesWritten, state.framesTotal}, final);
   }
   void OnWarning(const std::string& text) override {
+    // A second pass over the same pictures warns of them once.
+    const auto earlier = earlierPass_.find(text);
+    if (earlier != earlierPass_.end()) {
+      earlierPass_.erase(earlier);
+      return;
+    }
+    said_.insert(text);
     progress_.Finish();
     Say("warning: " + text);
   }
   void Finish() { progress_.Finish(); }
+  // The next pass goes over the same pictures: the warnings said so far are
+  // not said again, as many times as they were said.
+  void StartAnotherPass() {
+    earlierPass_ = std::move(said_);
+    said_.clear();
+  }
 
  private:
   cli::Progress progress_;
+  std::multiset<std::string> said_;
+  std::multiset<std::string> earlierPass_;
 };
 
 int ExitStatus(dravik::show::ShowStatus status) {
@@ -76,6 +92,7 @@ int RunShow(const cli::Options& options) {
       if (!sheet.message.empty()) Say(sheet.message);
       return ExitStatus(sheet.status);
     }
+    observer.StartAnotherPass();
   }
   const dravik::show::ShowResult result = dravik::show::RunShow(options.spec, cancel.Event(), observer);
   observer.Finish();

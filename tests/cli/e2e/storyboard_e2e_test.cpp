@@ -116,6 +116,22 @@ TEST(StoryboardE2E, WithoutOutputOnlyTheSheet) {
   EXPECT_TRUE(ReadText(out).empty());
 }
 
+TEST(StoryboardE2E, WithTheStreamEachWarningIsSaidOnce) {
+  const std::string tiles = kSamples + "/tiles.bmp";
+  const std::string bad = Saved("not-a-picture.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'B', 'M', 'P'});
+  // Listed twice: warned of twice, not once more for the stream's pass.
+  const Finished finished =
+      RunProgram({"-q", "--keep-going", "-d", "0.04", "--storyboard", TempPath("warned.png"), "-o",
+                  TempPath("warned.y4m"), bad, tiles, bad});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  size_t warnings = 0;
+  for (size_t at = finished.errors.find("warning: skipped"); at != std::string::npos;
+       at = finished.errors.find("warning: skipped", at + 1)) {
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, 2u) << finished.errors;
+}
+
 TEST(StoryboardE2E, RefusalsAndFailuresAreToldInWords) {
   const std::string tiles = kSamples + "/tiles.bmp";
   struct Case {
