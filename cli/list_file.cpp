@@ -73,6 +73,9 @@ PictureEntry ParseLine(std::string line, const std::string& where) {
 std::vector<PictureEntry> ParseList(const std::string& text, const std::string& listPath) {
   std::vector<PictureEntry> entries;
   const std::string folder = FolderOf(listPath);
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    throw ListError(listPath + ": the list is UTF-16 text: save it as UTF-8");
+  }
   // A leading byte-order mark is no part of the first name.
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int lineNumber = 0;

@@ -152,12 +152,16 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--list", "bad.txt"}, "bad.txt line 3: motion=spin: give zoom-in"},
       {{"--list", "unknown.txt"}, "line 1: unknown setting zoom"},
       {{"--list", "bare.txt"}, "line 2: no picture before crossfade=1"},
+      {{"--list", "utf16.txt"}, "utf16.txt: the list is UTF-16 text: save it as UTF-8"},
+      {{"--list", "utf16be.txt"}, "utf16be.txt: the list is UTF-16 text"},
   };
   const std::map<std::string, std::string> lists = {
       {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
       {"unknown.txt", "a.jpg zoom=2\n"},
       {"bare.txt", "a.jpg\n  crossfade=1\n"},
       {"long.txt", "a.jpg 2000000\n"},
+      {"utf16.txt", std::string{'\xFF', '\xFE', 'a', '\0', '.', '\0', 'j', '\0'}},
+      {"utf16be.txt", std::string{'\xFE', '\xFF', '\0', 'a'}},
   };
   for (const Case& c : cases) {
     try {
