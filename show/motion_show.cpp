@@ -110,6 +110,8 @@ class MotionShow {
   // Starts the converting threads, as many of Converters() as can be had,
   // at least one (else throws).
   void StartConverters();
+  // Asks for no more frames and waits for the converting threads to end.
+  void StopConverters();
   // One converting thread for every two rendering threads, at least one:
   // they keep up with the rendering (more only take memory), and each holds
   // a frame in flight and working memory of its own.
@@ -451,6 +453,16 @@ void MotionShow::StartConverters() {
   }
 }
 
+void MotionShow::StopConverters() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& converter : converters_) converter.join();
+  converters_.clear();
+}
+
 void MotionShow::RenderSpans() {
   for (const Span& span : timeline_.Spans()) {
     const int last = std::max(span.from, span.Blends() ? span.to : span.from);
@@ -511,8 +523,7 @@ void MotionShow::Produce() {
 
 ShowResult MotionShow::Run() {
   const size_t frameBytes = CheckedPictureBytes(spec_.frame.width, spec_.frame.height);
-  const int64_t luma = int64_t{spec_.frame.width} * spec_.frame.height;
-  const size_t convertedBytes = static_cast<size_t>(luma + 2 * (luma / 4));
+  const size_t convertedBytes = ConvertedFrameBytes(spec_.frame);
   // One frame being drawn, one being written and one for each converting
   // thread: a fixed number in flight.
   const int buffers = Converters() + 2;
@@ -551,12 +562,7 @@ ShowResult MotionShow::Run() {
     try {
       producer = std::thread([this] { Produce(); });
     } catch (...) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-      }
-      changed_.notify_all();
-      for (std::thread& converter : converters_) converter.join();
+      StopConverters();
       throw;
     }
     int shown = -1;
@@ -587,12 +593,7 @@ ShowResult MotionShow::Run() {
       changed_.notify_all();
       going = appended;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& converter : converters_) converter.join();
+    StopConverters();
     producer.join();
     if (thrown_) std::rethrow_exception(thrown_);
   }

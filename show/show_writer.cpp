@@ -10,11 +10,6 @@ namespace {
 constexpr char kFrameMarker[] = "FRAME\n";
 constexpr int64_t kFrameMarkerBytes = sizeof kFrameMarker - 1;
 
-int64_t FrameBytesOf(Size frame) {
-  const int64_t luma = int64_t{frame.width} * frame.height;
-  return luma + 2 * (luma / 4);
-}
-
 int Interlacing(Scan scan) {
   switch (scan) {
     case Scan::kTopFieldFirst:
@@ -28,6 +23,11 @@ int Interlacing(Scan scan) {
 }
 
 }  // namespace
+
+size_t ConvertedFrameBytes(Size frame) {
+  const int64_t luma = int64_t{frame.width} * frame.height;
+  return static_cast<size_t>(luma + 2 * (luma / 4));
+}
 
 bool CancelSet(HANDLE cancel) {
   return WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
@@ -49,7 +49,8 @@ ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
     : spec_(spec),
       output_(output),
       writer_(spec.raw ? 0 : 1),
-      recordBytes_(FrameBytesOf(spec.frame) + (spec.raw ? 0 : kFrameMarkerBytes)) {
+      recordBytes_(static_cast<int64_t>(ConvertedFrameBytes(spec.frame)) +
+                   (spec.raw ? 0 : kFrameMarkerBytes)) {
   // Each picture is converted once and written with its repeat count when
   // the output tells how many copies a stopped call wrote. Where it cannot
   // (pipes and devices on Windows), a chunk is about a second of frames,
@@ -102,21 +103,17 @@ AppendOutcome ShowWriter::Append(const FittedPicture& picture, int64_t frames, H
       frames, cancel, afterChunk);
 }
 
-size_t ShowWriter::FrameBytes() const {
-  return static_cast<size_t>(FrameBytesOf(spec_.frame));
-}
-
 bool ShowWriter::Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const {
   const bool frameSized = picture.size.width == spec_.frame.width &&
                           picture.size.height == spec_.frame.height &&
                           writer_.m_nWidth == spec_.frame.width && writer_.m_nHeight == spec_.frame.height;
-  if (!frameSized || frame.size() < FrameBytes()) return false;
+  if (!frameSized || frame.size() < ConvertedFrameBytes(spec_.frame)) return false;
   return writer_.ConvertToYUV(picture.Pixels(), frame.data()) == 1;
 }
 
 AppendOutcome ShowWriter::AppendConverted(const std::vector<unsigned char>& frame, int64_t frames,
                                           HANDLE cancel, const std::function<void(int64_t)>& afterChunk) {
-  if (frame.size() < FrameBytes()) return AppendOutcome::kWriteFailed;
+  if (frame.size() < ConvertedFrameBytes(spec_.frame)) return AppendOutcome::kWriteFailed;
   return AppendChunks([&](int copies) { return writer_.AppendYUVFrame(frame.data(), copies, cancel); },
                       frames, cancel, afterChunk);
 }

@@ -24,6 +24,9 @@ enum class AppendOutcome {
   kWriteFailed
 };
 
+// Bytes of a converted frame: luma, then both chroma planes.
+size_t ConvertedFrameBytes(Size frame);
+
 // Whether the cancel event is signalled; a wait that fails is no cancel.
 bool CancelSet(HANDLE cancel);
 
@@ -53,10 +56,8 @@ class ShowWriter {
   AppendOutcome Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                        const std::function<void(int64_t)>& afterChunk);
 
-  // Bytes of a converted frame.
-  size_t FrameBytes() const;
-  // Converts a picture of the frame's size into frame (FrameBytes() bytes
-  // or more), as Append would. Safe on several threads at once once the
+  // Converts a picture of the frame's size into frame (ConvertedFrameBytes
+  // bytes or more), as Append would. Safe on several threads at once once the
   // stream is open, also while another thread appends. False when the
   // sizes do not match or the conversion's memory cannot be had.
   bool Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const;
