@@ -57,6 +57,15 @@ int Finish(Slot* slot, uint64_t state) {
   return error;
 }
 
+// Ends a use; the last use of a closed handle finishes it. The errno of a
+// failed close() then, else 0.
+int Release(unsigned number) {
+  Slot* slot = SlotAt(number);
+  uint64_t before = slot->state.fetch_sub(1, std::memory_order_acq_rel);
+  if ((before & kUses) == 1 && (before & kOpen) == 0) return Finish(slot, before - 1);
+  return 0;
+}
+
 // Takes a use of an open handle of either kind, or returns null.
 PosixHandle* Acquire(HANDLE handle, HandleKind kind, HandleKind otherKind, unsigned* number) {
   const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
@@ -76,18 +85,8 @@ PosixHandle* Acquire(HANDLE handle, HandleKind kind, HandleKind otherKind, unsig
   *number = static_cast<unsigned>(low - 1);
   const HandleKind actual = slot->object.kind;
   if (actual == kind || (otherKind != HandleKind::kNone && actual == otherKind)) return &slot->object;
-  uint64_t before = slot->state.fetch_sub(1, std::memory_order_acq_rel);
-  if ((before & kUses) == 1 && (before & kOpen) == 0) Finish(slot, before - 1);
+  Release(*number);
   return nullptr;
-}
-
-// Ends a use; the last use of a closed handle finishes it. The errno of a
-// failed close() then, else 0.
-int Release(unsigned number) {
-  Slot* slot = SlotAt(number);
-  uint64_t before = slot->state.fetch_sub(1, std::memory_order_acq_rel);
-  if ((before & kUses) == 1 && (before & kOpen) == 0) return Finish(slot, before - 1);
-  return 0;
 }
 
 }  // namespace
