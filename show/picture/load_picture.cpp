@@ -53,25 +53,26 @@ Size Swapped(Size size) {
   return {size.height, size.width};
 }
 
-// Refuses an impossible size before any decoder allocates for it (some WIC
-// versions do as soon as they open a file), and gives the caller a chance
-// to make room.
-void PrepareFor(const std::optional<AnnouncedSize>& announced, const LoadRequest& request) {
+// Refuses an impossible size, or one the file is too short to hold, before
+// any decoder allocates for it (some WIC versions do as soon as they open a
+// file), and gives the caller a chance to make room.
+void PrepareFor(const std::optional<AnnouncedSize>& announced, const std::vector<unsigned char>& bytes,
+                const char* kind, const LoadRequest& request) {
   if (!announced) return;
-  const size_t bytes = CheckedPictureBytes(announced->width, announced->height);
-  if (request.makeRoom) request.makeRoom(bytes);
+  CheckAnnouncedSize(*announced, bytes.size(), kind);
+  if (request.makeRoom) request.makeRoom(CheckedPictureBytes(announced->width, announced->height));
 }
 
 Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
   if (LooksLikeBmp(bytes.data(), bytes.size())) {
-    PrepareFor(BmpAnnouncedSize(bytes.data(), bytes.size()), request);
+    PrepareFor(BmpAnnouncedSize(bytes.data(), bytes.size()), bytes, "BMP", request);
     return ReadBmp(bytes.data(), bytes.size(), request.background);
   }
   const bool jpeg = LooksLikeJpeg(bytes);
   if (!jpeg && !LooksLikePng(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
   PrepareFor(
       jpeg ? JpegAnnouncedSize(bytes.data(), bytes.size()) : PngAnnouncedSize(bytes.data(), bytes.size()),
-      request);
+      bytes, jpeg ? "JPEG" : "PNG", request);
   if (CutShort(bytes, jpeg)) {
     throw PictureError(std::string("truncated ") + (jpeg ? "JPEG" : "PNG") +
                        ": the file ends before the picture does");

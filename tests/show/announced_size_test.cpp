@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "show/picture/picture.h"
 #include "support/test_pictures.h"
 
 namespace dravik::show {
@@ -41,6 +43,67 @@ TEST(AnnouncedSize, BitmapHeaderOfEitherRowOrder) {
   }
   const auto bmp = testpic::BmpFile(5, 3, 24, false, testpic::Distinct);
   for (size_t cut = 0; cut < 26; ++cut) EXPECT_FALSE(BmpAnnouncedSize(bmp.data(), cut)) << cut;
+}
+
+std::string RefusalOf(const AnnouncedSize& size, uint64_t fileBytes) {
+  try {
+    CheckAnnouncedSize(size, fileBytes, "PNG");
+  } catch (const PictureError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST(AnnouncedSize, APngCannotInflateToMoreThanItsDeflateBound) {
+  // 74 bytes announcing 18918 x 18918 RGBA: 1.4 GB of pixels from no data.
+  const auto png = testpic::PngHeaderOnly(18918, 18918, 6);
+  const auto size = PngAnnouncedSize(png.data(), png.size());
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->leastFileBytes, uint64_t{18918} * 18918 * 4 / 1032);
+  EXPECT_NE(RefusalOf(*size, png.size()).find("announces 18918 x 18918 pixels"), std::string::npos);
+  EXPECT_EQ(RefusalOf(*size, size->leastFileBytes), "");
+  // Bits a pixel by colour type and depth: grey 1-bit, palette, grey+alpha 16-bit.
+  const struct {
+    unsigned char type, depth;
+    uint64_t rowBytes;
+  } kinds[] = {{0, 1, 1000 / 8}, {3, 8, 1000}, {4, 16, 4000}};
+  for (const auto& kind : kinds) {
+    auto header = testpic::PngHeaderOnly(1000, 1032, kind.type);
+    header[24] = kind.depth;
+    EXPECT_EQ(PngAnnouncedSize(header.data(), header.size())->leastFileBytes, kind.rowBytes)
+        << int{kind.type};
+  }
+}
+
+TEST(AnnouncedSize, HuffmanJpegsSpendBitsOnEveryBlock) {
+  // A frame header of 2000 x 1000: 250 x 125 blocks at full size, 125 x 63 at half.
+  auto frame = [](unsigned marker, std::vector<unsigned char> sampling) {
+    std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, static_cast<unsigned char>(marker),
+                                       0x00, 0x00, 0x08, 0x03,
+                                       0xE8, 0x07, 0xD0, static_cast<unsigned char>(sampling.size())};
+    for (size_t c = 0; c < sampling.size(); ++c)
+      jpeg.insert(jpeg.end(), {static_cast<unsigned char>(c + 1), sampling[c], 0});
+    return jpeg;
+  };
+  const struct {
+    unsigned marker;
+    std::vector<unsigned char> sampling;
+    uint64_t least;
+  } cases[] = {
+      {0xC0, {0x11}, 250 * 125 * 2 / 8},                               // grey: two bits a block
+      {0xC1, {0x22, 0x11, 0x11}, (250 * 125 + 2 * 125 * 63) * 2 / 8},  // 4:2:0
+      {0xC2, {0x22, 0x11, 0x11}, 125 * 63 / 8},  // progressive: a bit a block of the least
+      {0xC9, {0x11}, 0},                         // arithmetic: no bound
+      {0xC0, {0x01}, 0},                         // a sampling the decoder refuses
+  };
+  for (const auto& c : cases) {
+    const auto jpeg = frame(c.marker, c.sampling);
+    const auto size = JpegAnnouncedSize(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 2000u);
+    EXPECT_EQ(size->height, 1000u);
+    EXPECT_EQ(size->leastFileBytes, c.least) << std::hex << c.marker;
+  }
 }
 
 }  // namespace

@@ -140,5 +140,49 @@ TEST(LoadPicture, BrokenFilesNameTheReason) {
   EXPECT_NE(ErrorOf(testpic::TempFolder()).find("directory"), std::string::npos);
 }
 
+TEST(LoadPicture, ASizeTheFileCannotHoldIsRefusedBeforeAnyRoomIsMade) {
+  // 74 bytes announcing 18918 x 18918 RGBA; a baseline JPEG of 18000 x 18000
+  // with an empty scan.
+  std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x46, 0x50, 0x46,
+                                     0x50, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01,
+                                     0x01, 0x00, 0x00, 0x3F, 0x00, 0x00, 0xFF, 0xD9};
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* reason;
+  } cases[] = {
+      {"claims.png", testpic::PngHeaderOnly(18918, 18918, 6), "PNG announces 18918 x 18918 pixels"},
+      {"claims.jpg", jpeg, "JPEG announces 18000 x 18000 pixels"},
+  };
+  for (const auto& c : cases) {
+    int roomAsked = 0;
+    LoadRequest request;
+    request.makeRoom = [&](uint64_t bytes) { roomAsked += bytes > 1000 ? 1 : 0; };
+    const std::string error = ErrorOf(Saved(c.name, c.bytes), request);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find("truncated or corrupt"), std::string::npos) << error;
+    EXPECT_EQ(roomAsked, 0) << c.name;
+  }
+}
+
+TEST(LoadPicture, FilesAsSmallAsTheirCodingAllowsAreRead) {
+  // Long runs of one byte: the deflate and Huffman bounds are met closely.
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"flat.png", testpic::PngFile(4096, 1024, testpic::PngKind::kGrey8,
+                                    [](int, int) {
+                                      return Rgb{0, 0, 0};
+                                    })},
+      {"flat.jpg", testpic::FlatGreyJpegFile(2048, 2048, false)},
+      {"flat-progressive.jpg", testpic::FlatGreyJpegFile(2048, 2048, true)},
+  };
+  for (const auto& c : cases) {
+    const Picture picture = LoadPicture(Saved(c.name, c.bytes), {});
+    EXPECT_EQ(picture.height, c.bytes == cases[0].bytes ? 1024 : 2048) << c.name << " of " << c.bytes.size();
+  }
+}
+
 }  // namespace
 }  // namespace dravik::show

@@ -71,6 +71,34 @@ std::vector<unsigned char> JpegFile(int width, int height, const Pattern& patter
   return out;
 }
 
+std::vector<unsigned char> FlatGreyJpegFile(int width, int height, bool progressive) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  info.optimize_coding = TRUE;
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(width, 128);
+  for (int y = 0; y < height; ++y) {
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&info, &pointer, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<unsigned char> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
 std::vector<unsigned char> CmykJpegFile(int width, int height, const Pattern& pattern, int black) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};

@@ -12,6 +12,10 @@ namespace testpic {
 std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation = 0,
                                     int quality = 95);
 
+// A grey JPEG of one shade with optimised Huffman tables: as few bytes as a
+// JPEG of its size can have (sequential, or progressive).
+std::vector<unsigned char> FlatGreyJpegFile(int width, int height, bool progressive);
+
 // A CMYK JPEG as Adobe's programs write it (inverted, with their marker):
 // the pattern's colours, darkened by `black` ink (0: none).
 std::vector<unsigned char> CmykJpegFile(int width, int height, const Pattern& pattern, int black);

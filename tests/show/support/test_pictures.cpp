@@ -191,12 +191,12 @@ std::vector<unsigned char> BitfieldsBmpFile(int width, int height, int bits, con
   return out;
 }
 
-std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height) {
+std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height, unsigned char colourType) {
   std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<unsigned char> header;
   PutBe32(header, width);
   PutBe32(header, height);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
+  header.insert(header.end(), {8, colourType, 0, 0, 0});
   PngChunk(out, "IHDR", header);
   PngChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
   PngChunk(out, "IEND", {});

@@ -39,8 +39,9 @@ std::vector<unsigned char> BitfieldsBmpFile(int width, int height, int bits, con
                                             int headerSize, const Pattern& pattern,
                                             const std::function<unsigned char(int, int)>& alpha = nullptr);
 
-// A PNG signature and header announcing any size, with an empty image.
-std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height);
+// A PNG signature and header announcing any size (8 bits a channel, RGB
+// unless told), with an empty image.
+std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height, unsigned char colourType = 2);
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadFile(const std::string& path);
