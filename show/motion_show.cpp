@@ -348,7 +348,7 @@ bool MotionShow::Start() {
                                        " x " + std::to_string(spec_.frame.height) + " pixels"
                                  : LastErrorText();
   writer_.reset();
-  outputFailure_ = "cannot start the stream on " + output_->Name() + ": " + reason;
+  outputFailure_ = "cannot start the stream on " + output_->Name() + ": " + reason + output_->FailureNote();
   return false;
 }
 
@@ -600,14 +600,19 @@ ShowResult MotionShow::Run() {
   queue_.reset();
 
   if (writer_) writer_->Close();
+  const std::string note = output_ ? output_->FailureNote() : std::string();
   if (!outputFailure_.empty()) return Ended(ShowStatus::kFailed, outputFailure_);
-  if (!failure_.empty()) return Ended(ShowStatus::kFailed, failure_);
+  if (!failure_.empty()) return Ended(ShowStatus::kFailed, failure_ + note);
   if (!convertFailure_.empty()) {
-    return Ended(ShowStatus::kFailed, convertFailure_ + " (" + FramesText() + " written)");
+    return Ended(ShowStatus::kFailed, convertFailure_ + " (" + FramesText() + " written)" + note);
   }
   if (outcome_ == AppendOutcome::kWriteFailed) {
     return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + writeError_ + " (" +
-                                          FramesText() + " written)");
+                                          FramesText() + " written)" + note);
+  }
+  // A cancelled stream of whole frames is a result too.
+  if (writer_) {
+    if (auto failure = output_->Commit()) return Ended(ShowStatus::kFailed, *failure);
   }
   observer_.OnProgress({pictures, pictures, FramesWritten(), timeline_.TotalFrames()}, true);
   if (CancelSet(cancel_) || outcome_ == AppendOutcome::kCancelled) {

@@ -1,5 +1,7 @@
 // The stream's destination: a file, or standard output when it is not a
-// terminal, held as the handle the writer adopts.
+// terminal, held as the handle the writer adopts. A file is written under a
+// temporary name beside it and takes its name only at Commit, so that a show
+// that fails leaves an earlier file as it was.
 #ifndef DRAVIK_SHOW_OUTPUT_H
 #define DRAVIK_SHOW_OUTPUT_H
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "Dravik.h"
+#include "output_file.h"
 
 namespace dravik::show {
 
@@ -26,8 +29,10 @@ enum class OutputKind {
 
 class Output {
  public:
-  // "-" is standard output; other names are UTF-8. Throws OutputError, also
-  // for a terminal. A pipe's buffer is enlarged where the system allows.
+  // "-" is standard output; other names are UTF-8. A regular file, or one
+  // that does not exist yet, is staged (StagedFile); a device or a pipe
+  // named is opened as it is. Throws OutputError, also for a terminal. A
+  // pipe's buffer is enlarged where the system allows.
   static Output Open(const std::string& name);
 
   // The handle for the writer's opening; the writer closes it.
@@ -44,6 +49,14 @@ class Output {
   // left alone. The last error stays as it was.
   void CutTo(int64_t bytes) const;
 
+  // Once the writer has closed the handle: a staged file takes its name
+  // (nothing to do for other outputs). The text says what went wrong. An
+  // output never committed removes its temporary file.
+  std::optional<std::string> Commit();
+  // For a failure's message: "; show.y4m is left as it was" or "; show.y4m
+  // was not made" for a staged file, nothing for other outputs.
+  std::string FailureNote() const;
+
  private:
   HANDLE handle_ = nullptr;
   std::string name_;
@@ -52,6 +65,7 @@ class Output {
   int fd_ = -1;
 #endif
   std::optional<int64_t> start_;
+  std::optional<StagedFile> staged_;
 };
 
 // The input that names the same file as `output` however it is named

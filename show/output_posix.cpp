@@ -56,7 +56,12 @@ Output Output::Open(const std::string& name) {
     output.fd_ = STDOUT_FILENO;
     output.name_ = "standard output";
   } else {
-    output.fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (StagedFile::Stages(name)) {
+      output.staged_.emplace(StagedFile::Create(name));
+      output.fd_ = ::open(output.staged_->Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } else {
+      output.fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
     if (output.fd_ < 0) throw OutputError(name + ": " + std::strerror(errno));
     output.name_ = name;
   }

@@ -49,8 +49,17 @@ Output Output::Open(const std::string& name) {
     }
     _setmode(_fileno(stdout), _O_BINARY);
   } else {
-    output.handle_ = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (StagedFile::Stages(name)) {
+      output.staged_.emplace(StagedFile::Create(name));
+      // Shared for deletion, so that a show that fails removes it whoever
+      // still holds it.
+      output.handle_ =
+          CreateFileW(WideFromUtf8(output.staged_->Path()).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+      output.handle_ = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (output.handle_ == INVALID_HANDLE_VALUE) throw OutputError(name + ": " + LastErrorText());
     output.name_ = name;
   }

@@ -10,6 +10,7 @@
 #include "motion_show.h"
 #include "output.h"
 #include "picture/load_picture.h"
+#include "picture/readable.h"
 #include "picture_queue.h"
 #include "show_writer.h"
 
@@ -80,6 +81,13 @@ FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                     PixelAspect(spec.sampleAspect));
 }
 
+std::optional<std::string> UnreadablePicture(const ShowSpec& spec) {
+  if (spec.keepGoing) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const PictureEntry& entry : spec.pictures) paths.push_back(entry.path);
+  return FirstUnreadable(paths);
+}
+
 PictureQueue ShowPictureQueue(const ShowSpec& spec) {
   return PictureQueue(
       spec.pictures.size(),
@@ -102,6 +110,8 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                      nullptr, 0);
   }
   if (auto refusal = OutputRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
+  if (auto unreadable = UnreadablePicture(spec))
+    return ShowEnded(ShowStatus::kFailed, *unreadable, nullptr, 0);
   int64_t framesTotal = 0;
   for (size_t i = 0; i < counts->size(); ++i) {
     framesTotal += (*counts)[i];
@@ -130,7 +140,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                                          " x " + std::to_string(spec.frame.height) + " pixels"
                                    : LastErrorText();
     writer.reset();
-    return "cannot start the stream on " + output->Name() + ": " + reason;
+    return "cannot start the stream on " + output->Name() + ": " + reason + output->FailureNote();
   };
 
   const int pictures = static_cast<int>(spec.pictures.size());
@@ -157,8 +167,9 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     } catch (const PictureError& error) {
       if (!spec.keepGoing) {
         if (writer) writer->Close();
-        return ShowEnded(ShowStatus::kFailed, path + ": " + error.what(), writer ? &*writer : nullptr,
-                         picturesRead);
+        return ShowEnded(ShowStatus::kFailed,
+                         path + ": " + error.what() + (output ? output->FailureNote() : ""),
+                         writer ? &*writer : nullptr, picturesRead);
       }
       observer.OnWarning("skipped " + path + ": " + error.what());
       framesTotal -= frames;
@@ -167,14 +178,19 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (outcome == AppendOutcome::kWriteFailed) {
       const std::string reason = LastErrorText();
       writer->Close();
-      return ShowEnded(
-          ShowStatus::kFailed,
-          "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) + " written)",
-          &*writer, picturesRead);
+      return ShowEnded(ShowStatus::kFailed,
+                       "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) +
+                           " written)" + output->FailureNote(),
+                       &*writer, picturesRead);
     }
     if (outcome == AppendOutcome::kCancelled) break;
   }
-  if (writer) writer->Close();
+  if (writer) {
+    writer->Close();
+    // A cancelled stream of whole frames is a result too.
+    if (auto failure = output->Commit())
+      return ShowEnded(ShowStatus::kFailed, *failure, &*writer, picturesRead);
+  }
   const int64_t written = writer ? writer->FramesWritten() : 0;
   observer.OnProgress({pictures, pictures, written, framesTotal}, true);
 

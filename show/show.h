@@ -117,6 +117,11 @@ struct ShowResult {
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                                  const std::function<void(uint64_t)>& makeRoom);
 
+// Without keepGoing, the first picture that cannot be opened, as "PATH:
+// why", so that a name mistyped late in a long list stops the show before
+// anything is written.
+std::optional<std::string> UnreadablePicture(const ShowSpec& spec);
+
 // The show's pictures, made by PrepareShowPicture ahead of the caller on
 // PictureWorkers() threads.
 PictureQueue ShowPictureQueue(const ShowSpec& spec);

@@ -99,9 +99,11 @@ std::optional<std::string> WriteFileBytes(const std::string& path, const std::ve
     done += written;
   }
   const std::string reason = ok ? std::string() : LastErrorText();
-  if (!CloseHandle(output->Handle()) && ok) return "cannot write " + path + ": " + LastErrorText();
-  if (!ok) return "cannot write " + path + ": " + reason;
-  return std::nullopt;
+  if (!CloseHandle(output->Handle()) && ok) {
+    return "cannot write " + path + ": " + LastErrorText() + output->FailureNote();
+  }
+  if (!ok) return "cannot write " + path + ": " + reason + output->FailureNote();
+  return output->Commit();
 }
 
 }  // namespace
@@ -150,6 +152,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
                      std::to_string(largest.sheetHeight) + " pixels: give a smaller --storyboard-width",
                  0);
   }
+  if (auto unreadable = UnreadablePicture(spec)) return Ended(ShowStatus::kFailed, *unreadable, 0);
   FrameMaker maker(spec);
   if (!maker.Open()) {
     return Ended(ShowStatus::kFailed,

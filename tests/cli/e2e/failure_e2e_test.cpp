@@ -59,8 +59,9 @@ TEST(FailureE2E, ABrokenPictureStopsTheShowAfterWholeFrames) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   for (const BrokenPicture& broken : BrokenPictures()) {
     const std::string path = Saved(broken.name, broken.bytes);
+    // Into a file the shell opened: the stream up to the broken picture stays.
     const std::string out = TempPath("broken.y4m");
-    const Finished finished = RunProgram({"--pal", "-d", "1", "-o", out, good, path, good});
+    const Finished finished = RunProgram({"--pal", "-d", "1", good, path, good}, StdoutTo::File(out));
     EXPECT_TRUE(finished.exited);
     EXPECT_EQ(finished.status, 1) << broken.name;
     EXPECT_TRUE(Mentions(finished.errors, path + ": ")) << finished.errors;

@@ -60,7 +60,11 @@ std::string TempPath(const std::string& name);
 std::string ReadText(const std::string& path);
 bool FileExists(const std::string& path);
 size_t FileSize(const std::string& path);  // 0 when missing (Linux, for the cancel tests)
-// Waits, for about 5 s at most, until the file at path holds bytes, then
+// The program's temporary files beside path, which a file output is
+// written as until the show ends (none once it has ended).
+std::vector<std::string> StagedBeside(const std::string& path);
+// Waits, for about 5 s at most, until the file at path (or its temporary
+// file) holds bytes, then
 // sends Ctrl-C and waits for the end (Linux, for the cancel tests).
 Finished InterruptOnceWritten(Running& running, const std::string& path, size_t bytes);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -119,7 +120,12 @@ size_t FileSize(const std::string& path) {
 }
 
 Finished InterruptOnceWritten(Running& running, const std::string& path, size_t bytes) {
-  for (int i = 0; i < 5000 && FileSize(path) < bytes; ++i) {
+  const auto written = [&path] {
+    size_t most = FileSize(path);
+    for (const std::string& staged : StagedBeside(path)) most = std::max(most, FileSize(staged));
+    return most;
+  };
+  for (int i = 0; i < 5000 && written() < bytes; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   running.Interrupt();

@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "program.h"
 #ifndef _WIN32
+#  include <sys/stat.h>
 #  include <unistd.h>
 
 #  include "tools.h"
@@ -72,6 +73,45 @@ TEST(SafetyE2E, AShowThatCannotStartLeavesAnExistingOutputAlone) {
     EXPECT_EQ(ReadText(out), "keep");
   }
   EXPECT_FALSE(FileExists(fresh));
+}
+
+// A show that fails once under way (a broken picture, a picture gone before
+// its turn) leaves an earlier file as it was and makes no new one; a
+// missing or unreadable name is found before any frame is written.
+TEST(SafetyE2E, AShowThatFailsLeavesTheEarlierFileAsItWas) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string broken = Saved("late-broken.bmp", {'B', 'M', 1, 2, 3});
+  const std::string missing = TempPath("late-missing.bmp");
+  const std::string kept = Saved("earlier.y4m", {'k', 'e', 'e', 'p'});
+  const std::string fresh = TempPath("new.y4m");
+  const struct {
+    std::string out;
+    std::string bad;
+    std::string note;
+  } cases[] = {
+      {kept, broken, kept + " is left as it was"},
+      {kept, missing, kept + " is left as it was"},
+      {fresh, broken, fresh + " was not made"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad);
+    const Finished finished = RunProgram({"-q", "--pal", "-d", "1", "-o", c.out, good, good, c.bad});
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_TRUE(Mentions(finished.errors, c.bad + ": ")) << finished.errors;
+    if (c.bad == broken) {
+      EXPECT_TRUE(Mentions(finished.errors, c.note)) << finished.errors;
+    }
+    EXPECT_EQ(ReadText(kept), "keep");
+    EXPECT_FALSE(FileExists(fresh));
+    EXPECT_TRUE(StagedBeside(c.out).empty());
+  }
+  // Even into a stream the shell opened, a missing name stops the show
+  // before its first frame.
+  const std::string opened = TempPath("opened.y4m");
+  const Finished finished = RunProgram({"-q", "--pal", "-d", "1", good, missing}, StdoutTo::File(opened));
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_TRUE(Mentions(finished.errors, missing + ": ")) << finished.errors;
+  EXPECT_EQ(ReadText(opened), "");
 }
 
 TEST(SafetyE2E, DurationsThatAreNotDurationsAreUsageErrorsNamingThem) {
@@ -165,22 +205,30 @@ TEST(SafetyE2E, TheProgramMayUseTheLargeAddressSpace) {
 
 #ifndef _WIN32
 // A file size limit fails the write that passes it with "file too large",
-// as a full disk does: the stream is cut back to its last whole frame, and
-// what a file held before an appended stream stays.
-TEST(SafetyE2E, AFullDiskLeavesOnlyWholeFramesInTheFile) {
+// as a full disk does. An -o file is left as it was; a stream the shell
+// opened is cut back to its last whole frame, and what the file held before
+// an appended stream stays.
+TEST(SafetyE2E, AFullDiskLeavesTheOutputAsItWasOrOnlyWholeFrames) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   const std::string out = TempPath("full.y4m");
   const std::string errors = TempPath("full.txt");
   const size_t stream = 40 + 9 * (6 + 720 * 576 * 3 / 2);
-  for (const std::string& into : {"-o '" + out + "'", ">> '" + out + "'"}) {
+  for (const std::string& into : {"-o '" + out + "'", "> '" + out + "'", ">> '" + out + "'"}) {
     SCOPED_TRACE(into);
-    const bool appended = into[0] == '>';
+    const bool named = into[0] == '-';
+    const bool appended = into.compare(0, 2, ">>") == 0;
     testpic::WriteFile(out, {'k', 'e', 'e', 'p', '\n'});
     // 12000 blocks of 512 bytes hold 9 whole 720 x 576 frames and part of a tenth.
     Shell("sh -c \"trap '' XFSZ; ulimit -f 12000; exec '" DRAVIK_PROGRAM "' --pal -q -d 1 " + into + " '" +
           good + "'\" 2>'" + errors + "' || true");
     EXPECT_TRUE(Mentions(ReadText(errors), "the disk is full (9 whole frames written)")) << ReadText(errors);
+    EXPECT_TRUE(StagedBeside(out).empty());
     std::string text = ReadText(out);
+    if (named) {
+      EXPECT_EQ(text, "keep\n");
+      EXPECT_TRUE(Mentions(ReadText(errors), out + " is left as it was")) << ReadText(errors);
+      continue;
+    }
     if (appended) {
       ASSERT_EQ(text.substr(0, 5), "keep\n");
       text.erase(0, 5);
@@ -190,6 +238,23 @@ TEST(SafetyE2E, AFullDiskLeavesOnlyWholeFramesInTheFile) {
     EXPECT_EQ(written.Frames(), 9u);
     EXPECT_EQ(FileSize(out), stream + (appended ? 5 : 0));
   }
+}
+
+// The output keeps its permissions and a link to it stays a link.
+TEST(SafetyE2E, AReplacedOutputKeepsItsModeAndItsLink) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string out = Saved("mode.y4m", {'o', 'l', 'd'});
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  const std::string link = TempPath("link.y4m");
+  ASSERT_EQ(symlink(out.c_str(), link.c_str()), 0);
+  const Finished finished = RunProgram({"-q", "--pal", "-d", "0.04", "-o", link, good});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  struct stat info;
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(FramedFile(out).Frames(), 1u);
 }
 #endif
 
