@@ -82,10 +82,16 @@
    the Y plane (L = width x height bytes), then Cb, then Cr, L / 4 bytes each.
    Background colours are 0x00BBGGRR.
 
+   WRITERS
+   A dravik_writer* is a handle, not an address: the library checks it in
+   every call. One that was destroyed (or never made) gives
+   DRAVIK_ERROR_ARGUMENT, and destroying it again is ignored.
+
    OUTPUTS
    The handle openings take an output: on Windows a file or pipe HANDLE open
    for writing; on Linux one made by dravik_output_from_fd (or by CreateFileA
-   of Dravik.h). The writer adopts it: dravik_writer_close closes it,
+   of Dravik.h). A handle of another kind (an event) is refused and not
+   adopted. The writer adopts an output: dravik_writer_close closes it,
    dravik_writer_destroy does not.
 
    RESULTS
@@ -129,19 +135,21 @@
 
 /* Results. */
 #define DRAVIK_OK 0
-/* A null writer, or a null pointer or too small a buffer where the call
-   needs one. Nothing was done. */
+/* A writer that is null or not a live one (destroyed, or never made by
+   dravik_writer_create), or a null pointer or too small a buffer where the
+   call needs one. Nothing was done. */
 #define DRAVIK_ERROR_ARGUMENT (-1)
-/* The writer refused the values: a size, rate, format or picture it cannot
-   use (Dravik.h lists each call's conditions). Nothing was written. */
+/* The writer refused the values: a size, rate, format, picture or output
+   it cannot use (Dravik.h lists each call's conditions). Nothing was
+   written. */
 #define DRAVIK_ERROR_REFUSED (-2)
 /* Memory ran out. */
 #define DRAVIK_ERROR_NO_MEMORY (-3)
 /* The system failed a file operation: the file could not be created, or a
    write to the output failed (a closed pipe, a full disk). */
 #define DRAVIK_ERROR_IO (-4)
-/* The writer has no frame buffer: it was closed and not opened again, or
-   its last opening could not allocate one. */
+/* The writer has no stream: it was never opened, or closed and not opened
+   again, or its last opening could not allocate a frame buffer. */
 #define DRAVIK_ERROR_NOT_OPEN (-5)
 /* An unexpected failure inside the library. */
 #define DRAVIK_ERROR_INTERNAL (-6)
@@ -213,14 +221,14 @@ DRAVIK_C_API uint32_t DRAVIK_CALL dravik_last_error(void);
 DRAVIK_C_API dravik_writer* DRAVIK_CALL dravik_writer_create(int32_t framed);
 
 /* Releases the writer. An output still held stays open (close first).
-   A null writer is ignored. */
+   A null, destroyed or unknown writer is ignored. */
 DRAVIK_C_API void DRAVIK_CALL dravik_writer_destroy(dravik_writer* writer);
 
 /* Creates (or truncates) the file at `path` and writes the header
    "YUV4MPEG2 W<width> H<height> F30000:1001 Ip A0:0\n", framed writer or
    raw; the width is not rounded.
      DRAVIK_OK              opened, header written;
-     DRAVIK_ERROR_ARGUMENT  writer or path null;
+     DRAVIK_ERROR_ARGUMENT  writer not live, or path null;
      DRAVIK_ERROR_REFUSED   size not positive, odd or too large;
      DRAVIK_ERROR_IO        the file cannot be created, or the header write
                             failed (the file is held: close the writer);
@@ -232,9 +240,9 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_create_file(dravik_writer* writer
    multiple of 4); pal non-zero gives 25 fps, zero 30000/1001; framed
    writers write the header.
      DRAVIK_OK              opened;
-     DRAVIK_ERROR_ARGUMENT  writer null;
-     DRAVIK_ERROR_REFUSED   output null, or size not positive, odd or too
-                            large (nothing adopted);
+     DRAVIK_ERROR_ARGUMENT  writer not live;
+     DRAVIK_ERROR_REFUSED   output null or not a file or pipe, or size not
+                            positive, odd or too large (nothing adopted);
      DRAVIK_ERROR_NO_MEMORY no frame buffer (output adopted);
      DRAVIK_ERROR_IO        the header write failed (output adopted). */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open(dravik_writer* writer, void* output, int32_t width,
@@ -251,9 +259,10 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_interlaced(dravik_writer* wr
    round(frames_per_second x 1000):1000. With retry_header non-zero a failed
    header write is repeated by the next append.
      DRAVIK_OK              opened;
-     DRAVIK_ERROR_ARGUMENT  writer null;
-     DRAVIK_ERROR_REFUSED   output null, size as above, or a rate that is
-                            not positive or too large;
+     DRAVIK_ERROR_ARGUMENT  writer not live;
+     DRAVIK_ERROR_REFUSED   output as above, size as above, or a rate that
+                            is too large or rounds to 0 (below 0.0005 frames
+                            per second, or not a number) (nothing adopted);
      DRAVIK_ERROR_NO_MEMORY no frame buffer (output adopted);
      DRAVIK_ERROR_IO        the header write failed (output adopted). */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_rate(dravik_writer* writer, void* output, int32_t width,
@@ -265,8 +274,8 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_rate(dravik_writer* writer, 
    e.g. "YUV4MPEG2 W720 H480 F24000:1001 Ip A10:11 C420jpeg\n". Never
    retries a header.
      DRAVIK_OK              opened;
-     DRAVIK_ERROR_ARGUMENT  writer or format null;
-     DRAVIK_ERROR_REFUSED   output null; size not positive, odd or too
+     DRAVIK_ERROR_ARGUMENT  writer not live, or format null;
+     DRAVIK_ERROR_REFUSED   output as above; size not positive, odd or too
                             large; a rate term not positive; an aspect with
                             one term 0 or a term negative; an unknown
                             interlacing or chroma siting (nothing adopted);
@@ -279,7 +288,7 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer
 /* The current frame size and the bytes of one I420 frame; any of the three
    pointers may be null.
      DRAVIK_OK              stored;
-     DRAVIK_ERROR_ARGUMENT  writer null. */
+     DRAVIK_ERROR_ARGUMENT  writer not live. */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
                                                           int32_t* height, uint64_t* frame_bytes);
 
@@ -289,11 +298,12 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* w
    larger, stretched when larger), converts it once and writes repeat_count
    copies, polling `cancel` (may be null) before each. The checks run in the
    order below, before anything is read, written or allocated:
-     DRAVIK_ERROR_ARGUMENT  writer or picture null;
+     DRAVIK_ERROR_ARGUMENT  writer not live, or picture null;
      DRAVIK_ERROR_REFUSED   width or height not positive, or 3 x width x
                             height above 2^31 - 1;
      DRAVIK_ERROR_ARGUMENT  picture_bytes below 3 x width x height;
-     DRAVIK_ERROR_NOT_OPEN  no frame buffer;
+     DRAVIK_ERROR_NOT_OPEN  no stream: never opened, closed, or no frame
+                            buffer;
    and then:
      DRAVIK_OK              every copy written, or a cancel stopped it, or
                             repeat_count <= 0;
@@ -305,15 +315,18 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, con
 /* Converts a picture of exactly the frame size (3 x L bytes) into one I420
    frame (L + 2 x (L / 4) bytes), writing nothing to the output.
      DRAVIK_OK              converted;
-     DRAVIK_ERROR_ARGUMENT  a null pointer, or source_bytes or frame_bytes
-                            below the sizes above (nothing written);
-     DRAVIK_ERROR_NOT_OPEN  no working buffer (nothing written). */
+     DRAVIK_ERROR_ARGUMENT  writer not live, a null pointer, or
+                            source_bytes or frame_bytes below the sizes
+                            above (nothing written);
+     DRAVIK_ERROR_NOT_OPEN  no stream (never opened, or closed), or no
+                            working buffer (nothing written). */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
                                                        uint64_t source_bytes, uint8_t* frame,
                                                        uint64_t frame_bytes);
 
 /* Ends the stream: closes the output held (if any) and releases the frame
-   buffer, which the next opening allocates again. Null is ignored. */
+   buffer, which the next opening allocates again. A writer that is null or
+   not live is ignored. */
 DRAVIK_C_API void DRAVIK_CALL dravik_writer_close(dravik_writer* writer);
 
 /* Scales a picture of width x |height| pixels (3 bytes each, rows of
@@ -383,9 +396,14 @@ DRAVIK_C_API const uint8_t* DRAVIK_CALL dravik_display_palette(void);
 
 #if !defined(_WIN32)
 /* Wraps a descriptor open for writing (a file, a pipe, stdout) as an
-   output; the writer that adopts it closes the descriptor.
+   output; the writer that adopts it closes the descriptor, and so does
+   dravik_output_close. On null the descriptor stays the caller's, and
+   dravik_last_error says why:
      output  made;
-     null    fd negative, or memory ran out. */
+     null    fd negative or not an open descriptor (6, an invalid handle);
+     null    the process holds about a million outputs and events (4, too
+             many open files);
+     null    memory ran out (8, not enough memory). */
 DRAVIK_C_API void* DRAVIK_CALL dravik_output_from_fd(int32_t fd);
 #endif
 

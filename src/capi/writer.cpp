@@ -3,15 +3,23 @@
 #include "Dravik.h"
 #include "capi/guard.h"
 #include "capi/picture_size.h"
+#include "capi/writer_table.h"
 #include "dravik_c.h"
-
-struct dravik_writer {
-  explicit dravik_writer(int framed) : writer(framed) {}
-  CDravik writer;
-};
 
 namespace dravik::capi {
 namespace {
+
+// Whether `output` is a file or pipe handle, not an event or another kind
+// that closing the stream would release in the host's place.
+bool IsOutput(HANDLE output) {
+#if defined(_WIN32)
+  SetLastError(0);
+  return GetFileType(output) != FILE_TYPE_UNKNOWN || GetLastError() == 0;
+#else
+  uint64_t written = 0;
+  return DravikGetBytesWritten(output, &written) != FALSE;
+#endif
+}
 
 // The code of an opening on `output` that returned 0. Only a missing frame
 // buffer after adopting the output, or a failed system call, is not a
@@ -24,14 +32,17 @@ int32_t OpeningFailure(const CDravik& writer, HANDLE output) {
   return DRAVIK_ERROR_REFUSED;
 }
 
-// Runs an opening on `output`: 1 is DRAVIK_OK, 0 is told apart.
+// Runs an opening on `output` unless the door refuses it first: 1 is
+// DRAVIK_OK, 0 is told apart.
 template <typename Open>
-int32_t RunOpening(dravik_writer* writer, HANDLE output, Open open) {
-  if (writer == nullptr) return DRAVIK_ERROR_ARGUMENT;
+int32_t RunOpening(dravik_writer* handle, HANDLE output, Open open, bool refused = false) {
   return GuardedCode([&]() -> int32_t {
+    WriterUse writer(handle);
+    if (!writer) return DRAVIK_ERROR_ARGUMENT;
+    if (refused || (output != nullptr && !IsOutput(output))) return DRAVIK_ERROR_REFUSED;
     SetLastError(0);
-    if (open(writer->writer) != 0) return DRAVIK_OK;
-    return OpeningFailure(writer->writer, output);
+    if (open(*writer) != 0) return DRAVIK_OK;
+    return OpeningFailure(*writer, output);
   });
 }
 
@@ -40,30 +51,40 @@ uint64_t FrameBytes(const CDravik& writer) {
   return luma + 2 * (luma / 4);
 }
 
+// A stream to write to: an output held and a frame buffer.
+bool IsOpen(const CDravik& writer) {
+  return writer.m_hOutput != nullptr && writer.m_pFrame != nullptr;
+}
+
 }  // namespace
 }  // namespace dravik::capi
 
 using dravik::capi::Guarded;
 using dravik::capi::GuardedCode;
 using dravik::capi::GuardedVoid;
+using dravik::capi::IsOpen;
 using dravik::capi::RunOpening;
+using dravik::capi::WriterUse;
 
 extern "C" {
 
 DRAVIK_C_API dravik_writer* DRAVIK_CALL dravik_writer_create(int32_t framed) {
-  return Guarded<dravik_writer*>(nullptr,
-                                 [&] { return new (std::nothrow) dravik_writer(framed != 0 ? 1 : 0); });
+  return Guarded<dravik_writer*>(nullptr, [&]() -> dravik_writer* {
+    CDravik* writer = new (std::nothrow) CDravik(framed != 0 ? 1 : 0);
+    return writer == nullptr ? nullptr : dravik::capi::AddWriter(writer);
+  });
 }
 
 DRAVIK_C_API void DRAVIK_CALL dravik_writer_destroy(dravik_writer* writer) {
-  GuardedVoid([&] { delete writer; });
+  GuardedVoid([&] { dravik::capi::RemoveWriter(writer); });
 }
 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_create_file(dravik_writer* writer, const char* path,
                                                            int32_t width, int32_t height) {
-  if (writer == nullptr || path == nullptr) return DRAVIK_ERROR_ARGUMENT;
   return GuardedCode([&]() -> int32_t {
-    CDravik& dravik = writer->writer;
+    WriterUse use(writer);
+    if (!use || path == nullptr) return DRAVIK_ERROR_ARGUMENT;
+    CDravik& dravik = *use;
     HANDLE held = dravik.m_hOutput;
     SetLastError(0);
     if (dravik.CreateYUVFile(path, width, height) != 0) return DRAVIK_OK;
@@ -94,9 +115,14 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_interlaced(dravik_writer* wr
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_rate(dravik_writer* writer, void* output, int32_t width,
                                                          int32_t height, double frames_per_second,
                                                          uint32_t background, int32_t retry_header) {
-  return RunOpening(writer, output, [&](CDravik& dravik) {
-    return dravik.InitYUV(output, width, height, frames_per_second, background, 0, retry_header);
-  });
+  // A rate whose header numerator rounds to 0 is no rate at all.
+  const bool noRate = !(frames_per_second * 1000 + 0.5 >= 1.0);
+  return RunOpening(
+      writer, output,
+      [&](CDravik& dravik) {
+        return dravik.InitYUV(output, width, height, frames_per_second, background, 0, retry_header);
+      },
+      noRate);
 }
 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer, void* output,
@@ -118,22 +144,27 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer
 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
                                                           int32_t* height, uint64_t* frame_bytes) {
-  if (writer == nullptr) return DRAVIK_ERROR_ARGUMENT;
-  if (width != nullptr) *width = writer->writer.m_nWidth;
-  if (height != nullptr) *height = writer->writer.m_nHeight;
-  if (frame_bytes != nullptr) *frame_bytes = dravik::capi::FrameBytes(writer->writer);
-  return DRAVIK_OK;
+  return GuardedCode([&]() -> int32_t {
+    WriterUse use(writer);
+    if (!use) return DRAVIK_ERROR_ARGUMENT;
+    if (width != nullptr) *width = (*use).m_nWidth;
+    if (height != nullptr) *height = (*use).m_nHeight;
+    if (frame_bytes != nullptr) *frame_bytes = dravik::capi::FrameBytes(*use);
+    return DRAVIK_OK;
+  });
 }
 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
                                                       uint64_t picture_bytes, int32_t width, int32_t height,
                                                       int32_t repeat_count, dravik_event* cancel) {
-  if (writer == nullptr || picture == nullptr) return DRAVIK_ERROR_ARGUMENT;
-  // The picture's size and bytes before the writer's state.
-  const int32_t checked = dravik::capi::CheckPicture(picture_bytes, width, height);
-  if (checked != DRAVIK_OK) return checked;
   return GuardedCode([&]() -> int32_t {
-    CDravik& dravik = writer->writer;
+    WriterUse use(writer);
+    if (!use || picture == nullptr) return DRAVIK_ERROR_ARGUMENT;
+    // The picture's size and bytes before the writer's state.
+    const int32_t checked = dravik::capi::CheckPicture(picture_bytes, width, height);
+    if (checked != DRAVIK_OK) return checked;
+    CDravik& dravik = *use;
+    if (!IsOpen(dravik)) return DRAVIK_ERROR_NOT_OPEN;
     SetLastError(0);
     if (dravik.AppendFrame(picture, width, height, repeat_count, cancel) != 0) return DRAVIK_OK;
     if (GetLastError() != 0) return DRAVIK_ERROR_IO;
@@ -145,19 +176,24 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, con
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
                                                        uint64_t source_bytes, uint8_t* frame,
                                                        uint64_t frame_bytes) {
-  if (writer == nullptr || source == nullptr || frame == nullptr) return DRAVIK_ERROR_ARGUMENT;
-  CDravik& dravik = writer->writer;
-  if (source_bytes < 3 * static_cast<uint64_t>(dravik.m_nLumaSize) ||
-      frame_bytes < dravik::capi::FrameBytes(dravik)) {
-    return DRAVIK_ERROR_ARGUMENT;
-  }
-  return GuardedCode(
-      [&]() -> int32_t { return dravik.ImageToYUV(source, frame) != 0 ? DRAVIK_OK : DRAVIK_ERROR_NOT_OPEN; });
+  return GuardedCode([&]() -> int32_t {
+    WriterUse use(writer);
+    if (!use || source == nullptr || frame == nullptr) return DRAVIK_ERROR_ARGUMENT;
+    CDravik& dravik = *use;
+    if (source_bytes < 3 * static_cast<uint64_t>(dravik.m_nLumaSize) ||
+        frame_bytes < dravik::capi::FrameBytes(dravik)) {
+      return DRAVIK_ERROR_ARGUMENT;
+    }
+    if (!IsOpen(dravik)) return DRAVIK_ERROR_NOT_OPEN;
+    return dravik.ImageToYUV(source, frame) != 0 ? DRAVIK_OK : DRAVIK_ERROR_NOT_OPEN;
+  });
 }
 
 DRAVIK_C_API void DRAVIK_CALL dravik_writer_close(dravik_writer* writer) {
-  if (writer == nullptr) return;
-  GuardedVoid([&] { writer->writer.CloseFile(); });
+  GuardedVoid([&] {
+    WriterUse use(writer);
+    if (use) (*use).CloseFile();
+  });
 }
 
 }  // extern "C"

@@ -449,6 +449,117 @@ static void CancelFromAnotherThread(void) {
 }
 
 /* Failed system calls come back as DRAVIK_ERROR_IO with the system's code. */
+/* Every call on a destroyed writer is refused, whatever took its place since;
+   destroying it again touches no other writer. */
+static void StaleWriters(void) {
+  dravik_stream_format format = {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED};
+  uint8_t* picture = Picture(16, 8, 0);
+  uint8_t frame[16 * 8 * 3 / 2];
+  int32_t width = 0;
+  dravik_writer* stale = dravik_writer_create(DRAVIK_FRAMED);
+  dravik_writer* live = dravik_writer_create(DRAVIK_FRAMED);
+  void* output = OpenOutput("stale_writers.y4m");
+  int i;
+  CHECK(stale != NULL && live != NULL && output != NULL);
+  dravik_writer_destroy(stale);
+  dravik_writer_destroy(stale);
+  /* More writers than a round of the table, so one takes the stale one's slot. */
+  for (i = 0; i < 2100; ++i) {
+    dravik_writer* other = dravik_writer_create(i % 2 ? DRAVIK_FRAMED : DRAVIK_RAW);
+    CHECK(other != NULL && other != stale);
+    CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size(stale, &width, NULL, NULL));
+    dravik_writer_destroy(stale);
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_frame_size(other, &width, NULL, NULL));
+    CHECK(width == 60);
+    dravik_writer_destroy(other);
+  }
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_create_file(stale, "stale.y4m", 16, 8));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open(stale, output, 16, 8, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_interlaced(stale, output, 16, 8, 1, 0, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_rate(stale, output, 16, 8, 25.0, 0, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_open_stream(stale, output, &format, 0));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_append(stale, picture, 16 * 8 * 3, 16, 8, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_convert(stale, picture, 16 * 8 * 3, frame, sizeof frame));
+  dravik_writer_close(stale);
+  /* A pointer that never came from the library. */
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size((dravik_writer*)&format, &width, NULL, NULL));
+  dravik_writer_destroy((dravik_writer*)&format);
+  /* The output was adopted by no one; the live writer still works. */
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_open(live, output, 16, 8, 1, 0));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(live, picture, 16 * 8 * 3, 16, 8, 1, NULL));
+  dravik_writer_close(live);
+  dravik_writer_destroy(live);
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size(live, &width, NULL, NULL));
+  CHECK(!StartsWith(ReadAll("stale.y4m"), "YUV4MPEG2"));
+  free(picture);
+}
+
+/* Append and convert before any opening and after close: no stream. */
+static void NotOpen(void) {
+  uint8_t* picture = Picture(60, 30, 0);
+  uint8_t frame[60 * 30 * 3 / 2];
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  void* output = OpenOutput("not_open.y4m");
+  Bytes stream;
+  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN, dravik_writer_append(writer, picture, 60 * 30 * 3, 60, 30, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN,
+               dravik_writer_convert(writer, picture, 60 * 30 * 3, frame, sizeof frame));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 60, 30, 1, 0));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_convert(writer, picture, 60 * 30 * 3, frame, sizeof frame));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 60 * 30 * 3, 60, 30, 1, NULL));
+  dravik_writer_close(writer);
+  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN, dravik_writer_append(writer, picture, 60 * 30 * 3, 60, 30, 1, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_NOT_OPEN,
+               dravik_writer_convert(writer, picture, 60 * 30 * 3, frame, sizeof frame));
+  dravik_writer_destroy(writer);
+  stream = ReadAll("not_open.y4m");
+  CHECK(stream.size == strlen("YUV4MPEG2 W60 H30 F25000:1000 Ip A0:0\n") + 6 + sizeof frame);
+  free(stream.data);
+  free(picture);
+}
+
+/* Outputs and rates the door refuses before the writer adopts anything. */
+static void RefusedOutputs(void) {
+  dravik_stream_format format = {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 0, 0, DRAVIK_CHROMA_UNSTATED};
+  static const double noRates[] = {1e-9, 0.0004, 0.0, -0.0};
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  dravik_event* event = dravik_event_create();
+  void* output = OpenOutput("refused_outputs.y4m");
+  size_t i;
+  Bytes stream;
+  CHECK(event != NULL && output != NULL);
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open(writer, event, 16, 8, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_interlaced(writer, event, 16, 8, 1, 0, 1, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_rate(writer, event, 16, 8, 25.0, 0, 1));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_stream(writer, event, &format, 0));
+  dravik_writer_close(writer);
+  /* The host's event survived the writer's close. */
+  CHECK_RESULT(DRAVIK_OK, dravik_event_set(event));
+  CHECK_RESULT(DRAVIK_OK, dravik_event_reset(event));
+  for (i = 0; i < sizeof noRates / sizeof noRates[0]; ++i) {
+    CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_writer_open_rate(writer, output, 16, 8, noRates[i], 0, 1));
+  }
+  /* The output is still the host's, unwritten; the smallest rate is taken. */
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_open_rate(writer, output, 16, 8, 0.001, 0, 0));
+  dravik_writer_close(writer);
+  dravik_writer_destroy(writer);
+  dravik_event_close(event);
+  stream = ReadAll("refused_outputs.y4m");
+  CHECK(stream.size == strlen("YUV4MPEG2 W16 H8 F1:1000 Ip A0:0\n"));
+  CHECK(StartsWith(stream, "YUV4MPEG2 W16 H8 F1:1000 Ip A0:0\n"));
+  free(stream.data);
+#ifndef _WIN32
+  {
+    int ends[2];
+    CHECK(dravik_output_from_fd(-1) == NULL && dravik_last_error() == 6);
+    CHECK(pipe(ends) == 0);
+    close(ends[1]);
+    CHECK(dravik_output_from_fd(ends[1]) == NULL && dravik_last_error() == 6);
+    close(ends[0]);
+  }
+#endif
+}
+
 static void SystemFailures(void) {
   uint8_t* picture = Picture(16, 8, 0);
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
@@ -589,6 +700,9 @@ static const struct {
     {"framed_by_path", FramedByPath},
     {"handle_openings", HandleOpenings},
     {"refusals", Refusals},
+    {"stale_writers", StaleWriters},
+    {"not_open", NotOpen},
+    {"refused_outputs", RefusedOutputs},
     {"conversion", Conversion},
     {"cancel", Cancel},
     {"cancel_from_another_thread", CancelFromAnotherThread},
