@@ -7,6 +7,7 @@
 #include <numeric>
 #include <optional>
 
+#include "dravik_c.h"
 #include "list_file.h"
 #include "motion_options.h"
 #include "show/storyboard.h"
@@ -15,10 +16,6 @@ namespace cli {
 namespace {
 
 constexpr int64_t kMaxFps = 1000;
-// Rate numerators stay at or below this (frame counts are exact in 64 bits).
-constexpr int64_t kMaxRateNumerator = 1000000;
-// How far a decimal rate may be from N x 1000/1001 and still mean it.
-constexpr double kFilmRateSlack = 0.005;
 constexpr long kMaxThreads = 64;
 
 std::optional<long> ParsePositiveInteger(const std::string& text) {
@@ -32,31 +29,6 @@ std::optional<long> ParsePositiveInteger(const std::string& text) {
   return value;
 }
 
-// "23.976", "24", "12.5" as an exact fraction, reduced; none for anything else.
-std::optional<FrameRate> ParseDecimalRate(const std::string& text) {
-  int64_t num = 0, den = 1;
-  bool seenPoint = false, seenDigit = false;
-  for (char c : text) {
-    if (c == '.' && !seenPoint) {
-      seenPoint = true;
-    } else if (c >= '0' && c <= '9' && num <= kMaxFps * 1000) {
-      seenDigit = true;
-      num = num * 10 + (c - '0');
-      // Three decimals at most.
-      if (seenPoint && (den *= 10) > 1000) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!seenDigit) return std::nullopt;
-  return FrameRate{num, den};
-}
-
-FrameRate Reduced(FrameRate rate) {
-  const int64_t divisor = std::gcd(rate.num, rate.den);
-  return divisor > 1 ? FrameRate{rate.num / divisor, rate.den / divisor} : rate;
-}
-
 // "A:B" or "AxB" (separator given) with two positive integers.
 std::optional<std::pair<long, long>> ParsePair(const std::string& text, const std::string& separators) {
   const size_t split = text.find_first_of(separators);
@@ -67,25 +39,14 @@ std::optional<std::pair<long, long>> ParsePair(const std::string& text, const st
   return std::make_pair(*first, *second);
 }
 
-// An exact rate: "30000/1001" as it is; a decimal as written, except that
-// one within a little of N x 1000/1001 (23.976, 59.94) is that film rate.
+// A rate as the library reads it, so that every door means the same by it.
 FrameRate ParseFps(const std::string& text) {
-  std::optional<FrameRate> rate;
-  if (text.find('/') != std::string::npos) {
-    if (auto ratio = ParsePair(text, "/")) rate = FrameRate{ratio->first, ratio->second};
-  } else if ((rate = ParseDecimalRate(text)) && rate->den > 1) {
-    const double fps = static_cast<double>(rate->num) / rate->den;
-    // N = 0 is no rate, and N a multiple of 1001 a whole number, not a film rate.
-    const int64_t film = std::llround(fps * 1.001);
-    if (film > 0 && film % 1001 != 0 && std::fabs(fps - film / 1.001) < kFilmRateSlack)
-      rate = FrameRate{film * 1000, 1001};
-  }
-  if (rate) rate = Reduced(*rate);
-  if (!rate || rate->num == 0 || rate->num > kMaxFps * rate->den || rate->num > kMaxRateNumerator) {
+  dravik_stream_format format{};
+  if (dravik_stream_format_fill(&format, text.c_str(), 0, 0) != DRAVIK_OK) {
     throw UsageError("--fps " + text + ": give frames per second, as 24, 29.97 or 30000/1001, up to " +
                      std::to_string(kMaxFps));
   }
-  return *rate;
+  return FrameRate{format.rate_numerator, format.rate_denominator};
 }
 
 unsigned ParseBackground(const std::string& text) {

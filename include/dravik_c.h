@@ -51,6 +51,8 @@
      int32_t        dravik_writer_open_stream(dravik_writer* writer, void* output,
                                               const dravik_stream_format* format,
                                               uint32_t background);
+     int32_t        dravik_stream_format_fill(dravik_stream_format* format, const char* fps,
+                                              int32_t display_width, int32_t display_height);
      int32_t        dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
                                              int32_t* height, uint64_t* frame_bytes);
      int32_t        dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
@@ -284,6 +286,28 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_rate(dravik_writer* writer, 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer, void* output,
                                                            const dravik_stream_format* format,
                                                            uint32_t background);
+
+/* Sets a format's rate and sample aspect from the words a user gives them,
+   meaning by them what the dravik program's --fps and --aspect mean:
+   fps             frames per second as text: "30000/1001" as it is, a
+                   decimal ("25", "12.5") as written, except that one within
+                   0.005 of N x 1000/1001 is that rate ("23.976" and
+                   "23.98" give 24000/1001, "29.97" 30000/1001); reduced;
+                   more than 0 and at most 1000, the numerator at most
+                   1000000. Null keeps the format's rate.
+   display_width,  the shape of the whole picture on the screen (16 and 9):
+   display_height  the sample aspect that gives it over the format's width
+                   (rounded up to a multiple of 4) and height; DVD's values
+                   for 720 or 704 by 480 or 576 at 4:3 and 16:9 (10:11,
+                   40:33, 59:54, 118:81), else the exact ratio reduced, its
+                   terms at most 65535. 0 and 0 keep the format's aspect.
+     DRAVIK_OK              set;
+     DRAVIK_ERROR_ARGUMENT  format null;
+     DRAVIK_ERROR_REFUSED   fps not such a rate, a display term not
+                            positive, or a display aspect over a format
+                            whose size is not positive (nothing set). */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_stream_format_fill(dravik_stream_format* format, const char* fps,
+                                                           int32_t display_width, int32_t display_height);
 
 /* The current frame size and the bytes of one I420 frame; any of the three
    pointers may be null.

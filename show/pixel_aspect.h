@@ -16,7 +16,8 @@ struct SampleAspect {
 // For a display aspect (both terms positive) over the frame: DVD's values
 // for DVD frames (720 or 704 wide, 480 or 576 high) at 4:3 and 16:9 (NTSC
 // 10:11 and 40:33, PAL 59:54 and 118:81), else the display aspect spread
-// over the frame, reduced, its terms at most 65535.
+// over the frame, reduced, its terms at most 65535 (the library's rule, the
+// one every door uses); 0:0 for terms or a frame not positive.
 SampleAspect SampleAspectFor(long displayWidth, long displayHeight, Size frame);
 
 // A frame pixel's width over its height on the screen, as a player shows

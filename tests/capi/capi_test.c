@@ -560,6 +560,69 @@ static void RefusedOutputs(void) {
 #endif
 }
 
+/* The rate and aspect words, as the command line means them. */
+static void StreamWords(void) {
+  static const struct {
+    const char* fps;
+    int32_t num;
+    int32_t den;
+  } rates[] = {
+      {"25", 25, 1},          {"25.0", 25, 1},        {"12.5", 25, 2},        {"23.976", 24000, 1001},
+      {"23.98", 24000, 1001}, {"29.97", 30000, 1001}, {"59.94", 60000, 1001}, {"30000/1001", 30000, 1001},
+      {"50/2", 25, 1},        {"1000", 1000, 1},      {"0.001", 1, 1000}};
+  static const char* const refused[] = {"",    "0",    "0.0", "-25", "1001",         "2000/1", "25.0001",
+                                        "1e3", "25/0", "/25", "25/", "1000001/1000", "2.5.0",  " 25"};
+  static const struct {
+    int32_t width;
+    int32_t height;
+    int32_t displayWidth;
+    int32_t displayHeight;
+    int32_t num;
+    int32_t den;
+  } aspects[] = {{720, 576, 16, 9, 118, 81}, {720, 576, 4, 3, 59, 54}, {704, 480, 16, 9, 40, 33},
+                 {720, 480, 4, 3, 10, 11},   {640, 480, 4, 3, 1, 1},   {1920, 1080, 16, 9, 1, 1},
+                 {718, 576, 16, 9, 118, 81}, {640, 480, 16, 9, 4, 3},  {720, 576, 1, 1, 4, 5}};
+  dravik_stream_format format = {16, 8, 25, 1, DRAVIK_PROGRESSIVE, 7, 9, DRAVIK_CHROMA_UNSTATED};
+  size_t i;
+  for (i = 0; i < sizeof rates / sizeof rates[0]; ++i) {
+    CHECK_RESULT(DRAVIK_OK, dravik_stream_format_fill(&format, rates[i].fps, 0, 0));
+    if (format.rate_numerator != rates[i].num || format.rate_denominator != rates[i].den) {
+      fprintf(stderr, "fps %s gave %d/%d\n", rates[i].fps, (int)format.rate_numerator,
+              (int)format.rate_denominator);
+      ++failures;
+    }
+  }
+  CHECK(format.aspect_numerator == 7 && format.aspect_denominator == 9);
+  for (i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
+    CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_stream_format_fill(&format, refused[i], 16, 9));
+    CHECK(format.rate_numerator == 1 && format.aspect_numerator == 7);
+  }
+  for (i = 0; i < sizeof aspects / sizeof aspects[0]; ++i) {
+    format.width = aspects[i].width;
+    format.height = aspects[i].height;
+    CHECK_RESULT(DRAVIK_OK,
+                 dravik_stream_format_fill(&format, NULL, aspects[i].displayWidth, aspects[i].displayHeight));
+    if (format.aspect_numerator != aspects[i].num || format.aspect_denominator != aspects[i].den) {
+      fprintf(stderr, "%dx%d at %d:%d gave A%d:%d\n", (int)aspects[i].width, (int)aspects[i].height,
+              (int)aspects[i].displayWidth, (int)aspects[i].displayHeight, (int)format.aspect_numerator,
+              (int)format.aspect_denominator);
+      ++failures;
+    }
+  }
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_stream_format_fill(&format, NULL, 16, 0));
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_stream_format_fill(&format, NULL, -16, 9));
+  format.height = 0;
+  CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_stream_format_fill(&format, "25", 16, 9));
+  CHECK(format.rate_numerator == 1);
+  /* Terms past the header's room are brought within it. */
+  format.width = 2;
+  format.height = INT32_MAX - 1;
+  CHECK_RESULT(DRAVIK_OK, dravik_stream_format_fill(&format, NULL, INT32_MAX, 1));
+  CHECK(format.aspect_numerator > 0 && format.aspect_numerator <= 65535 && format.aspect_denominator > 0 &&
+        format.aspect_denominator <= 65535);
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_stream_format_fill(NULL, "25", 0, 0));
+}
+
 static void SystemFailures(void) {
   uint8_t* picture = Picture(16, 8, 0);
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
@@ -703,6 +766,7 @@ static const struct {
     {"stale_writers", StaleWriters},
     {"not_open", NotOpen},
     {"refused_outputs", RefusedOutputs},
+    {"stream_words", StreamWords},
     {"conversion", Conversion},
     {"cancel", Cancel},
     {"cancel_from_another_thread", CancelFromAnotherThread},
