@@ -86,6 +86,13 @@ int RunShow(const cli::Options& options) {
   cli::CancelSignal cancel;
   TerminalObserver observer(options.quiet);
   if (!options.storyboard.empty()) {
+    // A stream that would be refused is refused before the sheet is made.
+    if (options.outputGiven) {
+      if (auto refusal = dravik::show::OutputRefusal(options.spec)) {
+        Say(*refusal);
+        return kExitUsage;
+      }
+    }
     const dravik::show::ShowResult sheet = dravik::show::WriteStoryboard(
         options.spec, {options.storyboard, options.storyboardWidth}, cancel.Event(), observer);
     if (sheet.status != dravik::show::ShowStatus::kFinished || !options.outputGiven) {

@@ -130,6 +130,7 @@ struct Parser {
   }
 
   void AddList(const std::string& path) {
+    options.spec.listFiles.push_back(path);
     std::string text;
     try {
       text = readList(path);
@@ -282,7 +283,9 @@ Turns still pictures (BMP, JPEG, PNG) into a YUV4MPEG2 stream for an encoder.
 
 Output
   -o, --output FILE     write to FILE ('-' or none: standard output, never a terminal);
-                        never one of the pictures, nor a name like photo.jpg
+                        never one of the pictures or lists, nor a name like
+                        photo.jpg; written under a temporary name until the
+                        show ends, so a failed show leaves an earlier FILE
       --storyboard FILE.png  a proof sheet first: one thumbnail per picture, in
                         order, from the frame the stream holds for it (bars and
                         background as encoded); with -o the stream follows,

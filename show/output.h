@@ -68,6 +68,11 @@ class Output {
   std::optional<StagedFile> staged_;
 };
 
+// The bytes free to this process on the disk that `output` goes to: the
+// folder of a file name, or standard output when it is a file ("-"); none
+// when it cannot be told or the output is no file.
+std::optional<uint64_t> FreeBytesFor(const std::string& output);
+
 // The input that names the same file as `output` however it is named
 // (links, another spelling of the path), if one does; none when `output`
 // does not exist yet or is "-".

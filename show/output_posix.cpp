@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -94,6 +95,23 @@ void Output::CutTo(int64_t bytes) const {
   if (ftruncate(fd_, static_cast<off_t>(*start_ + bytes)) == 0) lseek(fd_, 0, SEEK_END);
   errno = savedErrno;
   SetLastError(error);
+}
+
+std::optional<uint64_t> FreeBytesFor(const std::string& output) {
+  struct statvfs disk;
+  if (output == "-") {
+    struct stat info;
+    if (fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode) || fstatvfs(STDOUT_FILENO, &disk) != 0) {
+      return std::nullopt;
+    }
+  } else {
+    struct stat info;
+    if (stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return std::nullopt;
+    const size_t slash = output.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
+    if (statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+  }
+  return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
 std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {

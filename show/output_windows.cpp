@@ -106,6 +106,19 @@ std::optional<std::pair<DWORD, uint64_t>> FileIdentity(const std::string& path) 
 
 }  // namespace
 
+std::optional<uint64_t> FreeBytesFor(const std::string& output) {
+  if (output == "-") return std::nullopt;
+  const std::wstring wide = WideFromUtf8(output);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::nullopt;
+  const size_t slash = wide.find_last_of(L"/\\");
+  const std::wstring folder = slash == std::wstring::npos ? L"." : wide.substr(0, slash + 1);
+  ULARGE_INTEGER free{};
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) return std::nullopt;
+  return free.QuadPart;
+}
+
 std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
   if (output == "-") return std::nullopt;
   const auto target = FileIdentity(output);

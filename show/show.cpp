@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,36 +24,6 @@ std::string FramesText(const ShowWriter& writer) {
          (frames == 1 ? " whole frame" : " whole frames");
 }
 
-// Extensions of the picture formats an output must not overwrite by mistake.
-// Trailing dots and spaces are dropped first, as Windows drops them from a
-// file name ("photo.jpg." opens photo.jpg there).
-bool HasPictureExtension(const std::string& output) {
-  static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "png",
-                                            "gif", "tif", "tiff", "webp", "heic", "heif", "avif"};
-  const std::string name = output.substr(0, output.find_last_not_of(". ") + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return false;
-  std::string extension = name.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
-}
-
-// Why the stream must not go to the output, if it must not.
-std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
-  if (spec.output == "-") return std::nullopt;
-  std::vector<std::string> inputs;
-  for (const PictureEntry& entry : spec.pictures) inputs.push_back(entry.path);
-  if (auto input = InputAtOutput(spec.output, inputs)) {
-    return "the output " + spec.output + " is the picture " + *input + ": give the stream a file of its own";
-  }
-  if (HasPictureExtension(spec.output)) {
-    return "the output " + spec.output +
-           " has a picture's name: give the stream a name of its own, as show.y4m (or rename the output)";
-  }
-  return std::nullopt;
-}
-
 std::string SecondsText(int64_t micros) {
   std::string text = std::to_string(micros / kMicrosPerSecond);
   int64_t fraction = micros % kMicrosPerSecond;
@@ -67,7 +38,72 @@ std::string RateText(FrameRate rate) {
   return std::to_string(rate.num) + "/" + std::to_string(rate.den);
 }
 
+// "15.6 TB", "1.4 GB", "310.2 MB": decimal units, as disks are sold.
+std::string BytesText(double bytes) {
+  char text[40];
+  if (bytes >= 1e12) {
+    std::snprintf(text, sizeof text, "%.1f TB", bytes / 1e12);
+  } else if (bytes >= 1e9) {
+    std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+  }
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::string> StreamSizeWarning(const ShowSpec& spec, int64_t frames) {
+  const double record = static_cast<double>(StreamRecordBytes(spec));
+  const double stream = kLongestHeaderBytes + record * static_cast<double>(frames);
+  const double perSecond = record * static_cast<double>(spec.rate.num) / spec.rate.den;
+  const std::string size = "the stream will take " + BytesText(stream);
+  if (perSecond > kFastStreamBytes) {
+    return size + ", " + BytesText(perSecond) + " a second (" + std::to_string(spec.frame.width) + " x " +
+           std::to_string(spec.frame.height) + " pixels at " + RateText(spec.rate) +
+           " frames per second): is that the frame size meant?";
+  }
+  const std::optional<uint64_t> free = FreeBytesFor(spec.output);
+  if (free && stream > static_cast<double>(*free)) {
+    return size + ", more than the " + BytesText(static_cast<double>(*free)) + " free on the disk of " +
+           (spec.output == "-" ? std::string("standard output") : spec.output);
+  }
+  return std::nullopt;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  const std::string name = path.substr(0, path.find_last_not_of(". ") + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find_first_of("/\\", dot) != std::string::npos) return {};
+  std::string extension = name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+bool HasPictureExtension(const std::string& name) {
+  static const char* const kExtensions[] = {"bmp", "dib", "jpg",  "jpeg", "jpe",  "jfif", "png",
+                                            "gif", "tif", "tiff", "webp", "heic", "heif", "avif"};
+  const std::string extension = ExtensionOf(name);
+  return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
+
+std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
+  if (spec.output == "-") return std::nullopt;
+  std::vector<std::string> inputs;
+  for (const PictureEntry& entry : spec.pictures) inputs.push_back(entry.path);
+  if (auto input = InputAtOutput(spec.output, inputs)) {
+    return "the output " + spec.output + " is the picture " + *input + ": give the stream a file of its own";
+  }
+  if (auto list = InputAtOutput(spec.output, spec.listFiles)) {
+    return "the output " + spec.output + " is the list file " + *list + ": give the stream a file of its own";
+  }
+  if (HasPictureExtension(spec.output)) {
+    return "the output " + spec.output +
+           " has a picture's name: give the stream a name of its own, as show.y4m (or rename the output)";
+  }
+  return std::nullopt;
+}
 
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                                  const std::function<void(uint64_t)>& makeRoom) {
@@ -121,6 +157,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                          " frames per second");
     }
   }
+  if (auto warning = StreamSizeWarning(spec, framesTotal)) observer.OnWarning(*warning);
   if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);
 
   // Made once the first picture has been read, so that a show that cannot

@@ -64,6 +64,8 @@ struct ShowSpec {
   bool raw = false;          // frames without their FRAME markers
   bool keepGoing = false;    // skip pictures that cannot be read, with a warning
   std::string output = "-";  // a file, or "-" for standard output
+  // Files the pictures were listed in: never written, however named.
+  std::vector<std::string> listFiles;
   // Motion and transitions for every picture; with none anywhere, each
   // picture is fitted once and appended with its frame count.
   MotionSettings motion;
@@ -116,6 +118,29 @@ struct ShowResult {
 // takes it; throws PictureError. Safe to call from several threads.
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                                  const std::function<void(uint64_t)>& makeRoom);
+
+// Why the stream must not be written to spec.output (one of the pictures
+// or list files however named, or a name with a picture's extension), if
+// it must not.
+std::optional<std::string> OutputRefusal(const ShowSpec& spec);
+
+// The extension of a file name in lower case, without its dot ("" for
+// none); trailing dots and spaces are dropped first, as Windows drops them
+// from a name ("photo.jpg." opens photo.jpg there).
+std::string ExtensionOf(const std::string& path);
+// Whether the name has one of the picture formats' extensions.
+bool HasPictureExtension(const std::string& name);
+
+// A stream faster than this many bytes a second is most likely a mistaken
+// frame size.
+constexpr double kFastStreamBytes = 1e9;
+// The longest stream header the writer writes.
+constexpr int kLongestHeaderBytes = 80;
+
+// A warning, with the stream's size, for a show of `frames` frames whose
+// stream comes faster than kFastStreamBytes a second or would not fit in
+// the free space of the output's disk; none for any other.
+std::optional<std::string> StreamSizeWarning(const ShowSpec& spec, int64_t frames);
 
 // Without keepGoing, the first picture that cannot be opened, as "PATH:
 // why", so that a name mistyped late in a long list stops the show before

@@ -29,6 +29,10 @@ size_t ConvertedFrameBytes(Size frame) {
   return static_cast<size_t>(luma + 2 * (luma / 4));
 }
 
+int64_t StreamRecordBytes(const ShowSpec& spec) {
+  return static_cast<int64_t>(ConvertedFrameBytes(spec.frame)) + (spec.raw ? 0 : kFrameMarkerBytes);
+}
+
 bool CancelSet(HANDLE cancel) {
   return WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
 }
@@ -46,11 +50,7 @@ ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* w
 }
 
 ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
-    : spec_(spec),
-      output_(output),
-      writer_(spec.raw ? 0 : 1),
-      recordBytes_(static_cast<int64_t>(ConvertedFrameBytes(spec.frame)) +
-                   (spec.raw ? 0 : kFrameMarkerBytes)) {
+    : spec_(spec), output_(output), writer_(spec.raw ? 0 : 1), recordBytes_(StreamRecordBytes(spec)) {
   // Each picture is converted once and written with its repeat count when
   // the output tells how many copies a stopped call wrote. Where it cannot
   // (pipes and devices on Windows), a chunk is about a second of frames,

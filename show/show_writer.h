@@ -27,6 +27,10 @@ enum class AppendOutcome {
 // Bytes of a converted frame: luma, then both chroma planes.
 size_t ConvertedFrameBytes(Size frame);
 
+// Bytes of one frame in the show's stream: the converted frame and, unless
+// raw, its marker.
+int64_t StreamRecordBytes(const ShowSpec& spec);
+
 // Whether the cancel event is signalled; a wait that fails is no cancel.
 bool CancelSet(HANDLE cancel);
 

@@ -143,6 +143,20 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
                  "the storyboard " + board.path + " is the picture " + *input + ": give it a file of its own",
                  0);
   }
+  if (auto list = InputAtOutput(board.path, spec.listFiles)) {
+    return Ended(
+        ShowStatus::kRefused,
+        "the storyboard " + board.path + " is the list file " + *list + ": give it a file of its own", 0);
+  }
+  if (spec.output != "-" && (board.path == spec.output || InputAtOutput(board.path, {spec.output}))) {
+    return Ended(ShowStatus::kRefused,
+                 "the storyboard " + board.path + " is the stream's output: give it a file of its own", 0);
+  }
+  const std::string extension = ExtensionOf(board.path);
+  if (!extension.empty() && extension != "png") {
+    return Ended(ShowStatus::kRefused,
+                 "the storyboard " + board.path + " must be a .png file: give it a name as sheet.png", 0);
+  }
   // The sheet of every picture bounds the thumbnails' memory as well.
   const StoryboardLayout largest = PlanStoryboard(static_cast<int>(spec.pictures.size()), board.width,
                                                   spec.frame, PixelAspect(spec.sampleAspect));

@@ -44,8 +44,10 @@ StoryboardLayout PlanStoryboard(int thumbnails, int thumbWidth, Size frame, doub
 // read, with a warning, and leaves them off the sheet) and writes the sheet.
 // kFinished once it is written; kCancelled (nothing written) when cancel is
 // set between pictures; kFailed with the reason (a picture, memory, the
-// file); kRefused when the sheet's name is one of the pictures or "-", or the
-// sheet of every picture would take more than 256 MiB.
+// file); kRefused when the sheet's name is "-", one of the pictures or list
+// files, the stream's output, or has an extension other than .png, or the
+// sheet of every picture would take more than 256 MiB. The sheet takes its
+// name only once it is whole (StagedFile).
 ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
                            ShowObserver& observer);
 

@@ -52,6 +52,43 @@ TEST(SafetyE2E, AnOutputThatIsAPictureIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(FileExists(named));
 }
 
+// The stream and the storyboard never overwrite a list file, a photo that is
+// not in the show, or each other, however named.
+TEST(SafetyE2E, AnOutputOrStoryboardOverAnotherFileOfTheUserIsRefused) {
+  const std::string good = PlainBmp("guarded.bmp", 64, 48, kWhite);
+  const std::string listed = "guarded.bmp 1\n";
+  const std::string list = Saved("mine.txt", {listed.begin(), listed.end()});
+  const std::string bare = Saved("mine", {listed.begin(), listed.end()});  // a list of no extension
+  const std::string photo = PlainBmp("holiday.jpg", 8, 8, kBlue);          // not in the show
+  const std::string stream = Saved("stream", {'o', 'l', 'd'});
+  const std::string sheet = TempPath("guard-sheet.png");
+  const std::vector<unsigned char> photoBefore = testpic::ReadFile(photo);
+  const struct {
+    std::vector<std::string> args;
+    std::string words;
+  } cases[] = {
+      {{"-o", list, "--list", list}, "is the list file " + list},
+      {{"-o", TempPath(".") + "/mine.txt", "--list", list}, "is the list file " + list},
+      {{"--storyboard", bare, "--list", bare}, "is the list file " + bare},
+      {{"--storyboard", photo, good}, "must be a .png file"},
+      {{"--storyboard", TempPath(".") + "/stream", "-o", stream, good}, "is the stream's output"},
+      // Refused before the sheet is made.
+      {{"--storyboard", sheet, "-o", list, "--list", list}, "is the list file " + list},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-q", "--pal", "-d", "0.04"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Finished finished = RunProgram(args);
+    EXPECT_EQ(finished.status, 2) << c.words;
+    EXPECT_TRUE(Mentions(finished.errors, c.words)) << finished.errors;
+    EXPECT_EQ(ReadText(list), listed);
+    EXPECT_EQ(ReadText(bare), listed);
+    EXPECT_EQ(testpic::ReadFile(photo), photoBefore);
+    EXPECT_EQ(ReadText(stream), "old");
+    EXPECT_FALSE(FileExists(sheet));
+  }
+}
+
 TEST(SafetyE2E, AShowThatCannotStartLeavesAnExistingOutputAlone) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   const std::string broken = Saved("broken.bmp", {'B', 'M', 1, 2, 3});
@@ -112,6 +149,37 @@ TEST(SafetyE2E, AShowThatFailsLeavesTheEarlierFileAsItWas) {
   EXPECT_EQ(finished.status, 1);
   EXPECT_TRUE(Mentions(finished.errors, missing + ": ")) << finished.errors;
   EXPECT_EQ(ReadText(opened), "");
+}
+
+// A frame size that makes a stream of more than 1 GB a second, and a show
+// larger than its disk's free space, are warned of with the stream's size
+// before the first frame.
+TEST(SafetyE2E, AStreamTooFastOrTooLargeForItsDiskIsWarnedOf) {
+  const std::string good = PlainBmp("sized.bmp", 64, 48, kWhite);
+  const std::string broken = Saved("sized-broken.bmp", {'B', 'M', 1, 2, 3});
+  const std::string out = TempPath("sized.y4m");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> words;
+  } cases[] = {
+      // 1200 x 800 at 1000 frames a second: 1.44 GB a second, one frame written.
+      {{"--fps", "1000", "--size", "1200x800", "-d", "0.001", good},
+       0,
+       {"warning: the stream will take 1.4 MB, 1.4 GB a second (1200 x 800 pixels at 1000 frames per "
+        "second)"}},
+      // 11.6 days of PAL frames, about 15 TB; the broken picture ends the show early.
+      {{"--pal", "-d", "0.04", good, broken, good + "@999990"},
+       1,
+       {"warning: the stream will take 15.6 TB, more than the ", " free on the disk of " + out}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-q", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Finished finished = RunProgram(args);
+    EXPECT_EQ(finished.status, c.status) << finished.errors;
+    for (const std::string& words : c.words) EXPECT_TRUE(Mentions(finished.errors, words)) << finished.errors;
+  }
 }
 
 TEST(SafetyE2E, DurationsThatAreNotDurationsAreUsageErrorsNamingThem) {

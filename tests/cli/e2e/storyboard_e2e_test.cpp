@@ -158,5 +158,23 @@ TEST(StoryboardE2E, RefusalsAndFailuresAreToldInWords) {
   EXPECT_FALSE(FileExists(TempPath("w.png")));
 }
 
+#ifndef _WIN32
+// A sheet cut short by a full disk (here a file size limit) is never left
+// as a truncated PNG: an earlier sheet stays as it was.
+TEST(StoryboardE2E, ASheetThatCannotBeWrittenWholeLeavesNoTruncatedFile) {
+  const std::string sheet = Saved("earlier-sheet.png", {'o', 'l', 'd'});
+  const std::string errors = TempPath("sheet-full.txt");
+  const int status =
+      std::system(("sh -c \"trap '' XFSZ; ulimit -f 2; exec '" DRAVIK_PROGRAM "' -q --storyboard '" + sheet +
+                   "' '" + kSamples + "/tiles.bmp' '" + kSamples + "/badge.png'\" 2>'" + errors + "'")
+                      .c_str());
+  EXPECT_NE(status, 0);
+  EXPECT_NE(ReadText(errors).find("the disk is full"), std::string::npos) << ReadText(errors);
+  EXPECT_NE(ReadText(errors).find(sheet + " is left as it was"), std::string::npos) << ReadText(errors);
+  EXPECT_EQ(ReadText(sheet), "old");
+  EXPECT_TRUE(StagedBeside(sheet).empty());
+}
+#endif
+
 }  // namespace
 }  // namespace e2e
