@@ -1,6 +1,7 @@
 // dravik: still pictures in, a YUV4MPEG2 stream out.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
   }
   try {
     return RunShow(options);
+  } catch (const std::bad_alloc&) {
+    Say("not enough memory");
+    return kExitFailure;
   } catch (const std::exception& error) {
     Say(error.what());
     return kExitFailure;

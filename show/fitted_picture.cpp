@@ -1,5 +1,7 @@
 #include "fitted_picture.h"
 
+#include <string>
+
 #include "Dravik.h"
 
 namespace dravik::show {
@@ -20,7 +22,11 @@ FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixel
   header.biBitCount = 24;
   unsigned char* resampled = nullptr;
   ResampleBitmap(picture.bgr.data(), header, &resampled, plan.target.width, plan.target.height);
-  if (!resampled) throw PictureError("not enough memory to scale the picture");
+  if (!resampled) {
+    throw PictureMemoryError("not enough memory to scale the picture to " +
+                             std::to_string(plan.target.width) + " x " + std::to_string(plan.target.height) +
+                             " pixels");
+  }
   fitted.resampled.reset(resampled);
   // ResampleBitmap rounds the width up to a multiple of 4.
   fitted.size = {(plan.target.width + 3) / 4 * 4, plan.target.height};

@@ -56,6 +56,15 @@ Picture Halved(const Picture& picture) {
   return half;
 }
 
+// The rendering's words for memory it could not have.
+bool SaysOutOfMemory(const render::RenderError& error) {
+  return std::string(error.what()).rfind("Not enough memory", 0) == 0;
+}
+
+bool ThreadsUnavailable(const std::system_error& error) {
+  return error.code() == std::errc::resource_unavailable_try_again;
+}
+
 // A picture as the frames use it: its pixels ready to render and its path
 // in those pixels.
 struct Loaded {
@@ -81,9 +90,11 @@ class MotionShow {
         slots_(spec.pictures.size()),
         renderer_(spec.renderThreads) {}
 
+  // Ends as OutOfMemory when memory or threads cannot be had.
   ShowResult Run();
 
  private:
+  ShowResult RunFrames();
   // Runs on the queue's threads.
   void Load(size_t index, const std::function<void(uint64_t)>& makeRoom);
   MotionPath PathFor(size_t index, int width, int height) const;
@@ -147,10 +158,11 @@ class MotionShow {
   int current_ = 0;  // the picture the progress line names
   int drawing_ = 0;  // the picture the render thread draws
   AppendOutcome outcome_ = AppendOutcome::kWritten;
-  std::string failure_;         // a picture that stops the show (render thread)
-  std::string outputFailure_;   // an output that cannot be made
-  std::string writeError_;      // why a write failed
-  std::string convertFailure_;  // a frame that could not be converted
+  std::string failure_;           // a picture that stops the show (render thread)
+  bool failureIsMemory_ = false;  // for want of memory
+  std::string outputFailure_;     // an output that cannot be made
+  std::string writeError_;        // why a write failed
+  std::string convertFailure_;    // a frame that could not be converted
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
 
@@ -252,6 +264,10 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
   try {
     slots_[index].loaded = Loaded{render::Prepare(std::move(picture.bgr), width, height), path};
   } catch (const render::RenderError& error) {
+    if (SaysOutOfMemory(error)) {
+      throw PictureMemoryError("not enough memory to prepare " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels for motion");
+    }
     throw PictureError(error.what());
   }
 }
@@ -268,6 +284,7 @@ bool MotionShow::TakeUpTo(int index) {
       const std::string& path = spec_.pictures[i].path;
       if (!spec_.keepGoing) {
         failure_ = path + ": " + error.what();
+        failureIsMemory_ = dynamic_cast<const PictureMemoryError*>(&error) != nullptr;
         return false;
       }
       // Its frames show the background, so the others keep their times.
@@ -345,7 +362,8 @@ bool MotionShow::Start() {
   if (writer_->Open()) return true;
   const std::string reason = writer_->OutOfMemory()
                                  ? "not enough memory for frames of " + std::to_string(spec_.frame.width) +
-                                       " x " + std::to_string(spec_.frame.height) + " pixels"
+                                       " x " + std::to_string(spec_.frame.height) +
+                                       " pixels (0 whole frames written)"
                                  : LastErrorText();
   writer_.reset();
   outputFailure_ = "cannot start the stream on " + output_->Name() + ": " + reason + output_->FailureNote();
@@ -522,6 +540,21 @@ void MotionShow::Produce() {
 }
 
 ShowResult MotionShow::Run() {
+  try {
+    return RunFrames();
+  } catch (const std::bad_alloc&) {
+  } catch (const PictureMemoryError&) {  // the frames' own buffers
+  } catch (const render::RenderError& error) {
+    if (!SaysOutOfMemory(error)) throw;
+  } catch (const std::system_error& error) {
+    if (!ThreadsUnavailable(error)) throw;
+  }
+  queue_.reset();
+  if (writer_) writer_->Close();
+  return OutOfMemory(spec_, {}, writer_.get(), picturesRead_, output_ ? output_->FailureNote() : "");
+}
+
+ShowResult MotionShow::RunFrames() {
   const size_t frameBytes = CheckedPictureBytes(spec_.frame.width, spec_.frame.height);
   const size_t convertedBytes = ConvertedFrameBytes(spec_.frame);
   // One frame being drawn, one being written and one for each converting
@@ -557,41 +590,49 @@ ShowResult MotionShow::Run() {
   if (going && picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
 
   if (going) {
-    StartConverters();
-    std::thread producer;
+    // The one render thread first: the converting threads may be fewer.
+    std::thread producer([this] { Produce(); });
     try {
-      producer = std::thread([this] { Produce(); });
+      StartConverters();
     } catch (...) {
       StopConverters();
+      producer.join();
       throw;
     }
-    int shown = -1;
-    for (;;) {
-      Handed next;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return produced_ || !handed_.empty(); });
-        if (handed_.empty()) break;
-        next = std::move(handed_.front());
-        handed_.pop_front();
+    try {
+      int shown = -1;
+      for (;;) {
+        Handed next;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          changed_.wait(lock, [&] { return produced_ || !handed_.empty(); });
+          if (handed_.empty()) break;
+          next = std::move(handed_.front());
+          handed_.pop_front();
+        }
+        if (next.buffer < 0) {
+          observer_.OnWarning(next.warning);
+          continue;
+        }
+        if (next.picture != shown) {
+          shown = next.picture;
+          observer_.OnProgress({shown + 1, pictures, FramesWritten(), timeline_.TotalFrames()}, false);
+        }
+        current_ = next.picture;
+        const bool appended = going && Append(next.buffer, next.repeat);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          free_.push_back(next.buffer);
+          if (!appended) stopping_ = true;
+        }
+        changed_.notify_all();
+        going = appended;
       }
-      if (next.buffer < 0) {
-        observer_.OnWarning(next.warning);
-        continue;
-      }
-      if (next.picture != shown) {
-        shown = next.picture;
-        observer_.OnProgress({shown + 1, pictures, FramesWritten(), timeline_.TotalFrames()}, false);
-      }
-      current_ = next.picture;
-      const bool appended = going && Append(next.buffer, next.repeat);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        free_.push_back(next.buffer);
-        if (!appended) stopping_ = true;
-      }
-      changed_.notify_all();
-      going = appended;
+    } catch (...) {
+      // Nothing may leave while the threads run.
+      StopConverters();
+      producer.join();
+      throw;
     }
     StopConverters();
     producer.join();
@@ -602,7 +643,10 @@ ShowResult MotionShow::Run() {
   if (writer_) writer_->Close();
   const std::string note = output_ ? output_->FailureNote() : std::string();
   if (!outputFailure_.empty()) return Ended(ShowStatus::kFailed, outputFailure_);
-  if (!failure_.empty()) return Ended(ShowStatus::kFailed, failure_ + note);
+  if (!failure_.empty()) {
+    if (failureIsMemory_) return OutOfMemory(spec_, failure_, writer_.get(), picturesRead_, note);
+    return Ended(ShowStatus::kFailed, failure_ + note);
+  }
   if (!convertFailure_.empty()) {
     return Ended(ShowStatus::kFailed, convertFailure_ + " (" + FramesText() + " written)" + note);
   }

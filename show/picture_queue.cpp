@@ -2,12 +2,25 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace dravik::show {
 
 PictureQueue::PictureQueue(size_t count, Prepare prepare, unsigned workers)
-    : count_(count), prepare_(std::move(prepare)), lookahead_(std::max(1u, workers)) {
-  for (size_t i = 0; i < lookahead_ && i < count_; ++i) threads_.emplace_back([this] { Work(); });
+    : count_(count), prepare_(std::move(prepare)), lookahead_(std::max(1u, workers)), done_(count) {
+  // Fewer threads read the same pictures; without any, nothing started
+  // is left running when the error leaves.
+  for (size_t i = 0; i < lookahead_ && i < count_; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      if (threads_.empty()) throw std::bad_alloc();
+      break;
+    } catch (const std::bad_alloc&) {
+      if (threads_.empty()) throw;
+      break;
+    }
+  }
 }
 
 PictureQueue::~PictureQueue() {
@@ -22,13 +35,18 @@ PictureQueue::~PictureQueue() {
 FittedPicture PictureQueue::Take() {
   std::unique_lock<std::mutex> lock(mutex_);
   const size_t index = nextToTake_;
-  changed_.wait(lock, [&] { return done_.count(index) != 0; });
-  Result result = std::move(done_.at(index));
-  done_.erase(index);
+  changed_.wait(lock, [&] { return done_[index].has_value(); });
+  Result result = std::move(*done_[index]);
+  done_[index].reset();
   ++nextToTake_;
   lock.unlock();
   changed_.notify_all();
-  if (!result.picture) throw PictureError(result.error);
+  if (!result.picture) {
+    if (result.outOfMemory) {
+      throw PictureMemoryError(result.error.empty() ? "not enough memory to read the picture" : result.error);
+    }
+    throw PictureError(result.error);
+  }
   return std::move(*result.picture);
 }
 
@@ -52,17 +70,24 @@ void PictureQueue::Work() {
     }
     Result result;
     try {
-      result.picture = prepare_(index, [this, index](uint64_t bytes) { WaitTurn(index, bytes); });
+      try {
+        result.picture = prepare_(index, [this, index](uint64_t bytes) { WaitTurn(index, bytes); });
+      } catch (const PictureMemoryError& error) {
+        result.outOfMemory = true;
+        result.error = error.what();
+      } catch (const std::bad_alloc&) {
+        result.outOfMemory = true;
+      } catch (const std::exception& error) {
+        result.error = error.what();
+      }
     } catch (const Stopped&) {
       return;
-    } catch (const std::bad_alloc&) {
-      result.error = "not enough memory";
-    } catch (const std::exception& error) {
-      result.error = error.what();
+    } catch (const std::bad_alloc&) {  // no room for the message
+      result.outOfMemory = true;
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      done_.emplace(index, std::move(result));
+      done_[index] = std::move(result);
     }
     changed_.notify_all();
   }

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,20 +25,23 @@ class PictureQueue {
   // Makes picture index; makeRoom (for LoadRequest) may wait for its turn.
   using Prepare = std::function<FittedPicture(size_t index, const std::function<void(uint64_t)>& makeRoom)>;
 
-  // workers threads prepare up to that many pictures ahead of Take().
+  // workers threads prepare up to that many pictures ahead of Take(); fewer
+  // when no more can be started. Throws std::bad_alloc when none can.
   PictureQueue(size_t count, Prepare prepare, unsigned workers);
   // Stops the threads once their current picture is done.
   ~PictureQueue();
   PictureQueue(const PictureQueue&) = delete;
   PictureQueue& operator=(const PictureQueue&) = delete;
 
-  // Waits for the next picture, in order; throws its PictureError.
+  // Waits for the next picture, in order; throws its PictureError (a
+  // PictureMemoryError for want of memory).
   FittedPicture Take();
 
  private:
   struct Result {
     std::optional<FittedPicture> picture;
     std::string error;
+    bool outOfMemory = false;
   };
   struct Stopped {};
 
@@ -55,7 +57,8 @@ class PictureQueue {
   size_t nextToStart_ = 0;
   size_t nextToTake_ = 0;
   bool stopping_ = false;
-  std::map<size_t, Result> done_;
+  // By index, made up front: handing a result over allocates nothing.
+  std::vector<std::optional<Result>> done_;
   std::vector<std::thread> threads_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,53 +175,64 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (writer->Open()) return std::nullopt;
     const std::string reason = writer->OutOfMemory()
                                    ? "not enough memory for frames of " + std::to_string(spec.frame.width) +
-                                         " x " + std::to_string(spec.frame.height) + " pixels"
+                                         " x " + std::to_string(spec.frame.height) +
+                                         " pixels (0 whole frames written)"
                                    : LastErrorText();
     writer.reset();
     return "cannot start the stream on " + output->Name() + ": " + reason + output->FailureNote();
   };
 
   const int pictures = static_cast<int>(spec.pictures.size());
-  PictureQueue queue = ShowPictureQueue(spec);
   int picturesRead = 0;
-  for (int i = 0; i < pictures; ++i) {
-    if (CancelSet(cancel)) break;
-    const std::string& path = spec.pictures[i].path;
-    const int64_t frames = (*counts)[i];
-    ShowProgress state{i + 1, pictures, writer ? writer->FramesWritten() : 0, framesTotal};
-    observer.OnProgress(state, false);
-    AppendOutcome outcome;
-    try {
-      const FittedPicture picture = queue.Take();
-      ++picturesRead;
-      if (!writer) {
-        if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
+  try {
+    PictureQueue queue = ShowPictureQueue(spec);
+    for (int i = 0; i < pictures; ++i) {
+      if (CancelSet(cancel)) break;
+      const std::string& path = spec.pictures[i].path;
+      const int64_t frames = (*counts)[i];
+      ShowProgress state{i + 1, pictures, writer ? writer->FramesWritten() : 0, framesTotal};
+      observer.OnProgress(state, false);
+      AppendOutcome outcome;
+      try {
+        const FittedPicture picture = queue.Take();
+        ++picturesRead;
+        if (!writer) {
+          if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
+        }
+        const int64_t before = writer->FramesWritten();
+        outcome = writer->Append(picture, frames, cancel, [&](int64_t written) {
+          state.framesWritten = before + written;
+          observer.OnProgress(state, false);
+        });
+      } catch (const PictureError& error) {
+        if (!spec.keepGoing) {
+          if (writer) writer->Close();
+          if (dynamic_cast<const PictureMemoryError*>(&error)) {
+            return OutOfMemory(spec, path + ": " + error.what(), writer ? &*writer : nullptr, picturesRead,
+                               output ? output->FailureNote() : "");
+          }
+          return ShowEnded(ShowStatus::kFailed,
+                           path + ": " + error.what() + (output ? output->FailureNote() : ""),
+                           writer ? &*writer : nullptr, picturesRead);
+        }
+        observer.OnWarning("skipped " + path + ": " + error.what());
+        framesTotal -= frames;
+        continue;
       }
-      const int64_t before = writer->FramesWritten();
-      outcome = writer->Append(picture, frames, cancel, [&](int64_t written) {
-        state.framesWritten = before + written;
-        observer.OnProgress(state, false);
-      });
-    } catch (const PictureError& error) {
-      if (!spec.keepGoing) {
-        if (writer) writer->Close();
+      if (outcome == AppendOutcome::kWriteFailed) {
+        const std::string reason = LastErrorText();
+        writer->Close();
         return ShowEnded(ShowStatus::kFailed,
-                         path + ": " + error.what() + (output ? output->FailureNote() : ""),
-                         writer ? &*writer : nullptr, picturesRead);
+                         "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) +
+                             " written)" + output->FailureNote(),
+                         &*writer, picturesRead);
       }
-      observer.OnWarning("skipped " + path + ": " + error.what());
-      framesTotal -= frames;
-      continue;
+      if (outcome == AppendOutcome::kCancelled) break;
     }
-    if (outcome == AppendOutcome::kWriteFailed) {
-      const std::string reason = LastErrorText();
-      writer->Close();
-      return ShowEnded(ShowStatus::kFailed,
-                       "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) +
-                           " written)" + output->FailureNote(),
-                       &*writer, picturesRead);
-    }
-    if (outcome == AppendOutcome::kCancelled) break;
+  } catch (const std::bad_alloc&) {
+    if (writer) writer->Close();
+    return OutOfMemory(spec, {}, writer ? &*writer : nullptr, picturesRead,
+                       output ? output->FailureNote() : "");
   }
   if (writer) {
     writer->Close();

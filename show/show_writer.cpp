@@ -49,6 +49,18 @@ ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* w
   return result;
 }
 
+ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const ShowWriter* writer,
+                       int picturesRead, const std::string& note) {
+  const int64_t frames = writer ? writer->FramesWritten() : 0;
+  const std::string text =
+      (what.empty() ? "not enough memory for frames of " + std::to_string(spec.frame.width) + " x " +
+                          std::to_string(spec.frame.height) + " pixels"
+                    : what) +
+      " (" + (writer && !writer->CountExact() ? "at least " : "") + std::to_string(frames) +
+      (frames == 1 ? " whole frame" : " whole frames") + " written)" + note;
+  return ShowEnded(ShowStatus::kFailed, text, writer, picturesRead);
+}
+
 ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
     : spec_(spec), output_(output), writer_(spec.raw ? 0 : 1), recordBytes_(StreamRecordBytes(spec)) {
   // Each picture is converted once and written with its repeat count when

@@ -39,6 +39,12 @@ class ShowWriter;
 // How a show ended, with the frames the writer wrote when there is one.
 ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* writer, int picturesRead);
 
+// A show that ran out of memory: what could not be had ("not enough
+// memory ..."; the frame size when empty), then the frames written and the
+// output's note (Output::FailureNote).
+ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const ShowWriter* writer,
+                       int picturesRead, const std::string& note = {});
+
 class ShowWriter {
  public:
   ShowWriter(const ShowSpec& spec, const Output& output);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dravik_display.h"
@@ -106,6 +108,9 @@ std::optional<std::string> WriteFileBytes(const std::string& path, const std::ve
   return output->Commit();
 }
 
+ShowResult WriteSheet(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
+                      ShowObserver& observer);
+
 }  // namespace
 
 StoryboardLayout PlanStoryboard(int thumbnails, int thumbWidth, Size frame, double pixelAspect) {
@@ -134,6 +139,22 @@ StoryboardLayout PlanStoryboard(int thumbnails, int thumbWidth, Size frame, doub
 
 ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
                            ShowObserver& observer) {
+  try {
+    return WriteSheet(spec, board, cancel, observer);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error& error) {  // threads that cannot be started
+    if (error.code() != std::errc::resource_unavailable_try_again) throw;
+  }
+  return Ended(ShowStatus::kFailed,
+               "not enough memory for the storyboard of frames of " + std::to_string(spec.frame.width) +
+                   " x " + std::to_string(spec.frame.height) + " pixels (nothing written)",
+               0);
+}
+
+namespace {
+
+ShowResult WriteSheet(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
+                      ShowObserver& observer) {
   if (board.path == "-")
     return Ended(ShowStatus::kRefused, "give the storyboard a file name, as sheet.png", 0);
   std::vector<std::string> inputs;
@@ -199,7 +220,11 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
       Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
                 size_t{3} * one.thumbWidth);
     } catch (const PictureError& error) {
-      if (!spec.keepGoing) return Ended(ShowStatus::kFailed, path + ": " + error.what(), picturesRead);
+      if (!spec.keepGoing) {
+        const bool memory = dynamic_cast<const PictureMemoryError*>(&error) != nullptr;
+        return Ended(ShowStatus::kFailed, path + ": " + error.what() + (memory ? " (nothing written)" : ""),
+                     picturesRead);
+      }
       observer.OnWarning("skipped " + path + ": " + error.what());
     }
   }
@@ -234,5 +259,7 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
     return Ended(ShowStatus::kFailed, *failure, picturesRead);
   return Ended(ShowStatus::kFinished, {}, picturesRead);
 }
+
+}  // namespace
 
 }  // namespace dravik::show

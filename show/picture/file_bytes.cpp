@@ -44,7 +44,7 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path,
     try {
       bytes.insert(bytes.end(), block, block + got);
     } catch (const std::bad_alloc&) {
-      throw PictureError("not enough memory to read the file");
+      throw PictureMemoryError("not enough memory to read the file");
     }
   }
   if (std::ferror(file.get())) throw PictureError(std::strerror(errno));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, whose types it uses.
+#include <jerror.h>
 
 namespace dravik::show {
 namespace {
@@ -14,11 +16,13 @@ struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool outOfMemory = false;
 };
 
 [[noreturn]] void Fail(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   errors->base.format_message(info, errors->message);
+  errors->outOfMemory = errors->base.msg_code == JERR_OUT_OF_MEMORY;
   std::longjmp(errors->jump, 1);
 }
 
@@ -102,6 +106,7 @@ Picture ReadJpeg(const unsigned char* data, size_t size, const WantedSize& wante
   std::vector<unsigned char> inks;  // a row of CMYK
   std::string error;
   if (!Decode(info, errors, data, size, wanted, picture, inks, error)) {
+    if (errors.outOfMemory) throw PictureMemoryError("not enough memory to decode the JPEG");
     throw PictureError("corrupt JPEG: " + error);
   }
   return picture;

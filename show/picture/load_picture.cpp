@@ -100,7 +100,7 @@ Picture LoadPicture(const std::string& path, const LoadRequest& request) {
   try {
     return Decode(ReadFileBytes(path, request.makeRoom), request);
   } catch (const std::bad_alloc&) {
-    throw PictureError("not enough memory");
+    throw PictureMemoryError("not enough memory to read the picture");
   }
 }
 

@@ -21,8 +21,8 @@ Picture AllocatePicture(int64_t width, int64_t height) {
   try {
     picture.bgr.resize(bytes);
   } catch (const std::bad_alloc&) {
-    throw PictureError("not enough memory for " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels");
+    throw PictureMemoryError("not enough memory for " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels");
   }
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);

@@ -28,6 +28,11 @@ struct PictureError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A picture that cannot be read for want of memory ("not enough memory ...").
+struct PictureMemoryError : PictureError {
+  using PictureError::PictureError;
+};
+
 // Largest decoded picture accepted: 1 GiB of 3-byte pixels.
 constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 
@@ -35,7 +40,8 @@ constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 // kMaxPictureBytes; returns the byte count otherwise.
 size_t CheckedPictureBytes(int64_t width, int64_t height);
 
-// A picture of this size with its pixels allocated (zero).
+// A picture of this size with its pixels allocated (zero); throws
+// PictureMemoryError when they cannot be had.
 Picture AllocatePicture(int64_t width, int64_t height);
 
 // One 8-bit channel of opacity alpha blended onto a background channel.

@@ -61,18 +61,26 @@ bool ReadRows(Decoder& d, png_bytepp rows) {
   return true;
 }
 
+// libpng says "Out of memory" when its allocations fail.
+[[noreturn]] void Fail(const Decoder& d) {
+  if (std::strcmp(d.error.text, "Out of memory") == 0) {
+    throw PictureMemoryError("not enough memory to decode the PNG");
+  }
+  throw PictureError(std::string("corrupt PNG: ") + d.error.text);
+}
+
 }  // namespace
 
 Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   Decoder d;
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.error, OnPngError, OnPngWarning);
   if (d.png) d.info = png_create_info_struct(d.png);
-  if (!d.info) throw PictureError("not enough memory to read the PNG");
+  if (!d.info) throw PictureMemoryError("not enough memory to read the PNG");
   d.source = {data, size, 0};
 
   png_uint_32 width = 0, height = 0;
   bool alpha = false;
-  if (!ReadHeader(d, width, height, alpha)) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
+  if (!ReadHeader(d, width, height, alpha)) Fail(d);
   Picture picture = AllocatePicture(width, height);
   const size_t channels = alpha ? 4 : 3;
   std::vector<unsigned char> withAlpha;
@@ -81,7 +89,7 @@ Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   // The top row of the file lands in the last row of memory.
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (size_t{height} - 1 - y) * width * channels;
-  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
+  if (!ReadRows(d, rows.data())) Fail(d);
 
   if (alpha) BlendOntoBackground(withAlpha.data(), size_t{width} * height, background, picture.bgr.data());
   return picture;

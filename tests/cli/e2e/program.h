@@ -2,6 +2,7 @@
 #ifndef DRAVIK_TESTS_CLI_E2E_PROGRAM_H
 #define DRAVIK_TESTS_CLI_E2E_PROGRAM_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ class Running {
 
 // Runs to the end.
 Finished RunProgram(const std::vector<std::string>& args, const StdoutTo& out = {});
+
+// Runs to the end with its address space limited to `bytes`, as prlimit
+// --as does; standard output to nowhere (Linux).
+Finished RunProgramInAddressSpace(const std::vector<std::string>& args, uint64_t bytes);
 
 // A file of this test run's own folder (removed at exit).
 std::string TempPath(const std::string& name);

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,37 @@ bool FileExists(const std::string& path) {
 size_t FileSize(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+Finished RunProgramInAddressSpace(const std::vector<std::string>& args, uint64_t bytes) {
+  static int runs = 0;
+  const std::string errorsPath = TempPath("limited-stderr-" + std::to_string(++runs) + ".txt");
+  std::vector<std::string> argvText = {DRAVIK_PROGRAM};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argvText) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    const int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    const struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(RLIMIT_AS, &limit);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  Finished finished;
+  finished.exited = WIFEXITED(status);
+  finished.status = finished.exited ? WEXITSTATUS(status) : -1;
+  finished.errors = ReadText(errorsPath);
+  return finished;
 }
 
 Finished InterruptOnceWritten(Running& running, const std::string& path, size_t bytes) {
