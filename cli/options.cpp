@@ -279,7 +279,8 @@ Options ParseOptions(const std::vector<std::string>& args, const ListReader& rea
 
 std::string UsageText() {
   return R"(Usage: dravik [OPTIONS] PICTURE[@SECONDS]... > stream.y4m
-Turns still pictures (BMP, JPEG, PNG) into a YUV4MPEG2 stream for an encoder.
+Turns still pictures (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF) into a YUV4MPEG2 stream
+for an encoder.
 
 Output
   -o, --output FILE     write to FILE ('-' or none: standard output, never a terminal);

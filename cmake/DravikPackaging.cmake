@@ -25,9 +25,10 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  # The dependencies (libjpeg-turbo, libpng, the C and C++ runtimes) come from
-  # what the installed binaries link; the package's own libraries are found
-  # in its staging tree.
+  # The dependencies (libjpeg-turbo, libpng, libwebp, libtiff, libheif, the C
+  # and C++ runtimes) come from what the installed binaries link; the
+  # package's own libraries are found in its staging tree. The HEVC and AV1
+  # decoders come with libheif's own dependencies.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "byte_reader.h"
 #include "picture.h"
@@ -133,6 +134,174 @@ std::optional<AnnouncedSize> BmpAnnouncedSize(const unsigned char* data, size_t 
   const int64_t signedWidth = static_cast<int32_t>(width), signedHeight = static_cast<int32_t>(height);
   return AnnouncedSize{static_cast<uint32_t>(signedWidth < 0 ? -signedWidth : signedWidth),
                        static_cast<uint32_t>(signedHeight < 0 ? -signedHeight : signedHeight)};
+}
+
+std::optional<AnnouncedSize> WebpAnnouncedSize(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size);
+  if (!in.Has(0, 30) || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4) != 0) {
+    return std::nullopt;
+  }
+  const unsigned char* chunk = data + 12;
+  auto u24 = [&](size_t at) {
+    return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16;
+  };
+  if (std::memcmp(chunk, "VP8X", 4) == 0) return AnnouncedSize{u24(24) + 1, u24(27) + 1};
+  if (std::memcmp(chunk, "VP8L", 4) == 0) {
+    if (data[20] != 0x2F) return std::nullopt;
+    uint32_t bits = 0;
+    in.U32(21, bits);
+    return AnnouncedSize{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+  }
+  if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+    uint32_t width = 0, height = 0;
+    if (data[23] != 0x9D || data[24] != 0x01 || data[25] != 0x2A) return std::nullopt;
+    in.U16(26, width);
+    in.U16(28, height);
+    return AnnouncedSize{width & 0x3FFF, height & 0x3FFF};
+  }
+  return std::nullopt;
+}
+
+std::optional<AnnouncedSize> TiffAnnouncedSize(const unsigned char* data, size_t size) {
+  if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) {
+    return std::nullopt;
+  }
+  const ByteReader in(data, size, data[0] == 'M');
+  uint32_t magic = 0, ifd = 0, entries = 0;
+  if (!in.U16(2, magic) || magic != 42 || !in.U32(4, ifd) || !in.U16(ifd, entries)) return std::nullopt;
+  std::optional<uint32_t> width, height;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint64_t entry = uint64_t{ifd} + 2 + uint64_t{i} * 12;
+    uint32_t tag = 0, type = 0, count = 0, value = 0;
+    if (!in.U16(entry, tag) || !in.U16(entry + 2, type) || !in.U32(entry + 4, count)) return std::nullopt;
+    if ((tag != 256 && tag != 257) || count != 1) continue;
+    // SHORT or LONG
+    if (type == 3 ? !in.U16(entry + 8, value) : type != 4 || !in.U32(entry + 8, value)) return std::nullopt;
+    (tag == 256 ? width : height) = value;
+    if (width && height) break;
+  }
+  if (!width || !height) return std::nullopt;
+  return AnnouncedSize{*width, *height};
+}
+
+namespace {
+
+// An ISO base media box: its type and where its body lies.
+struct Box {
+  char type[5] = "";
+  uint64_t body = 0;
+  uint64_t end = 0;
+};
+
+// The box at offset within [offset, limit), or none when it does not fit.
+std::optional<Box> BoxAt(const ByteReader& in, uint64_t offset, uint64_t limit) {
+  uint32_t size32 = 0;
+  if (limit > in.Size() || !in.U32(offset, size32) || !in.Has(offset + 4, 4)) return std::nullopt;
+  Box box;
+  std::memcpy(box.type, in.Data() + offset + 4, 4);
+  uint64_t size = size32;
+  box.body = offset + 8;
+  if (size32 == 1) {
+    uint32_t high = 0, low = 0;
+    if (!in.U32(offset + 8, high) || !in.U32(offset + 12, low)) return std::nullopt;
+    size = uint64_t{high} << 32 | low;
+    box.body = offset + 16;
+  } else if (size32 == 0) {
+    size = limit - offset;
+  }
+  if (size < box.body - offset || size > limit - offset) return std::nullopt;
+  box.end = offset + size;
+  return box;
+}
+
+// The first child of the given type in [begin, end).
+std::optional<Box> FindBox(const ByteReader& in, uint64_t begin, uint64_t end, const char* type) {
+  while (begin < end) {
+    const auto box = BoxAt(in, begin, end);
+    if (!box) return std::nullopt;
+    if (std::memcmp(box->type, type, 4) == 0) return box;
+    begin = box->end;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<AnnouncedSize> HeifAnnouncedSize(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size, true);
+  const auto meta = FindBox(in, 0, size, "meta");
+  if (!meta) return std::nullopt;
+  const uint64_t children = meta->body + 4;  // a full box: version and flags first
+  const auto pitm = FindBox(in, children, meta->end, "pitm");
+  const auto iprp = FindBox(in, children, meta->end, "iprp");
+  if (!pitm || !iprp || !in.Has(pitm->body, 1)) return std::nullopt;
+  uint32_t primary = 0;
+  if (data[pitm->body] == 0 ? !in.U16(pitm->body + 4, primary) : !in.U32(pitm->body + 4, primary)) {
+    return std::nullopt;
+  }
+  const auto ipco = FindBox(in, iprp->body, iprp->end, "ipco");
+  const auto ipma = FindBox(in, iprp->body, iprp->end, "ipma");
+  if (!ipco || !ipma || !in.Has(ipma->body, 4)) return std::nullopt;
+
+  // The primary item's properties, by their 1-based place in ipco.
+  const unsigned version = data[ipma->body];
+  const bool wideIndex = (data[ipma->body + 3] & 1) != 0;
+  uint32_t entries = 0;
+  if (!in.U32(ipma->body + 4, entries)) return std::nullopt;
+  uint64_t at = ipma->body + 8;
+  std::optional<AnnouncedSize> found;
+  bool turned = false;
+  for (uint32_t e = 0; e < entries && at < ipma->end; ++e) {
+    uint32_t item = 0;
+    if (version < 1 ? !in.U16(at, item) : !in.U32(at, item)) return std::nullopt;
+    at += version < 1 ? 2 : 4;
+    if (!in.Has(at, 1)) return std::nullopt;
+    const unsigned count = data[at++];
+    for (unsigned a = 0; a < count; ++a) {
+      uint32_t index = 0;
+      if (wideIndex ? !in.U16(at, index) : !in.Has(at, 1)) return std::nullopt;
+      index = wideIndex ? index & 0x7FFF : data[at] & 0x7Fu;
+      at += wideIndex ? 2 : 1;
+      if (item != primary || index == 0) continue;
+      uint64_t property = ipco->body;
+      std::optional<Box> box;
+      for (uint32_t i = 0; i < index; ++i, property = box->end) {
+        box = BoxAt(in, property, ipco->end);
+        if (!box) return std::nullopt;
+      }
+      uint32_t width = 0, height = 0;
+      if (std::memcmp(box->type, "ispe", 4) == 0 && in.U32(box->body + 4, width) &&
+          in.U32(box->body + 8, height)) {
+        found = AnnouncedSize{width, height};
+      } else if (std::memcmp(box->type, "irot", 4) == 0 && in.Has(box->body, 1)) {
+        turned = (data[box->body] & 1) != 0;
+      }
+    }
+    if (item == primary) break;
+  }
+  if (found && turned) std::swap(found->width, found->height);
+  return found;
+}
+
+std::optional<AnnouncedSize> AnnouncedSizeOf(PictureKind kind, const unsigned char* data, size_t size) {
+  switch (kind) {
+    case PictureKind::kBmp:
+      return BmpAnnouncedSize(data, size);
+    case PictureKind::kJpeg:
+      return JpegAnnouncedSize(data, size);
+    case PictureKind::kPng:
+      return PngAnnouncedSize(data, size);
+    case PictureKind::kWebp:
+      return WebpAnnouncedSize(data, size);
+    case PictureKind::kTiff:
+      return TiffAnnouncedSize(data, size);
+    case PictureKind::kHeic:
+    case PictureKind::kAvif:
+      return HeifAnnouncedSize(data, size);
+    case PictureKind::kUnknown:
+      break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace dravik::show

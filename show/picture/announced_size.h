@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "picture_kind.h"
+
 namespace dravik::show {
 
 struct AnnouncedSize {
@@ -36,6 +38,20 @@ std::optional<AnnouncedSize> JpegAnnouncedSize(const unsigned char* data, size_t
 // From the bitmap header (top-down heights made positive); ReadBmp checks
 // the stored rows against the file itself.
 std::optional<AnnouncedSize> BmpAnnouncedSize(const unsigned char* data, size_t size);
+
+// From the first chunk: a lossy, lossless or extended (canvas) header.
+std::optional<AnnouncedSize> WebpAnnouncedSize(const unsigned char* data, size_t size);
+
+// From the first directory (the first page).
+std::optional<AnnouncedSize> TiffAnnouncedSize(const unsigned char* data, size_t size);
+
+// The primary item's size (its ispe property) as shown: sides swapped by a
+// quarter turn (irot). For HEIC and AVIF.
+std::optional<AnnouncedSize> HeifAnnouncedSize(const unsigned char* data, size_t size);
+
+// The size a file of that kind announces (HEIF's upright, the others' as
+// stored); none for kUnknown.
+std::optional<AnnouncedSize> AnnouncedSizeOf(PictureKind kind, const unsigned char* data, size_t size);
 
 }  // namespace dravik::show
 

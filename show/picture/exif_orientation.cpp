@@ -66,4 +66,10 @@ int JpegExifOrientation(const unsigned char* data, size_t size) {
   }
 }
 
+int StoredOrientation(PictureKind kind, const unsigned char* data, size_t size) {
+  if (kind == PictureKind::kJpeg) return JpegExifOrientation(data, size);
+  if (kind == PictureKind::kTiff) return TiffOrientation(data, size);
+  return 1;
+}
+
 }  // namespace dravik::show

@@ -12,24 +12,19 @@
 #include "exif_orientation.h"
 #include "file_bytes.h"
 #include "orientation.h"
+#include "picture_kind.h"
 #ifdef _WIN32
 #  include "wic_reader.h"
 #else
+#  include "heif_reader.h"
 #  include "jpeg_reader.h"
 #  include "png_reader.h"
+#  include "tiff_reader.h"
+#  include "webp_reader.h"
 #endif
 
 namespace dravik::show {
 namespace {
-
-bool LooksLikeJpeg(const std::vector<unsigned char>& bytes) {
-  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
-bool LooksLikePng(const std::vector<unsigned char>& bytes) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
-}
 
 // Whether the file ends before the picture does: a JPEG without its end
 // marker after its last scan, a PNG without its end chunk. Decoders say
@@ -64,20 +59,18 @@ void PrepareFor(const std::optional<AnnouncedSize>& announced, const std::vector
 }
 
 Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
-  if (LooksLikeBmp(bytes.data(), bytes.size())) {
-    PrepareFor(BmpAnnouncedSize(bytes.data(), bytes.size()), bytes, "BMP", request);
-    return ReadBmp(bytes.data(), bytes.size(), request.background);
-  }
-  const bool jpeg = LooksLikeJpeg(bytes);
-  if (!jpeg && !LooksLikePng(bytes)) throw PictureError("not a BMP, JPEG or PNG picture");
-  PrepareFor(
-      jpeg ? JpegAnnouncedSize(bytes.data(), bytes.size()) : PngAnnouncedSize(bytes.data(), bytes.size()),
-      bytes, jpeg ? "JPEG" : "PNG", request);
-  if (CutShort(bytes, jpeg)) {
+  const PictureKind kind = SniffPicture(bytes.data(), bytes.size());
+  if (kind == PictureKind::kUnknown)
+    throw PictureError(std::string("not a ") + kPictureKindsText + " picture");
+  const std::optional<AnnouncedSize> announced = AnnouncedSizeOf(kind, bytes.data(), bytes.size());
+  PrepareFor(announced, bytes, PictureKindName(kind), request);
+  if (kind == PictureKind::kBmp) return ReadBmp(bytes.data(), bytes.size(), request.background);
+  const bool jpeg = kind == PictureKind::kJpeg;
+  if ((jpeg || kind == PictureKind::kPng) && CutShort(bytes, jpeg)) {
     throw PictureError(std::string("truncated ") + (jpeg ? "JPEG" : "PNG") +
                        ": the file ends before the picture does");
   }
-  const int orientation = jpeg ? JpegExifOrientation(bytes.data(), bytes.size()) : 1;
+  const int orientation = StoredOrientation(kind, bytes.data(), bytes.size());
   const bool swap = OrientationSwapsSides(orientation);
   auto wanted = [&](Size stored) {
     if (!request.wanted) return stored;
@@ -86,10 +79,27 @@ Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
   };
 #ifdef _WIN32
   Picture picture =
-      ReadWithWic(bytes.data(), bytes.size(), jpeg ? "JPEG" : "PNG", request.background, wanted);
+      ReadWithWic(bytes.data(), bytes.size(), PictureKindName(kind), request.background, wanted);
 #else
-  Picture picture = jpeg ? ReadJpeg(bytes.data(), bytes.size(), wanted)
-                         : ReadPng(bytes.data(), bytes.size(), request.background);
+  Picture picture;
+  switch (kind) {
+    case PictureKind::kJpeg:
+      picture = ReadJpeg(bytes.data(), bytes.size(), wanted);
+      break;
+    case PictureKind::kPng:
+      picture = ReadPng(bytes.data(), bytes.size(), request.background);
+      break;
+    case PictureKind::kWebp:
+      picture = ReadWebp(bytes.data(), bytes.size(), request.background);
+      break;
+    case PictureKind::kTiff:
+      picture = ReadTiff(bytes.data(), bytes.size(), request.background);
+      break;
+    default:
+      picture = ReadHeif(bytes.data(), bytes.size(), PictureKindName(kind), request.background,
+                         announced ? nullptr : request.makeRoom);
+      break;
+  }
 #endif
   return ApplyOrientation(std::move(picture), orientation);
 }

@@ -21,7 +21,8 @@ struct LoadRequest {
   std::function<void(uint64_t bytes)> makeRoom;
 };
 
-// BMP, JPEG or PNG, told apart by their first bytes; EXIF orientation
+// BMP, JPEG, PNG, WebP, TIFF, HEIC or AVIF, told apart by their first
+// bytes; the orientation of JPEG's Exif, TIFF's tag and HEIF's container
 // applied. Throws PictureError.
 Picture LoadPicture(const std::string& path, const LoadRequest& request);
 

@@ -37,7 +37,18 @@ void Check(HRESULT result, const char* kind, const char* step) {
   if (SUCCEEDED(result)) return;
   if (result == E_OUTOFMEMORY) throw PictureError("not enough memory to decode the picture");
   if (result == kUnknownImageFormat || result == kComponentNotFound) {
-    throw PictureError(std::string("this system has no decoder for this kind of ") + kind);
+    const std::string name = kind;
+    if (name == "HEIC") {
+      throw PictureError(
+          "this system has no HEIC decoder: Windows reads HEIC with its HEIF and HEVC Video "
+          "Extensions installed");
+    }
+    if (name == "AVIF") {
+      throw PictureError(
+          "this system has no AVIF decoder: Windows reads AVIF with its AV1 Video Extension "
+          "installed");
+    }
+    throw PictureError("this system has no decoder for this kind of " + name);
   }
   char text[120];
   std::snprintf(text, sizeof text, "corrupt %s: %s failed (error 0x%08lX)", kind, step,

@@ -106,5 +106,24 @@ TEST(AnnouncedSize, HuffmanJpegsSpendBitsOnEveryBlock) {
   }
 }
 
+TEST(AnnouncedSize, TiffFirstDirectoryInEitherByteOrder) {
+  for (bool big : {false, true}) {
+    testpic::TiffLayout layout;
+    layout.bigEndian = big;
+    layout.pages = 2;
+    const auto tiff = testpic::TiffFile(5, 3, testpic::TiffKind::kRgb8, testpic::Distinct, nullptr, layout);
+    const auto size = TiffAnnouncedSize(tiff.data(), tiff.size());
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 5u);
+    EXPECT_EQ(size->height, 3u);
+  }
+  const auto huge = testpic::TiffHeaderOnly(100000, 70000);
+  const auto size = TiffAnnouncedSize(huge.data(), huge.size());
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->width, 100000u);
+  // The width and height entries end at byte 40.
+  for (size_t cut = 0; cut < 40; ++cut) EXPECT_FALSE(TiffAnnouncedSize(huge.data(), cut)) << cut;
+}
+
 }  // namespace
 }  // namespace dravik::show

@@ -1,4 +1,5 @@
 #include "show/picture/load_picture.h"
+#include "show/picture/announced_size.h"
 
 #include <gtest/gtest.h>
 
@@ -129,8 +130,8 @@ TEST(LoadPicture, BrokenFilesNameTheReason) {
       {"header.jpg", std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 40), "truncated JPEG"},
       {"cut.png", std::vector<unsigned char>(png.begin(), png.begin() + png.size() / 2), "truncated PNG"},
       {"huge.png", testpic::PngHeaderOnly(100000, 100000), "1 GiB"},
-      {"text.png", {'h', 'e', 'l', 'l', 'o'}, "not a BMP, JPEG or PNG"},
-      {"empty.bmp", {}, "not a BMP, JPEG or PNG"},
+      {"text.png", {'h', 'e', 'l', 'l', 'o'}, "not a BMP, JPEG, PNG, WebP, TIFF, HEIC or AVIF"},
+      {"empty.bmp", {}, "not a BMP, JPEG, PNG"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(ErrorOf(Saved(c.name, c.bytes)).find(c.reason), std::string::npos)
@@ -181,6 +182,168 @@ TEST(LoadPicture, FilesAsSmallAsTheirCodingAllowsAreRead) {
   for (const auto& c : cases) {
     const Picture picture = LoadPicture(Saved(c.name, c.bytes), {});
     EXPECT_EQ(picture.height, c.bytes == cases[0].bytes ? 1024 : 2048) << c.name << " of " << c.bytes.size();
+  }
+}
+
+// Opacity 0 in the first column, half in the second, whole elsewhere.
+unsigned char Columns(int x, int) {
+  return x == 0 ? 0 : x == 1 ? 128 : 255;
+}
+
+// Exact pixels, the first two columns blended onto #102030 as Columns says.
+void ExpectBlended(const Picture& picture, int width, int height, int tolerance) {
+  ASSERT_EQ(picture.width, width);
+  ASSERT_EQ(picture.height, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = testpic::Distinct(x, y);
+      const Rgb want = x == 0   ? Rgb{0x10, 0x20, 0x30}
+                       : x == 1 ? Rgb{static_cast<unsigned char>((c.r * 128 + 0x10 * 127 + 127) / 255),
+                                      static_cast<unsigned char>((c.g * 128 + 0x20 * 127 + 127) / 255),
+                                      static_cast<unsigned char>((c.b * 128 + 0x30 * 127 + 127) / 255)}
+                                : c;
+      EXPECT_TRUE(Near(Pixel(picture, x, y), want, tolerance)) << x << "," << y;
+    }
+  }
+}
+
+TEST(LoadPicture, TiffKindsComeOutExact) {
+  using testpic::TiffKind;
+  struct Case {
+    TiffKind kind;
+    bool bigEndian;
+  };
+  for (const Case c :
+       {Case{TiffKind::kRgb8, false}, Case{TiffKind::kRgb8, true}, Case{TiffKind::kRgb16, false},
+        Case{TiffKind::kRgb16, true}, Case{TiffKind::kPalette8, false}, Case{TiffKind::kGrey8, false},
+        Case{TiffKind::kGrey16, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind) * 2 + c.bigEndian);
+    testpic::TiffLayout layout;
+    layout.bigEndian = c.bigEndian;
+    const Picture picture = LoadPicture(
+        Saved("kind.tif", testpic::TiffFile(5, 3, c.kind, testpic::Distinct, nullptr, layout)), {});
+    ASSERT_EQ(picture.width, 5);
+    ASSERT_EQ(picture.height, 3);
+    const bool grey = c.kind == TiffKind::kGrey8 || c.kind == TiffKind::kGrey16;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        const Rgb d = testpic::Distinct(x, y);
+        EXPECT_EQ(Pixel(picture, x, y), (grey ? Rgb{d.g, d.g, d.g} : d)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(LoadPicture, TiffAlphaBlendsOntoTheBackground) {
+  LoadRequest request;
+  request.background = 0x302010;
+  const Picture picture = LoadPicture(
+      Saved("alpha.tif", testpic::TiffFile(4, 3, testpic::TiffKind::kRgba8, testpic::Distinct, Columns)),
+      request);
+  ExpectBlended(picture, 4, 3, 1);
+}
+
+TEST(LoadPicture, TiffTakesTheFirstPageUprightByItsOrientationTag) {
+  // Stored sideways (orientation 6: turn a quarter clockwise to show).
+  auto sideways = [](int x, int y) { return testpic::Distinct(3 - y, x); };  // 3 x 4 stored
+  testpic::TiffLayout layout;
+  layout.orientation = 6;
+  layout.pages = 3;
+  const Picture picture = LoadPicture(
+      Saved("turned.tif", testpic::TiffFile(3, 4, testpic::TiffKind::kRgb8, sideways, nullptr, layout)), {});
+  ASSERT_EQ(picture.width, 4);
+  ASSERT_EQ(picture.height, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(picture, x, y), testpic::Distinct(x, y)) << x << "," << y;
+  }
+}
+
+TEST(LoadPicture, WebpLosslessIsExactLossyNearAnimationItsFirstFrame) {
+  LoadRequest request;
+  request.background = 0x302010;
+  ExpectBlended(
+      LoadPicture(Saved("alpha.webp", testpic::WebpFile(6, 4, testpic::Distinct, true, Columns)), request), 6,
+      4, 0);
+  const Picture opaque =
+      LoadPicture(Saved("opaque.webp", testpic::WebpFile(6, 4, testpic::Distinct, true)), {});
+  EXPECT_EQ(Pixel(opaque, 5, 3), testpic::Distinct(5, 3));
+  const Picture lossy = LoadPicture(Saved("lossy.webp", testpic::WebpFile(64, 32, Quadrants, false)), {});
+  ASSERT_EQ(lossy.width, 64);
+  EXPECT_TRUE(Near(Pixel(lossy, 8, 4), {255, 0, 0}, 24));
+  EXPECT_TRUE(Near(Pixel(lossy, 56, 16), {0, 0, 255}, 24));
+  EXPECT_TRUE(Near(Pixel(lossy, 4, 28), {0, 255, 0}, 24));
+  ExpectBlended(
+      LoadPicture(Saved("moving.webp", testpic::WebpFile(6, 4, testpic::Distinct, true, Columns, 3)),
+                  request),
+      6, 4, 0);
+}
+
+TEST(LoadPicture, HeicAndAvifComeOutInTheirColours) {
+  for (auto codec : {testpic::HeifCodec::kHevc, testpic::HeifCodec::kAv1}) {
+    SCOPED_TRACE(static_cast<int>(codec));
+    const Picture picture = LoadPicture(Saved("photo.heic", testpic::HeifFile(64, 32, codec, Quadrants)), {});
+    ASSERT_EQ(picture.width, 64);
+    ASSERT_EQ(picture.height, 32);
+    EXPECT_TRUE(Near(Pixel(picture, 8, 4), {255, 0, 0}, 24));
+    EXPECT_TRUE(Near(Pixel(picture, 56, 16), {0, 0, 255}, 24));
+    EXPECT_TRUE(Near(Pixel(picture, 4, 28), {0, 255, 0}, 24));
+    LoadRequest request;
+    request.background = 0x302010;
+    auto leftClear = [](int x, int) -> unsigned char { return x < 32 ? 0 : 255; };
+    const Picture clear =
+        LoadPicture(Saved("clear.avif", testpic::HeifFile(64, 32, codec, Quadrants, leftClear)), request);
+    EXPECT_TRUE(Near(Pixel(clear, 8, 4), {0x10, 0x20, 0x30}, 12));
+    EXPECT_TRUE(Near(Pixel(clear, 56, 16), {0, 0, 255}, 24));
+  }
+}
+
+TEST(LoadPicture, EncodedKindsAnnounceTheirSize) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    std::optional<AnnouncedSize> (*announced)(const unsigned char*, size_t);
+  };
+  const Case cases[] = {
+      {"lossless WebP", testpic::WebpFile(70, 9, testpic::Distinct, true), WebpAnnouncedSize},
+      {"lossy WebP", testpic::WebpFile(70, 9, testpic::Distinct, false), WebpAnnouncedSize},
+      {"WebP with alpha", testpic::WebpFile(70, 9, testpic::Distinct, false, Columns), WebpAnnouncedSize},
+      {"animated WebP", testpic::WebpFile(70, 9, testpic::Distinct, true, nullptr, 2), WebpAnnouncedSize},
+      {"HEIC", testpic::HeifFile(70, 10, testpic::HeifCodec::kHevc, testpic::Distinct), HeifAnnouncedSize},
+      {"AVIF", testpic::HeifFile(70, 10, testpic::HeifCodec::kAv1, testpic::Distinct), HeifAnnouncedSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto size = c.announced(c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 70u);
+    EXPECT_EQ(size->height, c.announced == HeifAnnouncedSize ? 10u : 9u);
+    EXPECT_FALSE(c.announced(c.bytes.data(), 20));
+  }
+}
+
+TEST(LoadPicture, BrokenNewKindsNameTheReason) {
+  const auto tiff = testpic::TiffFile(64, 64, testpic::TiffKind::kRgb8, testpic::Distinct);
+  const auto webp = testpic::WebpFile(64, 64, testpic::Distinct, false);
+  const auto heic = testpic::HeifFile(64, 64, testpic::HeifCodec::kHevc, testpic::Distinct);
+  auto cut = [](const std::vector<unsigned char>& bytes, size_t size) {
+    return std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+  };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"huge.tif", testpic::TiffHeaderOnly(100000, 100000), "1 GiB"},
+      {"cut.tif", cut(tiff, tiff.size() - 20), "corrupt TIFF"},
+      {"header.tif", cut(tiff, 8), "corrupt TIFF"},
+      {"cut.webp", cut(webp, webp.size() / 2), "WebP"},
+      {"header.webp", cut(webp, 16), "WebP"},
+      {"cut.heic", cut(heic, heic.size() / 2), "HEIC"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ErrorOf(Saved(c.name, c.bytes));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
   }
 }
 

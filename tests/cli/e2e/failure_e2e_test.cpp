@@ -50,8 +50,10 @@ std::vector<BrokenPicture> BrokenPictures() {
       {"lying.bmp", LyingBmp(), "truncated bitmap"},
       {"huge.png", testpic::PngHeaderOnly(100000, 100000),
        "100000 x 100000 pixels, more than the 1 GiB limit"},
-      {"text.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}, "not a BMP, JPEG or PNG picture"},
-      {"empty.png", {}, "not a BMP, JPEG or PNG picture"},
+      {"text.jpg",
+       {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'},
+       "not a BMP, JPEG, PNG, WebP, TIFF, HEIC or AVIF picture"},
+      {"empty.png", {}, "not a BMP, JPEG, PNG, WebP, TIFF, HEIC or AVIF picture"},
   };
 }
 

@@ -1,11 +1,17 @@
 #include "encoded_pictures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 namespace testpic {
 namespace {
@@ -194,6 +200,103 @@ std::vector<unsigned char> PngFile(int width, int height, PngKind kind, const Pa
   for (auto& row : rows) png_write_row(png, row.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+}  // namespace testpic
+
+namespace testpic {
+namespace {
+
+std::vector<unsigned char> RgbaOf(int width, int height, const Pattern& pattern,
+                                  const std::function<unsigned char(int, int)>& alpha) {
+  std::vector<unsigned char> rgba;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pattern(x, y);
+      rgba.insert(rgba.end(), {c.r, c.g, c.b, alpha ? alpha(x, y) : static_cast<unsigned char>(255)});
+    }
+  }
+  return rgba;
+}
+
+void CheckHeif(heif_error error) {
+  if (error.code != heif_error_Ok) throw std::runtime_error(std::string("libheif: ") + error.message);
+}
+
+heif_error HeifToVector(heif_context*, const void* data, size_t size, void* out) {
+  Append(*static_cast<std::vector<unsigned char>*>(out), data, size);
+  return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+}  // namespace
+
+std::vector<unsigned char> WebpFile(int width, int height, const Pattern& pattern, bool lossless,
+                                    const std::function<unsigned char(int, int)>& alpha, int frames) {
+  const std::vector<unsigned char> rgba = RgbaOf(width, height, pattern, alpha);
+  WebPConfig config;
+  if (!WebPConfigInit(&config)) throw std::runtime_error("libwebp: wrong version");
+  config.lossless = lossless ? 1 : 0;
+  config.quality = lossless ? 50 : 90;
+  config.exact = 1;
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+  WebPPicture picture;
+  WebPPictureInit(&picture);
+  picture.use_argb = 1;
+  picture.width = width;
+  picture.height = height;
+  bool ok = encoder != nullptr;
+  const std::vector<unsigned char> white(rgba.size(), 255);
+  for (int frame = 0; ok && frame < frames; ++frame) {
+    ok = WebPPictureImportRGBA(&picture, (frame == 0 ? rgba : white).data(), width * 4) &&
+         WebPAnimEncoderAdd(encoder, &picture, frame * 100, &config);
+  }
+  WebPData data;
+  WebPDataInit(&data);
+  ok = ok && WebPAnimEncoderAdd(encoder, nullptr, frames * 100, nullptr) &&
+       WebPAnimEncoderAssemble(encoder, &data);
+  std::vector<unsigned char> out(data.bytes, data.bytes + (ok ? data.size : 0));
+  WebPDataClear(&data);
+  WebPPictureFree(&picture);
+  WebPAnimEncoderDelete(encoder);
+  if (!ok) throw std::runtime_error("libwebp failed to write the test picture");
+  return out;
+}
+
+std::vector<unsigned char> HeifFile(int width, int height, HeifCodec codec, const Pattern& pattern,
+                                    const std::function<unsigned char(int, int)>& alpha) {
+  const std::vector<unsigned char> rgba = RgbaOf(width, height, pattern, alpha);
+  std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+  heif_image* image = nullptr;
+  CheckHeif(heif_image_create(width, height, heif_colorspace_RGB,
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image));
+  std::unique_ptr<heif_image, void (*)(const heif_image*)> owned(image, heif_image_release);
+  CheckHeif(heif_image_add_plane(image, heif_channel_interleaved, width, height, 8));
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  const int channels = alpha ? 4 : 3;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::copy_n(&rgba[(size_t{static_cast<size_t>(y)} * width + x) * 4], channels,
+                  plane + static_cast<size_t>(y) * stride + x * channels);
+    }
+  }
+  heif_encoder* encoder = nullptr;
+  CheckHeif(heif_context_get_encoder_for_format(
+      context.get(), codec == HeifCodec::kHevc ? heif_compression_HEVC : heif_compression_AV1, &encoder));
+  std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> ownedEncoder(encoder, heif_encoder_release);
+  CheckHeif(heif_encoder_set_lossy_quality(encoder, 95));
+  if (codec == HeifCodec::kAv1) heif_encoder_set_parameter_integer(encoder, "speed", 9);
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->save_alpha_channel = alpha ? 1 : 0;
+  const heif_error encoded = heif_context_encode_image(context.get(), image, encoder, options, nullptr);
+  heif_encoding_options_free(options);
+  CheckHeif(encoded);
+  std::vector<unsigned char> out;
+  heif_writer writer{1, HeifToVector};
+  CheckHeif(heif_context_write(context.get(), &writer, &out));
   return out;
 }
 

@@ -1,4 +1,4 @@
-// JPEG and PNG files made with libjpeg and libpng (Linux builds).
+// JPEG, PNG, WebP, HEIC and AVIF files made with their libraries (Linux builds).
 #ifndef DRAVIK_TESTS_CLI_ENCODED_PICTURES_H
 #define DRAVIK_TESTS_CLI_ENCODED_PICTURES_H
 
@@ -29,6 +29,21 @@ enum class PngKind {
 };
 std::vector<unsigned char> PngFile(int width, int height, PngKind kind, const Pattern& pattern,
                                    const std::function<unsigned char(int, int)>& alpha = nullptr);
+
+// A WebP, lossless or at quality 90; with alpha(x, y) it has alpha. With
+// frames above 1, an animation whose further frames are white.
+std::vector<unsigned char> WebpFile(int width, int height, const Pattern& pattern, bool lossless,
+                                    const std::function<unsigned char(int, int)>& alpha = nullptr,
+                                    int frames = 1);
+
+// An HEIC (HEVC) or AVIF (AV1) file at high quality, made with libheif;
+// with alpha(x, y) it has an alpha plane.
+enum class HeifCodec {
+  kHevc,
+  kAv1
+};
+std::vector<unsigned char> HeifFile(int width, int height, HeifCodec codec, const Pattern& pattern,
+                                    const std::function<unsigned char(int, int)>& alpha = nullptr);
 
 }  // namespace testpic
 

@@ -1,5 +1,6 @@
 #include "test_pictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -201,6 +202,175 @@ std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height, unsign
   PngChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
   PngChunk(out, "IEND", {});
   return out;
+}
+
+namespace {
+
+// Numbers in a TIFF file's byte order.
+struct TiffBytes {
+  bool big;
+  std::vector<unsigned char> out;
+  void U16(uint32_t v) {
+    if (big) {
+      out.insert(out.end(), {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
+    } else {
+      out.insert(out.end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)});
+    }
+  }
+  void U32(uint32_t v) {
+    if (big) {
+      U16(v >> 16);
+      U16(v & 0xFFFF);
+    } else {
+      U16(v & 0xFFFF);
+      U16(v >> 16);
+    }
+  }
+  void PatchU32(size_t at, uint32_t v) {
+    TiffBytes patch{big, {}};
+    patch.U32(v);
+    std::copy(patch.out.begin(), patch.out.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+};
+
+struct TiffEntry {
+  uint16_t tag;
+  uint16_t type;  // 3 SHORT, 4 LONG
+  std::vector<uint32_t> values;
+};
+
+// Writes one directory at the end of `file` (values that do not fit in an
+// entry first) and points `link` at it; returns where its own link is.
+size_t AppendTiffDirectory(TiffBytes& file, size_t link, std::vector<TiffEntry> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+  std::vector<uint32_t> outside(entries.size(), 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t bytes = entries[i].values.size() * (entries[i].type == 3 ? 2 : 4);
+    if (bytes <= 4) continue;
+    if (file.out.size() % 2) file.out.push_back(0);
+    outside[i] = static_cast<uint32_t>(file.out.size());
+    for (uint32_t v : entries[i].values) entries[i].type == 3 ? file.U16(v) : file.U32(v);
+  }
+  if (file.out.size() % 2) file.out.push_back(0);
+  file.PatchU32(link, static_cast<uint32_t>(file.out.size()));
+  file.U16(static_cast<uint32_t>(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TiffEntry& e = entries[i];
+    file.U16(e.tag);
+    file.U16(e.type);
+    file.U32(static_cast<uint32_t>(e.values.size()));
+    if (outside[i] != 0) {
+      file.U32(outside[i]);
+    } else if (e.type == 3) {
+      file.U16(e.values[0]);
+      file.U16(e.values.size() > 1 ? e.values[1] : 0);
+    } else {
+      file.U32(e.values[0]);
+    }
+  }
+  const size_t next = file.out.size();
+  file.U32(0);
+  return next;
+}
+
+TiffBytes TiffStart(bool big) {
+  TiffBytes file{big, {}};
+  file.out = big ? std::vector<unsigned char>{'M', 'M'} : std::vector<unsigned char>{'I', 'I'};
+  file.U16(42);
+  file.U32(0);  // first directory, patched
+  return file;
+}
+
+}  // namespace
+
+std::vector<unsigned char> TiffFile(int width, int height, TiffKind kind, const Pattern& pattern,
+                                    const std::function<unsigned char(int, int)>& alpha,
+                                    const TiffLayout& layout) {
+  const bool grey = kind == TiffKind::kGrey8 || kind == TiffKind::kGrey16;
+  const bool wide = kind == TiffKind::kRgb16 || kind == TiffKind::kGrey16;
+  const int samples = kind == TiffKind::kRgba8 ? 4 : grey || kind == TiffKind::kPalette8 ? 1 : 3;
+  TiffBytes file = TiffStart(layout.bigEndian);
+  std::vector<Rgb> palette;
+  const size_t stripStart = file.out.size();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = pattern(x, y);
+      std::vector<unsigned> values;
+      if (grey) {
+        values = {c.g};
+      } else if (kind == TiffKind::kPalette8) {
+        size_t index = std::find(palette.begin(), palette.end(), c) - palette.begin();
+        if (index == palette.size()) palette.push_back(c);
+        if (index > 255) throw std::runtime_error("more than 256 colours for a palette TIFF");
+        values = {static_cast<unsigned>(index)};
+      } else {
+        values = {c.r, c.g, c.b};
+        if (samples == 4) values.push_back(alpha ? alpha(x, y) : 255);
+      }
+      for (unsigned v : values) wide ? file.U16(v * 257) : file.out.push_back(static_cast<unsigned char>(v));
+    }
+  }
+  const uint32_t stripBytes = static_cast<uint32_t>(file.out.size() - stripStart);
+  const uint32_t bits = wide ? 16 : 8;
+  std::vector<TiffEntry> entries = {
+      {256, 4, {static_cast<uint32_t>(width)}},
+      {257, 4, {static_cast<uint32_t>(height)}},
+      {258, 3, std::vector<uint32_t>(samples, bits)},
+      {259, 3, {1}},
+      {262,
+       3,
+       {grey                          ? 1u
+        : kind == TiffKind::kPalette8 ? 3u
+                                      : 2u}},
+      {273, 4, {static_cast<uint32_t>(stripStart)}},
+      {277, 3, {static_cast<uint32_t>(samples)}},
+      {278, 4, {static_cast<uint32_t>(height)}},
+      {279, 4, {stripBytes}},
+      {284, 3, {1}},
+  };
+  if (layout.orientation != 0) entries.push_back({274, 3, {static_cast<uint32_t>(layout.orientation)}});
+  if (samples == 4) entries.push_back({338, 3, {2}});
+  if (kind == TiffKind::kPalette8) {
+    std::vector<uint32_t> map(3 * 256, 0);
+    for (size_t i = 0; i < palette.size(); ++i) {
+      map[i] = palette[i].r * 257u;
+      map[256 + i] = palette[i].g * 257u;
+      map[512 + i] = palette[i].b * 257u;
+    }
+    entries.push_back({320, 3, map});
+  }
+  size_t link = AppendTiffDirectory(file, 4, entries);
+  for (int page = 1; page < layout.pages; ++page) {
+    const uint32_t start = static_cast<uint32_t>(file.out.size());
+    file.out.insert(file.out.end(), 2 * 2 * 3, 255);
+    link = AppendTiffDirectory(file, link,
+                               {{256, 4, {2}},
+                                {257, 4, {2}},
+                                {258, 3, {8, 8, 8}},
+                                {259, 3, {1}},
+                                {262, 3, {2}},
+                                {273, 4, {start}},
+                                {277, 3, {3}},
+                                {278, 4, {2}},
+                                {279, 4, {12}}});
+  }
+  return file.out;
+}
+
+std::vector<unsigned char> TiffHeaderOnly(uint32_t width, uint32_t height) {
+  TiffBytes file = TiffStart(false);
+  AppendTiffDirectory(file, 4,
+                      {{256, 4, {width}},
+                       {257, 4, {height}},
+                       {258, 3, {8, 8, 8}},
+                       {259, 3, {1}},
+                       {262, 3, {2}},
+                       {273, 4, {8}},
+                       {277, 3, {3}},
+                       {278, 4, {height}},
+                       {279, 4, {0}}});
+  return file.out;
 }
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {

@@ -43,6 +43,30 @@ std::vector<unsigned char> BitfieldsBmpFile(int width, int height, int bits, con
 // unless told), with an empty image.
 std::vector<unsigned char> PngHeaderOnly(uint32_t width, uint32_t height, unsigned char colourType = 2);
 
+// An uncompressed TIFF of one strip. kRgba8 has unassociated alpha from
+// alpha(x, y); 16-bit samples hold v x 257; grey is the pattern's green;
+// kPalette8 looks its colours up as BmpFile does. orientation 0: no tag.
+// Each further page is a 2 x 2 white picture.
+enum class TiffKind {
+  kRgb8,
+  kRgba8,
+  kRgb16,
+  kGrey8,
+  kGrey16,
+  kPalette8
+};
+struct TiffLayout {
+  int orientation = 0;
+  int pages = 1;
+  bool bigEndian = false;
+};
+std::vector<unsigned char> TiffFile(int width, int height, TiffKind kind, const Pattern& pattern,
+                                    const std::function<unsigned char(int, int)>& alpha = nullptr,
+                                    const TiffLayout& layout = {});
+
+// A TIFF header and first directory announcing any size, without pixels.
+std::vector<unsigned char> TiffHeaderOnly(uint32_t width, uint32_t height);
+
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadFile(const std::string& path);
 
