@@ -1,6 +1,7 @@
 #include "list_file.h"
 
 #include <cctype>
+#include <set>
 
 #include "motion_options.h"
 #include "show/durations.h"
@@ -26,43 +27,78 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// "crossfade=1" and the like: a word of letters and '-', then '='.
+// "crossfade=1" and the like: a word of letters, digits, '-' and '_', then
+// '='. Keys in another case are taken as settings too, to be refused by name.
 bool LooksLikeSetting(const std::string& token) {
   const size_t equals = token.find('=');
   if (equals == std::string::npos || equals == 0) return false;
   for (size_t i = 0; i < equals; ++i) {
-    if (!std::islower(static_cast<unsigned char>(token[i])) && token[i] != '-') return false;
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (!std::isalnum(c) && c != '-' && c != '_') return false;
   }
   return true;
 }
 
-PictureEntry ParseLine(std::string line, const std::string& where) {
-  // Settings, from the end of the line.
-  dravik::show::MotionSettings motion;
-  for (;;) {
-    const size_t blank = line.find_last_of(kBlanks);
-    const std::string token = blank == std::string::npos ? line : line.substr(blank + 1);
-    if (!LooksLikeSetting(token)) break;
-    if (blank == std::string::npos) throw ListError(where + ": no picture before " + token);
-    const size_t equals = token.find('=');
-    const std::string key = token.substr(0, equals);
-    if (!IsMotionSetting(key)) {
-      throw ListError(where + ": unknown setting " + key +
-                      " (crossfade, fade-in, fade-out, motion, curve, start, end)");
-    }
-    const std::string wrong = ApplyMotionSetting(key, token.substr(equals + 1), motion);
-    if (!wrong.empty()) throw ListError(where + ": " + token + ": " + wrong);
-    line = Trimmed(line.substr(0, blank));
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "PATH" or "PATH@SECONDS", a duration that cannot be used named with its line.
+PictureEntry PictureOfLine(const std::string& text, const std::string& where) {
+  try {
+    return ParsePictureArgument(text);
+  } catch (const DurationError& error) {
+    throw DurationError(where + ": " + error.what());
   }
+}
+
+PictureEntry ParseLine(const std::string& line, const std::string& where) {
+  // Settings, from the end of the line; the text before them ends at `end`.
+  // Each word is looked at once, so a long line takes time in proportion.
+  dravik::show::MotionSettings motion;
+  std::set<std::string> given;
+  size_t end = line.size();
+  for (;;) {
+    const size_t blank = line.find_last_of(kBlanks, end - 1);
+    const size_t first = blank == std::string::npos ? 0 : blank + 1;
+    const std::string token = line.substr(first, end - first);
+    if (!LooksLikeSetting(token)) break;
+    const std::string key = token.substr(0, token.find('='));
+    if (blank == std::string::npos) {
+      if (IsMotionSetting(key)) throw ListError(where + ": no picture before " + token);
+      break;  // a name with '=' in it
+    }
+    if (!IsMotionSetting(key)) {
+      if (IsMotionSetting(Lowered(key))) {
+        throw ListError(where + ": unknown setting '" + key + "' (settings are lower case)");
+      }
+      throw ListError(where + ": unknown setting '" + key +
+                      "' (crossfade, fade-in, fade-out, motion, curve, start, end)");
+    }
+    if (!given.insert(key).second) throw ListError(where + ": " + key + " is given twice");
+    const std::string wrong = ApplyMotionSetting(key, token.substr(key.size() + 1), motion);
+    if (!wrong.empty()) throw ListError(where + ": " + token + ": " + wrong);
+    end = line.find_last_not_of(kBlanks, blank) + 1;
+  }
+  const std::string rest = line.substr(0, end);
   PictureEntry entry;
-  const size_t blank = line.find_last_of(kBlanks);
+  const size_t blank = rest.find_last_of(kBlanks);
+  const std::string last = blank == std::string::npos ? rest : rest.substr(blank + 1);
+  // "PATH@SECONDS", the path with blanks in it or not.
+  const size_t at = last.rfind('@');
+  if (at != std::string::npos && at > 0 && dravik::show::ParseSeconds(last.substr(at + 1))) {
+    entry = PictureOfLine(rest, where);
+    entry.motion = motion;
+    return entry;
+  }
   std::optional<int64_t> micros;
-  if (blank != std::string::npos) micros = ParseDuration(line.substr(blank + 1), where);
+  if (blank != std::string::npos) micros = ParseDuration(last, where);
   if (micros) {
-    entry.path = Trimmed(line.substr(0, blank));
+    entry.path = Trimmed(rest.substr(0, blank));
     entry.durationMicros = micros;
   } else {
-    entry = ParsePictureArgument(line);
+    entry = PictureOfLine(rest, where);
   }
   entry.motion = motion;
   return entry;
@@ -80,10 +116,11 @@ std::vector<PictureEntry> ParseList(const std::string& text, const std::string& 
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int lineNumber = 0;
   while (start <= text.size()) {
-    size_t end = text.find('\n', start);
+    // Lines end in LF, CR LF or CR alone.
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++lineNumber;
     if (line.empty() || line[0] == '#') continue;
     PictureEntry entry = ParseLine(line, listPath + " line " + std::to_string(lineNumber));

@@ -114,6 +114,24 @@ TEST(Options, MotionForTheShowAndForEachListedPicture) {
   EXPECT_FALSE(o.spec.pictures[2].motion.Any());
 }
 
+// Names with blanks before "@SECONDS", a name with '=' alone on its line,
+// and lines ended by CR alone, as old Mac editors save them.
+TEST(Options, ListLinesAsTheyAreWritten) {
+  const Options o =
+      Parse({"--list", "dir/l.txt"},
+            {{"dir/l.txt", "my photo.jpg@2.5\rholiday pic@3 motion=pan\r\rA=B.jpg\r\nlast.png 1"}});
+  ASSERT_EQ(o.spec.pictures.size(), 4u);
+  EXPECT_EQ(o.spec.pictures[0].path, "dir/my photo.jpg");
+  EXPECT_EQ(o.spec.pictures[0].durationMicros, 2500000);
+  EXPECT_EQ(o.spec.pictures[1].path, "dir/holiday pic");
+  EXPECT_EQ(o.spec.pictures[1].durationMicros, 3000000);
+  EXPECT_EQ(o.spec.pictures[1].motion.preset, dravik::show::Preset::kPan);
+  EXPECT_EQ(o.spec.pictures[2].path, "dir/A=B.jpg");
+  EXPECT_FALSE(o.spec.pictures[2].durationMicros);
+  EXPECT_EQ(o.spec.pictures[3].path, "dir/last.png");
+  EXPECT_EQ(o.spec.listFiles, std::vector<std::string>{"dir/l.txt"});
+}
+
 TEST(Options, RefusesUnusableCommandLinesWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -150,7 +168,10 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--start", "120", "a"}, "PERCENT%"},
       {{"--threads", "-1", "a"}, "--threads -1"},
       {{"--list", "bad.txt"}, "bad.txt line 3: motion=spin: give zoom-in"},
-      {{"--list", "unknown.txt"}, "line 1: unknown setting zoom"},
+      {{"--list", "unknown.txt"}, "line 1: unknown setting 'zoom' (crossfade, fade-in"},
+      {{"--list", "case.txt"}, "case.txt line 2: unknown setting 'Motion' (settings are lower case)"},
+      {{"--list", "twice.txt"}, "twice.txt line 1: motion is given twice"},
+      {{"--list", "zero.txt"}, "zero.txt line 1: a b.jpg@0: a picture must last more than 0 seconds"},
       {{"--list", "bare.txt"}, "line 2: no picture before crossfade=1"},
       {{"--list", "utf16.txt"}, "utf16.txt: the list is UTF-16 text: save it as UTF-8"},
       {{"--list", "utf16be.txt"}, "utf16be.txt: the list is UTF-16 text"},
@@ -158,6 +179,9 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
   const std::map<std::string, std::string> lists = {
       {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
       {"unknown.txt", "a.jpg zoom=2\n"},
+      {"case.txt", "a.jpg\nb c.jpg 2 Motion=pan\n"},
+      {"twice.txt", "a.jpg motion=pan curve=smooth motion=zoom-in\n"},
+      {"zero.txt", "a b.jpg@0\n"},
       {"bare.txt", "a.jpg\n  crossfade=1\n"},
       {"long.txt", "a.jpg 2000000\n"},
       {"utf16.txt", std::string{'\xFF', '\xFE', 'a', '\0', '.', '\0', 'j', '\0'}},
