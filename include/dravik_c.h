@@ -53,6 +53,9 @@
                                               uint32_t background);
      int32_t        dravik_stream_format_fill(dravik_stream_format* format, const char* fps,
                                               int32_t display_width, int32_t display_height);
+     int32_t        dravik_letterbox_size(int32_t width, int32_t height, int32_t frame_width,
+                                          int32_t frame_height, double pixel_aspect,
+                                          int32_t* fitted_width, int32_t* fitted_height);
      int32_t        dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,
                                              int32_t* height, uint64_t* frame_bytes);
      int32_t        dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
@@ -308,6 +311,20 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer
                             whose size is not positive (nothing set). */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_stream_format_fill(dravik_stream_format* format, const char* fps,
                                                            int32_t display_width, int32_t display_height);
+
+/* The size a picture of width x height is resampled to for the dravik
+   program's --fit letterbox: the largest inside the frame that keeps the
+   picture's shape on the screen, where a frame pixel is pixel_aspect times
+   as wide as high (the sample aspect's terms divided, 1 when unknown); the
+   width is one that dravik_resample keeps inside the frame. Appended, the
+   resampled picture is centred on the background.
+     DRAVIK_OK              stored (each side at least 1);
+     DRAVIK_ERROR_ARGUMENT  fitted_width or fitted_height null;
+     DRAVIK_ERROR_REFUSED   a size not positive, a frame narrower than 4, or
+                            pixel_aspect not a positive number. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_letterbox_size(int32_t width, int32_t height, int32_t frame_width,
+                                                       int32_t frame_height, double pixel_aspect,
+                                                       int32_t* fitted_width, int32_t* fitted_height);
 
 /* The current frame size and the bytes of one I420 frame; any of the three
    pointers may be null.

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dravik_c.h"
+
 namespace dravik::show {
 namespace {
 
+// The library's rule, so that every door fits alike.
 Size LetterboxSize(Size picture, Size frame, double pixelAspect) {
-  const double shownWidth = picture.width / pixelAspect;  // in frame pixels
-  const double scale = std::min(frame.width / shownWidth, static_cast<double>(frame.height) / picture.height);
-  int width = static_cast<int>(std::lround(shownWidth * scale));
-  int height = static_cast<int>(std::lround(picture.height * scale));
-  width = std::clamp(width, 1, frame.width);
-  height = std::clamp(height, 1, frame.height);
-  // The resampler rounds the width up to a multiple of 4; never past the frame.
-  if ((width + 3) / 4 * 4 > frame.width) width = frame.width / 4 * 4;
-  return {width, height};
+  Size fitted{};
+  if (dravik_letterbox_size(picture.width, picture.height, frame.width, frame.height, pixelAspect,
+                            &fitted.width, &fitted.height) != DRAVIK_OK) {
+    return {std::clamp(picture.width, 1, frame.width), std::clamp(picture.height, 1, frame.height)};
+  }
+  return fitted;
 }
 
 bool FitsInside(Size picture, Size frame) {

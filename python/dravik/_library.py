@@ -51,6 +51,11 @@ _PROTOTYPES = {
     "dravik_writer_create": (WRITER, [i32]),
     "dravik_writer_destroy": (None, [WRITER]),
     "dravik_writer_open_stream": (i32, [WRITER, ctypes.c_void_p, ctypes.POINTER(StreamFormat), u32]),
+    "dravik_stream_format_fill": (i32, [ctypes.POINTER(StreamFormat), ctypes.c_char_p, i32, i32]),
+    "dravik_letterbox_size": (
+        i32,
+        [i32, i32, i32, i32, ctypes.c_double, ctypes.POINTER(i32), ctypes.POINTER(i32)],
+    ),
     "dravik_writer_frame_size": (
         i32,
         [WRITER, ctypes.POINTER(i32), ctypes.POINTER(i32), ctypes.POINTER(u64)],
@@ -77,7 +82,11 @@ def _candidates():
         return [named]
     if sys.platform == "win32":
         return ["Dravik.dll"]
-    names = ["libdravik.so.%d" % _MAJOR]
+    # A tree installed with `cmake --install --prefix ~/.local` first, then
+    # the system's (the Debian package's /usr/lib) by the loader's search.
+    name = "libdravik.so.%d" % _MAJOR
+    home = os.path.join(os.path.expanduser("~"), ".local", "lib", name)
+    names = ([home] if os.path.exists(home) else []) + [name, os.path.join("/usr/lib", name)]
     found = ctypes.util.find_library("dravik")
     if found and found not in names:
         names.append(found)

@@ -3,6 +3,7 @@
 import ctypes
 import errno
 import fractions
+import io
 import operator
 import os
 import stat
@@ -24,6 +25,7 @@ ERROR_NOT_OPEN = -5
 _INT32_MAX = 2**31 - 1
 _INTERLACING = {None: 0, "tff": 1, "bff": 2}
 _CHROMA = {None: 0, "420jpeg": 1}
+_FITS = (None, "letterbox", "stretch")
 
 # Win32 error codes (both systems report these) as errno values.
 _ERRNO = {
@@ -57,7 +59,15 @@ def _raise_for(result, what):
     raise RuntimeError("%s: %s" % (what, text))
 
 
+def _boolean(value, name):
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError("%s must be True or False, not %r" % (name, value))
+    return bool(value)
+
+
 def _int32(value, name, minimum):
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError("%s must be an integer, not %r" % (name, value))
     try:
         number = operator.index(value)
     except TypeError:
@@ -183,16 +193,53 @@ def _duplicate_windows_handle(fd):
     return duplicate.value
 
 
-def _rate(fps):
-    if isinstance(fps, float):
-        fps = repr(fps)  # 29.97 is 2997/100, not the nearest binary fraction
+def _rate_text(fps):
+    """fps as the words the library reads, as the command line's --fps."""
+    if isinstance(fps, (bool, np.bool_)):
+        raise TypeError("fps must be a number, a Fraction or a string such as '30000/1001', not %r" % (fps,))
+    if isinstance(fps, fractions.Fraction):
+        return "%d/%d" % (fps.numerator, fps.denominator)
+    if isinstance(fps, (float, np.floating)):
+        return repr(float(fps))  # 23.976 as written, not the nearest binary fraction
+    if isinstance(fps, str):
+        return fps
     try:
-        rate = fractions.Fraction(fps)
-    except (TypeError, ValueError):
-        raise ValueError("fps must be a positive number or fraction, not %r" % (fps,)) from None
-    if rate <= 0 or rate.numerator > _INT32_MAX or rate.denominator > _INT32_MAX:
-        raise ValueError("fps must be positive and fit 32-bit terms, not %s" % rate)
-    return rate
+        return str(operator.index(fps))
+    except TypeError:
+        raise TypeError(
+            "fps must be a number, a Fraction or a string such as '30000/1001', not %s" % type(fps).__name__
+        ) from None
+
+
+def _pair(value, name, minimum):
+    try:
+        terms = tuple(value)
+    except TypeError:
+        raise TypeError("%s must be a pair of integers, as (16, 9), not %r" % (name, value)) from None
+    if len(terms) != 2:
+        raise ValueError("%s must be a pair of integers, as (16, 9), not %r" % (name, value))
+    return tuple(_int32(term, name + " term", minimum) for term in terms)
+
+
+def _fill_format(stream_format, fps, display_aspect):
+    """Sets the rate and, for a display aspect, the sample aspect, as the
+    command line's --fps and --aspect do (one function of the library)."""
+    text = _rate_text(fps)
+    try:
+        encoded = text.encode("ascii")
+    except UnicodeEncodeError:
+        encoded = b""
+    display = display_aspect or (0, 0)
+    result = lib.dravik_stream_format_fill(ctypes.byref(stream_format), encoded, display[0], display[1])
+    if result != OK:
+        check = _library.StreamFormat()
+        if lib.dravik_stream_format_fill(ctypes.byref(check), encoded, 0, 0) != OK:
+            raise ValueError(
+                "fps must be frames per second above 0 and at most 1000, as 25, 29.97 (30000/1001) or "
+                "'30000/1001' (numerator at most 1000000), not %r" % (fps,)
+            )
+        _raise_for(result, "dravik: the display aspect %d:%d" % display)
+    return fractions.Fraction(stream_format.rate_numerator, stream_format.rate_denominator)
 
 
 def _background(colour):
@@ -248,10 +295,14 @@ class Writer:
     `output`: a path, a binary file object, or a file descriptor.
 
     The frame is width x height (the width is rounded up to a multiple of 4)
-    at `fps` frames per second: a number, a fractions.Fraction or a string such
-    as "30000/1001". interlaced: None, "tff" or "bff"; aspect: the sample
-    aspect as (numerator, denominator); chroma: None or "420jpeg"; background:
-    (red, green, blue) behind pictures smaller than the frame.
+    at `fps` frames per second, meant as the dravik program's --fps means it:
+    a number (23.976 and 29.97 are 24000/1001 and 30000/1001), a
+    fractions.Fraction or a string such as "30000/1001", at most 1000.
+    interlaced: None, "tff" or "bff"; aspect: the display aspect, as the
+    program's --aspect, e.g. (16, 9), which writes the sample aspect that
+    gives it (DVD's for DVD frames); sample_aspect: the header's sample aspect
+    as it is, (numerator, denominator); chroma: None or "420jpeg";
+    background: (red, green, blue) behind pictures smaller than the frame.
 
     One writer is used by one thread at a time; a CancelEvent may be set from
     any other thread. The library runs without the GIL, so other threads run
@@ -267,6 +318,7 @@ class Writer:
         framed=True,
         interlaced=None,
         aspect=None,
+        sample_aspect=None,
         chroma=None,
         background=(0, 0, 0),
     ):
@@ -276,20 +328,23 @@ class Writer:
             raise ValueError("interlaced must be None, 'tff' or 'bff', not %r" % (interlaced,))
         if chroma not in _CHROMA:
             raise ValueError("chroma must be None or '420jpeg', not %r" % (chroma,))
-        rate = _rate(fps)
-        aspect_terms = (0, 0) if aspect is None else tuple(aspect)
-        if len(aspect_terms) != 2:
-            raise ValueError("aspect must be (numerator, denominator), not %r" % (aspect,))
+        framed = _boolean(framed, "framed")
+        width = _int32(width, "width", 1)
+        height = _int32(height, "height", 1)
+        if height % 2 != 0:
+            raise ValueError("height must be even, not %d (the chroma planes take two rows each)" % height)
+        if 3 * ((width + 3) // 4 * 4) * height >= 2**31:
+            raise ValueError(
+                "a %dx%d frame is too large (3 x width x height must stay below 2^31)" % (width, height)
+            )
+        if aspect is not None and sample_aspect is not None:
+            raise ValueError("give aspect (the display's) or sample_aspect (the header's), not both")
+        display_aspect = None if aspect is None else _pair(aspect, "aspect", 1)
+        sample_terms = (0, 0) if sample_aspect is None else _pair(sample_aspect, "sample_aspect", 0)
         stream_format = _library.StreamFormat(
-            _int32(width, "width", 1),
-            _int32(height, "height", 1),
-            rate.numerator,
-            rate.denominator,
-            _INTERLACING[interlaced],
-            _int32(aspect_terms[0], "aspect numerator", 0),
-            _int32(aspect_terms[1], "aspect denominator", 0),
-            _CHROMA[chroma],
+            width, height, 0, 0, _INTERLACING[interlaced], sample_terms[0], sample_terms[1], _CHROMA[chroma]
         )
+        rate = _fill_format(stream_format, fps, display_aspect)
         colour = _background(background)
 
         fd = None
@@ -307,9 +362,16 @@ class Writer:
         elif isinstance(output, int):
             handle = _output_from_descriptor(output)
         elif hasattr(output, "fileno"):
+            try:
+                descriptor = output.fileno()
+            except (OSError, ValueError) as error:
+                raise io.UnsupportedOperation(
+                    "dravik: output %s has no file descriptor (%s); give a path, a file opened with "
+                    "open(..., 'wb'), a pipe or a descriptor" % (type(output).__name__, error)
+                ) from None
             if hasattr(output, "flush"):
                 output.flush()
-            handle = _output_from_descriptor(output.fileno())
+            handle = _output_from_descriptor(descriptor)
         else:
             raise TypeError(
                 "output must be a path, a binary file object or a descriptor, not %s"
@@ -350,6 +412,7 @@ class Writer:
         self.height = frame_height.value
         self.frame_bytes = frame_bytes.value
         self.fps = rate
+        self.sample_aspect = (stream_format.aspect_numerator, stream_format.aspect_denominator)
 
     @property
     def closed(self):
@@ -362,15 +425,21 @@ class Writer:
             self._lock.release()
             raise ValueError("dravik: the writer is closed")
 
-    def append(self, picture, frames=1, cancel=None, *, bottom_up=False):
+    def append(self, picture, frames=1, cancel=None, *, bottom_up=False, fit=None):
         """Writes `picture` as `frames` frames: a (height, width, 3) uint8 array
         of blue, green, red, top row first (bottom_up=True: bottom row first),
-        C-contiguous. A picture of the frame size is used as it is, a smaller
-        one is centred on the background, a larger one stretched over the frame.
+        C-contiguous. A picture of the frame size is used as it is. Another
+        size, with fit=None: a smaller one is centred on the background, a
+        larger one stretched over the frame (its shape not kept); with
+        fit="letterbox", as the program's --fit letterbox: scaled to the
+        largest size that keeps its shape on the screen (the sample aspect
+        counted) and centred; fit="stretch": stretched over the whole frame.
         A set `cancel` event stops it between two copies. A refused array
         raises TypeError or ValueError and writes nothing; a failed write
         raises OSError (BrokenPipeError for a closed pipe)."""
-        picture = _picture(picture, bottom_up)
+        if fit not in _FITS:
+            raise ValueError("fit must be None, 'letterbox' or 'stretch', not %r" % (fit,))
+        picture = _picture(picture, _boolean(bottom_up, "bottom_up"))
         count = _int32(frames, "frames", 0)
         if cancel is not None and not isinstance(cancel, CancelEvent):
             raise TypeError("cancel must be a dravik.CancelEvent or None, not %s" % type(cancel).__name__)
@@ -381,16 +450,44 @@ class Writer:
                 raise ValueError("the cancel event is closed")
         self._acquire()
         try:
+            picture = self._fitted(picture, fit)
             height, width = picture.shape[:2]
             _append(self._writer, picture, width, height, count, event)
         finally:
             self._lock.release()
 
+    def _fitted(self, picture, fit):
+        """The picture (bottom row first) resampled for `fit`, or as it is."""
+        height, width = picture.shape[:2]
+        if fit is None or (width, height) == (self.width, self.height):
+            return picture
+        if fit == "stretch":
+            target = (self.width, self.height)
+        else:
+            num, den = self.sample_aspect
+            pixel_aspect = num / den if num > 0 and den > 0 else 1.0
+            fitted_width, fitted_height = _library.i32(), _library.i32()
+            result = lib.dravik_letterbox_size(
+                width,
+                height,
+                self.width,
+                self.height,
+                pixel_aspect,
+                ctypes.byref(fitted_width),
+                ctypes.byref(fitted_height),
+            )
+            if result != OK:
+                _raise_for(result, "dravik: fitting a %dx%d picture" % (width, height))
+            target = (fitted_width.value, fitted_height.value)
+        if target == (width, height):
+            return picture
+        return _resample(picture, width, height, target[0], target[1])
+
     def convert(self, picture, *, bottom_up=False):
         """Converts a picture of exactly the frame size into one I420 frame,
         returned as a (height * 3 // 2, width) uint8 array: the Y plane's rows,
         then Cb, then Cr. Nothing is written to the output."""
-        picture = _picture(picture, bottom_up)
+        picture = _picture(picture, _boolean(bottom_up, "bottom_up"))
         if picture.shape[:2] != (self.height, self.width):
             raise ValueError(
                 "picture must have the frame size (%d, %d, 3), not %s"
@@ -409,13 +506,21 @@ class Writer:
         return frame
 
     def close(self):
-        """Ends the stream and closes the output. Waits for an append that
-        another thread is running (set its cancel event to end it early)."""
-        with self._lock:
+        """Ends the stream and closes the output. While another thread runs an
+        append or convert on this writer, raises RuntimeError at once: set the
+        append's cancel event, and close once it has returned."""
+        if not self._lock.acquire(blocking=False):
+            raise RuntimeError(
+                "dravik: cannot close this writer while another thread writes with it; set that "
+                "append's cancel event and close it once the append has returned"
+            )
+        try:
             writer, self._writer = self._writer, None
             if writer:
                 lib.dravik_writer_close(writer)
                 lib.dravik_writer_destroy(writer)
+        finally:
+            self._lock.release()
 
     def __enter__(self):
         return self
@@ -432,8 +537,11 @@ def resample(picture, width, height):
     """Scales a (rows, columns, 3) uint8 picture to `height` rows of `width`
     pixels rounded up to a multiple of 4, into a new array; rows keep their
     order."""
-    picture = _picture(picture, bottom_up=True)
-    new_width = _int32(width, "width", 1)
-    new_height = _int32(height, "height", 1)
+    try:
+        picture = _picture(picture, bottom_up=True)
+        new_width = _int32(width, "width", 1)
+        new_height = _int32(height, "height", 1)
+    except (TypeError, ValueError) as error:
+        raise type(error)("dravik: cannot resample: %s" % error) from None
     rows, columns = picture.shape[:2]
     return _resample(picture, columns, rows, new_width, new_height)

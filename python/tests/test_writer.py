@@ -5,6 +5,7 @@ import select
 import shutil
 import stat
 import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -49,7 +50,7 @@ def test_stream_into_a_reading_program(tmp_path):
 
 
 def test_header_carries_the_whole_format(stream):
-    with dravik.Writer(stream, 722, 480, fps="30000/1001", aspect=(10, 11), chroma="420jpeg") as writer:
+    with dravik.Writer(stream, 722, 480, fps="30000/1001", sample_aspect=(10, 11), chroma="420jpeg") as writer:
         assert (writer.width, writer.height) == (724, 480)
     header, written = frames(stream)
     assert header == "YUV4MPEG2 W724 H480 F30000:1001 Ip A10:11 C420jpeg"
@@ -171,11 +172,14 @@ def test_a_bytes_object_one_byte_short_is_refused_and_exactly_enough_works(strea
 @pytest.mark.parametrize(
     "arguments, message",
     [
-        (dict(width=64, height=47), "cannot open a 64x47 stream"),
+        (dict(width=64, height=47), "height must be even, not 47"),
+        (dict(width=40000, height=40000), "a 40000x40000 frame is too large"),
         (dict(width=0, height=48), "width"),
         (dict(width=64, height=48, fps=0), "fps"),
         (dict(width=64, height=48, interlaced="yes"), "interlaced"),
-        (dict(width=64, height=48, aspect=(1, 0)), "cannot open"),
+        (dict(width=64, height=48, sample_aspect=(1, 0)), "cannot open"),
+        (dict(width=64, height=48, fps=1001), "fps must be frames per second"),
+        (dict(width=64, height=48, aspect=(16, 9), sample_aspect=(1, 1)), "not both"),
         (dict(width=64, height=48, background=(0, 0, 256)), "background"),
     ],
 )
@@ -306,3 +310,165 @@ def test_set_event_stops_later_appends_until_cleared(stream):
         cancel.clear()
         writer.append(picture(48, 64), frames=2, cancel=cancel)
     assert len(frames(stream)[1]) == 2
+
+
+def bmp(path, height, width):
+    """A 24-bit BMP of one grey, for the dravik program."""
+    row = (width * 3 + 3) // 4 * 4
+    size = 54 + row * height
+    header = b"BM" + size.to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+    info = (40).to_bytes(4, "little") + width.to_bytes(4, "little") + height.to_bytes(4, "little")
+    info += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24)
+    path.write_bytes(header + info + bytes([128]) * (row * height))
+
+
+# fps and the display aspect, and the header tokens the command line writes for them.
+WORDS = [
+    (23.976, None, (720, 576), "F24000:1001", "A0:0"),
+    ("29.97", (4, 3), (720, 480), "F30000:1001", "A10:11"),
+    (25, (16, 9), (720, 576), "F25:1", "A118:81"),
+    (fractions.Fraction(50, 2), (16, 9), (704, 480), "F25:1", "A40:33"),
+    (12.5, (16, 9), (640, 480), "F25:2", "A4:3"),
+    ("30000/1001", (1, 1), (718, 576), "F30000:1001", "A4:5"),
+]
+
+
+@pytest.mark.parametrize("fps, aspect, size, rate, sample", WORDS)
+def test_rate_and_aspect_mean_what_the_command_line_means(tmp_path, fps, aspect, size, rate, sample):
+    stream = tmp_path / "python.y4m"
+    with dravik.Writer(stream, *size, fps=fps, aspect=aspect) as writer:
+        assert writer.sample_aspect == tuple(int(t) for t in sample[1:].split(":"))
+    tokens = frames(stream)[0].split()
+    assert (tokens[3], tokens[5]) == (rate, sample)
+    # The same words to the program give the same header.
+    program = os.path.join(os.path.dirname(os.environ["DRAVIK_LIBRARY"]), "dravik")
+    if not os.path.exists(program):
+        pytest.skip("no dravik program beside the library")
+    bmp(tmp_path / "grey.bmp", 4, 4)
+    words = ["--size", "%dx%d" % size, "--fps", str(fps)] + (["--aspect", "%d:%d" % aspect] if aspect else [])
+    subprocess.run(
+        [program, "-q", *words, "-d", "0.1", "-o", str(tmp_path / "cli.y4m"), str(tmp_path / "grey.bmp")],
+        check=True,
+        capture_output=True,
+    )
+    cli = (tmp_path / "cli.y4m").read_bytes().partition(b"\n")[0].decode().split()
+    assert (cli[3], cli[5]) == (rate, sample)
+
+
+def test_sample_aspect_is_written_as_given(stream):
+    with dravik.Writer(stream, 720, 576, sample_aspect=(16, 15)) as writer:
+        assert writer.sample_aspect == (16, 15)
+    assert frames(stream)[0].split()[5] == "A16:15"
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda s: dravik.Writer(s, 64, 48, framed="yes"), "framed must be True or False"),
+        (lambda s: dravik.Writer(s, True, 48), "width must be an integer"),
+        (lambda s: dravik.Writer(s, 64, 48, fps=True), "fps must be a number"),
+        (lambda s: dravik.Writer(s, 64, 48, fps=[25]), "fps must be a number"),
+        (lambda s: dravik.Writer(s, 64, 48, aspect=(16.0, 9)), "aspect term must be an integer"),
+        (lambda s: dravik.Writer(s, 64, 48).append(picture(48, 64), frames=True), "frames must be an integer"),
+        (lambda s: dravik.Writer(s, 64, 48).append(picture(48, 64), bottom_up="yes"), "bottom_up must be"),
+        (lambda s: dravik.Writer(s, 64, 48).convert(picture(48, 64), bottom_up=1), "bottom_up must be"),
+        (lambda s: dravik.resample(picture(4, 4), 8.0, 8), "cannot resample: width must be an integer"),
+        (lambda s: dravik.resample([1, 2], 8, 8), "cannot resample: picture must be a numpy array"),
+    ],
+)
+def test_values_of_the_wrong_type_raise_type_error(stream, call, message):
+    with pytest.raises(TypeError, match=message):
+        call(stream)
+
+
+def test_resample_refusals_speak_of_resampling():
+    with pytest.raises(ValueError, match="cannot resample: width must be from 1"):
+        dravik.resample(picture(4, 4), 0, 8)
+    with pytest.raises(ValueError, match="cannot resample: picture is empty"):
+        dravik.resample(picture(0, 4), 8, 8)
+
+
+def test_file_object_without_a_descriptor_is_refused_in_words():
+    import io
+
+    with pytest.raises(io.UnsupportedOperation, match="BytesIO has no file descriptor"):
+        dravik.Writer(io.BytesIO(), 64, 48)
+
+
+@pytest.mark.parametrize(
+    "fit, size, fitted",
+    [
+        ("letterbox", (32, 8), (64, 16)),  # twice as large, keeping 4:1, centred
+        ("letterbox", (16, 48), (16, 48)),  # as high as the frame already: centred across
+        ("letterbox", (128, 24), (64, 12)),  # larger, kept 16:3
+        ("stretch", (32, 8), (64, 48)),  # the whole frame
+    ],
+)
+def test_fit_places_a_picture_as_the_command_line_does(stream, fit, size, fitted):
+    source = np.random.default_rng(5).integers(0, 256, (size[1], size[0], 3), np.uint8)
+    with dravik.Writer(stream, 64, 48) as writer:
+        writer.append(source, fit=fit)
+        width, height = fitted
+        scaled = dravik.resample(source, width, height)
+        expected = np.zeros((48, 64, 3), np.uint8)
+        row, column = (48 - height) // 2, (64 - width) // 2
+        expected[row : row + height, column : column + width] = scaled
+        wanted = writer.convert(expected)
+        with pytest.raises(ValueError, match="fit must be"):
+            writer.append(source, fit="cover")
+    written = frames(stream)[1]
+    assert len(written) == 1
+    np.testing.assert_array_equal(written[0], wanted)
+
+
+def test_close_from_another_thread_raises_at_once():
+    read_end, write_end = os.pipe()
+    cancel = dravik.CancelEvent()
+    writer = dravik.Writer(write_end, 64, 48)
+    os.close(write_end)
+    appending = threading.Thread(target=lambda: writer.append(picture(48, 64), frames=1_000_000, cancel=cancel))
+    appending.start()
+    outcome = []
+
+    def close():
+        try:
+            writer.close()
+            outcome.append("closed")
+        except RuntimeError as error:
+            outcome.append(str(error))
+
+    try:
+        assert select.select([read_end], [], [], 30)[0], "the append never started"
+        closer = threading.Thread(target=close)
+        closer.start()
+        closer.join(10)
+        assert not closer.is_alive(), "close() waited for the append"
+        assert outcome and "another thread" in outcome[0]
+    finally:
+        cancel.set()
+        while appending.is_alive():
+            if select.select([read_end], [], [], 0.1)[0]:
+                os.read(read_end, 1 << 20)
+        appending.join()
+    writer.close()
+    assert writer.closed
+    os.close(read_end)
+    cancel.close()
+
+
+def test_library_installed_under_home_is_found_without_the_variable(tmp_path):
+    built = os.path.dirname(os.path.realpath(os.environ["DRAVIK_LIBRARY"]))
+    lib = tmp_path / ".local" / "lib"
+    lib.mkdir(parents=True)
+    for name in ("libdravik.so.0", "libtessaline.so.0"):
+        shutil.copy(os.path.join(built, name), lib / name)
+    environment = {k: v for k, v in os.environ.items() if k != "DRAVIK_LIBRARY"}
+    environment["HOME"] = str(tmp_path)
+    loaded = subprocess.run(
+        [sys.executable, "-c", "import dravik._library as l; print(l.lib._name)"],
+        env=environment,
+        check=True,
+        capture_output=True,
+        text=True,
+    ).stdout.strip()
+    assert loaded == str(lib / "libdravik.so.0")
