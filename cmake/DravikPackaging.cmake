@@ -27,9 +27,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   # The dependencies (libjpeg-turbo, libpng, libwebp, libtiff, libheif, the C
   # and C++ runtimes) come from what the installed binaries link; the
-  # package's own libraries are found in its staging tree. The HEVC and AV1
-  # decoders come with libheif's own dependencies.
+  # package's own libraries are found in its staging tree. libheif is loaded
+  # at the first HEIC or AVIF picture, so it is named here; its HEVC and AV1
+  # decoders come with its own dependencies.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
 endif()
 
 include(CPack)

@@ -61,9 +61,10 @@ bool ReadRows(Decoder& d, png_bytepp rows) {
   return true;
 }
 
-// libpng says "Out of memory" when its allocations fail.
+// libpng says "Out of memory" when its allocations fail, zlib
+// "insufficient memory" (after the chunk's name).
 [[noreturn]] void Fail(const Decoder& d) {
-  if (std::strcmp(d.error.text, "Out of memory") == 0) {
+  if (std::strcmp(d.error.text, "Out of memory") == 0 || std::strstr(d.error.text, "insufficient memory")) {
     throw PictureMemoryError("not enough memory to decode the PNG");
   }
   throw PictureError(std::string("corrupt PNG: ") + d.error.text);

@@ -79,7 +79,11 @@ struct TiffCloser {
   void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
+// libtiff's allocation failures say "memory" ("Out of memory", "Failed to
+// allocate memory for ...").
 [[noreturn]] void Fail(const ErrorText& error, const char* fallback) {
+  if (std::strstr(error.text, "memory") != nullptr)
+    throw PictureMemoryError("not enough memory to decode the TIFF");
   throw PictureError(std::string("corrupt TIFF: ") + (error.text[0] != '\0' ? error.text : fallback));
 }
 
@@ -103,7 +107,7 @@ Picture ReadTiff(const unsigned char* data, size_t size, unsigned background) {
   ErrorText error;
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                        TIFFOpenOptionsFree);
-  if (!options) throw PictureError("not enough memory to read the TIFF");
+  if (!options) throw PictureMemoryError("not enough memory to decode the TIFF");
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &error);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, nullptr);
   // No single allocation of libtiff's may pass the picture limit.

@@ -13,7 +13,7 @@ namespace {
 [[noreturn]] void Fail(VP8StatusCode status) {
   switch (status) {
     case VP8_STATUS_OUT_OF_MEMORY:
-      throw PictureError("not enough memory to decode the picture");
+      throw PictureMemoryError("not enough memory to decode the WebP");
     case VP8_STATUS_NOT_ENOUGH_DATA:
       throw PictureError("truncated WebP: the file ends before the picture does");
     case VP8_STATUS_UNSUPPORTED_FEATURE:
