@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/convert.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 #include "time_keeper.h"
 
 #ifdef BENCH_HAVE_LIBYUV
@@ -21,7 +21,7 @@ namespace {
 
 using bench::TimeKeeper;
 using dravik::display::Format;
-using tessaline::CpuLevel;
+using simd::CpuLevel;
 
 struct Size {
   const char* name;
@@ -126,12 +126,12 @@ void LibyuvScaleThenArgb(benchmark::State& state, Size s) {
 const char* const kFamilyNames[] = {"", "BottomUp", "Doubled"};
 
 std::string OursName(const std::string& format, int family, CpuLevel level, const Size& s) {
-  return format + kFamilyNames[family] + "/" + tessaline::CpuLevelName(level) + "/" + s.name;
+  return format + kFamilyNames[family] + "/" + simd::CpuLevelName(level) + "/" + s.name;
 }
 // The levels with rows of their own.
 std::vector<CpuLevel> Levels() {
   std::vector<CpuLevel> levels;
-  for (CpuLevel level : tessaline::LevelsOfThisCpu()) {
+  for (CpuLevel level : simd::LevelsOfThisCpu()) {
     if (level != CpuLevel::kSsse3) levels.push_back(level);
   }
   return levels;
@@ -154,7 +154,7 @@ void PrintRatios(const TimeKeeper& keeper) {
     std::printf("\n");
   };
   for (CpuLevel level : Levels()) {
-    const std::string at = std::string("/") + tessaline::CpuLevelName(level);
+    const std::string at = std::string("/") + simd::CpuLevelName(level);
     for (const Case& c : kCases) {
       for (int family = 0; family < 2; ++family) {
         row(std::string(c.name) + kFamilyNames[family] + at + " / " + c.baseline, c.name, c.baseline, family,

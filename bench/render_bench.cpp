@@ -31,7 +31,7 @@ using dravik::show::render::Renderer;
 using dravik::show::render::RendererTesting;
 using dravik::show::render::RowsFor;
 using dravik::show::render::Window;
-using tessaline::CpuLevel;
+using simd::CpuLevel;
 
 constexpr int kPictureWidth = 1920;
 constexpr int kPictureHeight = 1080;
@@ -146,7 +146,7 @@ void RenderPixman(benchmark::State& state, Geometry g, pixman_format_code_t form
 #endif
 
 std::string RenderName(const Geometry& g, CpuLevel level, int threads) {
-  return std::string("RenderWindow/1920x1080_to_") + g.name + "/" + tessaline::CpuLevelName(level) +
+  return std::string("RenderWindow/1920x1080_to_") + g.name + "/" + simd::CpuLevelName(level) +
          (threads == 1 ? "/1_thread" : "/default_threads");
 }
 
@@ -168,7 +168,7 @@ void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
       for (int threads : {1, 0}) {
         const std::string name = RenderName(g, best, threads) + "/real_time";
         if (keeper.Has(name)) {
-          std::printf("  %s %s %.2fx (%.1fx faster)", tessaline::CpuLevelName(best),
+          std::printf("  %s %s %.2fx (%.1fx faster)", simd::CpuLevelName(best),
                       threads == 1 ? "1 thread" : "default threads", keeper.Time(name) / keeper.Time(peer),
                       keeper.Time(peer) / keeper.Time(name));
         }
@@ -181,7 +181,7 @@ void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CpuLevel best = tessaline::DetectedCpuLevel();
+  const CpuLevel best = simd::DetectedCpuLevel();
   const CpuLevel levels[] = {CpuLevel::kC, CpuLevel::kSse2, CpuLevel::kAvx2};
   for (const Geometry& g : kFrames) {
 #ifdef BENCH_HAVE_PIXMAN
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   for (CpuLevel level : levels) {
     if (level > best) continue;
     for (int threads : {1, 0}) {
-      benchmark::RegisterBenchmark((std::string("Blend/1920x1080/") + tessaline::CpuLevelName(level) +
+      benchmark::RegisterBenchmark((std::string("Blend/1920x1080/") + simd::CpuLevelName(level) +
                                     (threads == 1 ? "/1_thread" : "/default_threads"))
                                        .c_str(),
                                    BlendAtLevel, level, threads)

@@ -19,7 +19,7 @@
 namespace {
 
 using bench::TimeKeeper;
-using tessaline::CpuLevel;
+using simd::CpuLevel;
 
 struct Geometry {
   const char* name;
@@ -76,7 +76,7 @@ void ResizeOpenCv(benchmark::State& state, Geometry g) {
 #endif
 
 std::string LevelName(const Geometry& g, CpuLevel level) {
-  return std::string("Resize/") + g.name + "/" + tessaline::CpuLevelName(level);
+  return std::string("Resize/") + g.name + "/" + simd::CpuLevelName(level);
 }
 
 std::string OpenCvName(const Geometry& g) {
@@ -94,7 +94,7 @@ void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
     for (int l = 0; l <= static_cast<int>(best); ++l) {
       std::string name = LevelName(g, static_cast<CpuLevel>(l));
       if (!keeper.Has(name)) continue;
-      std::printf("  %s %.2fx", tessaline::CpuLevelName(static_cast<CpuLevel>(l)),
+      std::printf("  %s %.2fx", simd::CpuLevelName(static_cast<CpuLevel>(l)),
                   keeper.Time(name) / keeper.Time(OpenCvName(g)));
     }
     std::printf("\n");
@@ -104,7 +104,7 @@ void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CpuLevel best = tessaline::DetectedCpuLevel();
+  const CpuLevel best = simd::DetectedCpuLevel();
   for (const Geometry& g : kGeometries) {
 #ifdef BENCH_HAVE_OPENCV
     benchmark::RegisterBenchmark(OpenCvName(g).c_str(), ResizeOpenCv, g)->Unit(benchmark::kMillisecond);

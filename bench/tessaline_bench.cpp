@@ -14,7 +14,7 @@
 
 #include "Dravik.h"
 #include "operations.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 #include "time_keeper.h"
 
 #ifdef BENCH_HAVE_LIBYUV
@@ -24,7 +24,7 @@
 namespace {
 
 using bench::TimeKeeper;
-using tessaline::CpuLevel;
+using simd::CpuLevel;
 
 struct Size {
   const char* name;
@@ -189,7 +189,7 @@ void LibyuvRgb24ToI420Flipped(benchmark::State& state, Size s) {
 
 std::vector<CpuLevel> Levels() {
   std::vector<CpuLevel> levels;
-  for (int l = 0; l <= static_cast<int>(tessaline::DetectedCpuLevel()); ++l) {
+  for (int l = 0; l <= static_cast<int>(simd::DetectedCpuLevel()); ++l) {
     levels.push_back(static_cast<CpuLevel>(l));
   }
   return levels;
@@ -201,13 +201,13 @@ std::string Name(const char* operation, const Size& s) {
   return std::string(operation) + "/" + s.name;
 }
 std::string Name(const std::string& operation, CpuLevel level, const Size& s) {
-  return operation + "/" + tessaline::CpuLevelName(level) + "/" + s.name;
+  return operation + "/" + simd::CpuLevelName(level) + "/" + s.name;
 }
 std::string MirrorName(int axis) {
   return std::string("Mirror_") + kAxisNames[axis];
 }
 std::string ImageToYuvName() {
-  return std::string("ImageToYUV_") + tessaline::CpuLevelName(tessaline::CappedCpuLevel());
+  return std::string("ImageToYUV_") + simd::CpuLevelName(simd::CappedCpuLevel());
 }
 
 void PrintRow(const TimeKeeper& keeper, const std::string& label, const std::string& operation,
@@ -225,7 +225,7 @@ void PrintRatios(const TimeKeeper& keeper) {
   std::printf("\n");
   PrintRow(keeper, "Copy / memcpy", "Copy", "memcpy");
   for (CpuLevel level : Levels()) {
-    const std::string at = std::string("/") + tessaline::CpuLevelName(level);
+    const std::string at = std::string("/") + simd::CpuLevelName(level);
     PrintRow(keeper, "Set" + at + " / memcpy", "Set" + at, "memcpy");
     for (int axis = 0; axis < 3; ++axis) {
       PrintRow(keeper, MirrorName(axis) + at + " / memcpy", MirrorName(axis) + at, "memcpy");

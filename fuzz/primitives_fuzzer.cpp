@@ -240,8 +240,8 @@ Bytes RunOperation(const Kernels& k, FuzzedDataProvider& in) {
 // rows on the same input: the bytes must be the same.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  int highest = static_cast<int>(tessaline::DetectedCpuLevel());
-  auto level = static_cast<tessaline::CpuLevel>(in.ConsumeIntegralInRange<int>(0, highest));
+  int highest = static_cast<int>(simd::DetectedCpuLevel());
+  auto level = static_cast<simd::CpuLevel>(in.ConsumeIntegralInRange<int>(0, highest));
   FuzzedDataProvider again(data, size);
   again.ConsumeIntegralInRange<int>(0, highest);
   const Bytes atLevel = RunOperation(tessaline::KernelsFor(level), in);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FrameGeometry frame{frameWidth, frameHeight, 1.0};
   std::vector<unsigned char> expected(bytes, 0x5A);
   Renderer reference(1);
-  RendererTesting::UseRows(reference, RowsFor(tessaline::CpuLevel::kC));
+  RendererTesting::UseRows(reference, RowsFor(simd::CpuLevel::kC));
   const bool accepted =
       reference.RenderWindow(prepared, window, frame, background, {expected.data(), frameWidth, frameHeight});
   if (!usable) Require(!accepted);

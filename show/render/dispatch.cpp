@@ -1,18 +1,18 @@
 // The one place where the rendering rows are chosen for a CPU level.
+#include "simd/dispatch.h"
 #include "rows.h"
 
 namespace dravik::show::render {
 
-Rows RowsFor(tessaline::CpuLevel level) {
+Rows RowsFor(simd::CpuLevel level) {
   Rows rows{VerticalRowC, HorizontalRowC, BlendRowC};
-  if (level >= tessaline::CpuLevel::kSse2) AddSse2Rows(rows);
-  if (level >= tessaline::CpuLevel::kAvx2) AddAvx2Rows(rows);
+  if (level >= simd::CpuLevel::kSse2) AddSse2Rows(rows);
+  if (level >= simd::CpuLevel::kAvx2) AddAvx2Rows(rows);
   return rows;
 }
 
 const Rows& ActiveRows() {
-  static const Rows rows = RowsFor(tessaline::CappedCpuLevel());
-  return rows;
+  return simd::Memo<Rows, RowsFor>();
 }
 
 }  // namespace dravik::show::render

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "render.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 
 namespace dravik::show::render {
 
@@ -37,7 +37,7 @@ struct Rows {
 
 // The rows of a level: the C rows with each level's own up to it placed
 // over them (SSSE3 runs the SSE2 rows).
-Rows RowsFor(tessaline::CpuLevel level);
+Rows RowsFor(simd::CpuLevel level);
 
 // The rows of the best level this CPU runs, capped like the primitives.
 const Rows& ActiveRows();

@@ -1,15 +1,21 @@
 // The AVX2 rows. Built with -mavx2; called only on CPUs that run it.
 // Vertical and horizontal rows write out of place: their last block moves
 // back to overlap the one before. Blends may run in place: their remainder
-// goes through a stack buffer.
+// goes through a stack buffer (simd/tails.h).
+#define SIMD_ISA_AVX2
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "rows.h"
+#include "simd/tails.h"
 
 namespace dravik::show::render {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
+
+using simd::SIMD_ISA_NAMESPACE::StepsOfTwoThroughStack;
+using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
 
 constexpr int kVector = 32;
 
@@ -21,14 +27,12 @@ void VerticalRowAvx2(const uint8_t* top, const uint8_t* bottom, int count, int f
   }
   const __m256i wTop = _mm256_set1_epi16(static_cast<int16_t>(kWeightOne - fy));
   const __m256i wBottom = _mm256_set1_epi16(static_cast<int16_t>(fy));
-  for (int i = 0;; i += kBlock) {
-    if (i > count - kBlock) i = count - kBlock;
+  StepsOverlapped<kBlock>(count, [&](int i) {
     const __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
     const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_add_epi16(_mm256_mullo_epi16(t, wTop), _mm256_mullo_epi16(b, wBottom)));
-    if (i == count - kBlock) return;
-  }
+  });
 }
 
 // Output pixels j (low lane) and j + 4 (high lane) of a block of eight.
@@ -57,8 +61,7 @@ void HorizontalRowAvx2(const int16_t* temp, const int32_t* column, const uint32_
   const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  for (int i = 0;; i += kStep) {
-    if (i > count - kStep) i = count - kStep;
+  StepsOverlapped<kStep>(count, [&](int i) {
     const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
     const int32_t* c = column + i;
     const __m256i p01 =
@@ -70,8 +73,7 @@ void HorizontalRowAvx2(const int16_t* temp, const int32_t* column, const uint32_
     uint8_t* dst = out + 3 * i;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bgr));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bgr, 1));
-    if (i == count - kStep) return;
-  }
+  });
 }
 
 void BlendBlockAvx2(const uint8_t* a, const uint8_t* b, __m256i wA, __m256i wB, uint8_t* out) {
@@ -90,22 +92,16 @@ void BlendBlockAvx2(const uint8_t* a, const uint8_t* b, __m256i wA, __m256i wB, 
 void BlendRowAvx2(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out) {
   const __m256i wA = _mm256_set1_epi16(static_cast<int16_t>(kBlendOne - w));
   const __m256i wB = _mm256_set1_epi16(static_cast<int16_t>(w));
-  size_t i = 0;
-  for (; i + kVector <= count; i += kVector) BlendBlockAvx2(a + i, b + i, wA, wB, out + i);
-  const size_t rest = count - i;
-  if (rest == 0) return;
-  uint8_t bufferA[kVector] = {};
-  uint8_t bufferB[kVector] = {};
-  uint8_t result[kVector];
-  std::memcpy(bufferA, a + i, rest);
-  std::memcpy(bufferB, b + i, rest);
-  BlendBlockAvx2(bufferA, bufferB, wA, wB, result);
-  std::memcpy(out + i, result, rest);
+  StepsOfTwoThroughStack<kVector>(a, b, out, count, [&](const uint8_t* x, const uint8_t* y, uint8_t* to) {
+    BlendBlockAvx2(x, y, wA, wB, to);
+  });
 }
 
 }  // namespace
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddAvx2Rows(Rows& rows) {
+  using namespace SIMD_ISA_NAMESPACE;
   rows.vertical = VerticalRowAvx2;
   rows.horizontal = HorizontalRowAvx2;
   rows.blend = BlendRowAvx2;

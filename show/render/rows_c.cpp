@@ -1,7 +1,9 @@
 // The reference rows: the plain arithmetic every level reproduces.
+#define SIMD_ISA_C
 #include <cassert>
 
 #include "rows.h"
+#include "simd/isa.h"
 
 namespace dravik::show::render {
 

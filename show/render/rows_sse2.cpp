@@ -1,15 +1,21 @@
 // The SSE2 rows. Built with -msse2; called only on CPUs that run it.
 // Vertical and horizontal rows write out of place: their last block moves
 // back to overlap the one before. Blends may run in place: their remainder
-// goes through a stack buffer.
+// goes through a stack buffer (simd/tails.h).
+#define SIMD_ISA_SSE2
 #include <emmintrin.h>
 
 #include <cstring>
 
 #include "rows.h"
+#include "simd/tails.h"
 
 namespace dravik::show::render {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
+
+using simd::SIMD_ISA_NAMESPACE::StepsOfTwoThroughStack;
+using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
 
 constexpr int kVector = 16;
 
@@ -21,8 +27,7 @@ void VerticalRowSse2(const uint8_t* top, const uint8_t* bottom, int count, int f
   const __m128i zero = _mm_setzero_si128();
   const __m128i wTop = _mm_set1_epi16(static_cast<int16_t>(kWeightOne - fy));
   const __m128i wBottom = _mm_set1_epi16(static_cast<int16_t>(fy));
-  for (int i = 0;; i += kVector) {
-    if (i > count - kVector) i = count - kVector;
+  StepsOverlapped<kVector>(count, [&](int i) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
     const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wTop),
@@ -31,8 +36,7 @@ void VerticalRowSse2(const uint8_t* top, const uint8_t* bottom, int count, int f
                                      _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wBottom));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), hi);
-    if (i == count - kVector) return;
-  }
+  });
 }
 
 // One output pixel: the two neighbours' samples in pairs, weighed.
@@ -54,8 +58,7 @@ void HorizontalRowSse2(const int16_t* temp, const int32_t* column, const uint32_
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
   const __m128i lowDwords = _mm_set_epi32(0, -1, 0, -1);
   const __m128i lowQword = _mm_set_epi32(0, 0, -1, -1);
-  for (int i = 0;; i += kStep) {
-    if (i > count - kStep) i = count - kStep;
+  StepsOverlapped<kStep>(count, [&](int i) {
     const __m128i p01 = _mm_packs_epi32(HorizontalPixel(temp, column[i], weight[i]),
                                         HorizontalPixel(temp, column[i + 1], weight[i + 1]));
     const __m128i p23 = _mm_packs_epi32(HorizontalPixel(temp, column[i + 2], weight[i + 2]),
@@ -70,8 +73,7 @@ void HorizontalRowSse2(const int16_t* temp, const int32_t* column, const uint32_
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
     const int last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
     std::memcpy(dst + 8, &last, 4);
-    if (i == count - kStep) return;
-  }
+  });
 }
 
 void BlendBlockSse2(const uint8_t* a, const uint8_t* b, __m128i wA, __m128i wB, uint8_t* out) {
@@ -91,22 +93,16 @@ void BlendBlockSse2(const uint8_t* a, const uint8_t* b, __m128i wA, __m128i wB, 
 void BlendRowSse2(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out) {
   const __m128i wA = _mm_set1_epi16(static_cast<int16_t>(kBlendOne - w));
   const __m128i wB = _mm_set1_epi16(static_cast<int16_t>(w));
-  size_t i = 0;
-  for (; i + kVector <= count; i += kVector) BlendBlockSse2(a + i, b + i, wA, wB, out + i);
-  const size_t rest = count - i;
-  if (rest == 0) return;
-  uint8_t bufferA[kVector] = {};
-  uint8_t bufferB[kVector] = {};
-  uint8_t result[kVector];
-  std::memcpy(bufferA, a + i, rest);
-  std::memcpy(bufferB, b + i, rest);
-  BlendBlockSse2(bufferA, bufferB, wA, wB, result);
-  std::memcpy(out + i, result, rest);
+  StepsOfTwoThroughStack<kVector>(a, b, out, count, [&](const uint8_t* x, const uint8_t* y, uint8_t* to) {
+    BlendBlockSse2(x, y, wA, wB, to);
+  });
 }
 
 }  // namespace
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddSse2Rows(Rows& rows) {
+  using namespace SIMD_ISA_NAMESPACE;
   rows.vertical = VerticalRowSse2;
   rows.horizontal = HorizontalRowSse2;
   rows.blend = BlendRowSse2;

@@ -35,11 +35,6 @@ struct ColourTables {
 // Built once, on first use, thread-safe.
 const ColourTables& Colours();
 
-inline uint8_t ClampChannel(int sum) {
-  const int value = sum >> kFractionBits;
-  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
 // The palette: a 6 x 6 x 6 cube, then 40 greys.
 constexpr int kPaletteSize = 256;
 constexpr int kCubeLevels = 6;
@@ -61,11 +56,6 @@ struct PaletteTables {
 
 // Built once, on first use, thread-safe.
 const PaletteTables& Palette();
-
-inline int PaletteCell(int y, int cb, int cr) {
-  return ((y >> kLumaCellShift) * kChromaCells + (cb >> kChromaCellShift)) * kChromaCells +
-         (cr >> kChromaCellShift);
-}
 
 }  // namespace dravik::display
 

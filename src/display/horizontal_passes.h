@@ -1,19 +1,21 @@
 // The horizontal passes of the doubled family, as plain loops that each row
-// file compiles for its own instruction set. The functions are static so
-// that every file keeps its own copy: a copy built for AVX2 is never what
-// another file calls.
+// file compiles for its own instruction set, in that set's namespace: a copy
+// built for AVX2 is never what another file calls.
 #ifndef DRAVIK_DISPLAY_HORIZONTAL_PASSES_H
 #define DRAVIK_DISPLAY_HORIZONTAL_PASSES_H
 
 #include <algorithm>
 #include <cstdint>
 
+#include "simd/isa.h"
+
 namespace dravik::display {
+namespace SIMD_ISA_NAMESPACE {
 
 // Horizontal passes of one source row over a strip: sums of weights 4
 // (luma, 2 outputs a sample) and 8 (chroma, 4 outputs a sample). The first
 // and last samples have a neighbour past the edge: their own value.
-static void DoubleLumaPass(const uint8_t* row, int count, int x0, int n, int16_t* out) {
+inline void DoubleLumaPass(const uint8_t* row, int count, int x0, int n, int16_t* out) {
   const int first = x0 / 2, last = (x0 + n) / 2;
   const auto sample = [&](int i) {
     const int left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, count - 1)];
@@ -31,7 +33,7 @@ static void DoubleLumaPass(const uint8_t* row, int count, int x0, int n, int16_t
   for (int i = std::max(to, from); i < last; ++i) sample(i);
 }
 
-static void QuadrupleChromaPass(const uint8_t* row, int count, int x0, int n, int16_t* out) {
+inline void QuadrupleChromaPass(const uint8_t* row, int count, int x0, int n, int16_t* out) {
   const int first = x0 / 4, last = std::min((x0 + n + 3) / 4, count);
   const auto sample = [&](int i) {
     const int left = row[std::max(i - 1, 0)], right = row[std::min(i + 1, count - 1)];
@@ -54,6 +56,7 @@ static void QuadrupleChromaPass(const uint8_t* row, int count, int x0, int n, in
   for (int i = std::max(to, from); i < last; ++i) sample(i);
 }
 
+}  // namespace SIMD_ISA_NAMESPACE
 }  // namespace dravik::display
 
 #endif

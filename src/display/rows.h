@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 
 namespace dravik::display {
 
@@ -84,7 +84,7 @@ void AddSse2Rows(Rows& rows);
 void AddAvx2Rows(Rows& rows);
 
 // The reference rows with those of every level up to `level` over them.
-Rows RowsFor(tessaline::CpuLevel level);
+Rows RowsFor(simd::CpuLevel level);
 
 // The rows of the capped CPU level, chosen once.
 const Rows& ActiveRows();

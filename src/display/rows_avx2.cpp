@@ -2,6 +2,7 @@
 // vectors. Unpacks work within 128-bit halves: pixels 0-7 and 16-23 travel
 // in the low unpack, 8-15 and 24-31 in the high one, and the chroma terms
 // are laid out to match. Blocks overlap at the end of a row (row_blocks.h).
+#define SIMD_ISA_AVX2
 #include <immintrin.h>
 
 #include "display/colour_tables.h"
@@ -10,6 +11,7 @@
 #include "display/rows.h"
 
 namespace dravik::display {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 __m256i Load(const uint8_t* p) {
@@ -197,8 +199,10 @@ void Add(Rows& rows) {
 }
 
 }  // namespace
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddAvx2Rows(Rows& rows) {
+  using namespace SIMD_ISA_NAMESPACE;
   Add<Format::kBgra32>(rows);
   Add<Format::kRgba32>(rows);
   Add<Format::kBgr24>(rows);

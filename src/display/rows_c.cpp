@@ -1,9 +1,12 @@
 // Reference rows: table lookups, the truth every SIMD row is tested against.
+#define SIMD_ISA_C
 #include "display/colour_tables.h"
 #include "display/horizontal_passes.h"
+#include "display/row_blocks.h"
 #include "display/rows.h"
 
 namespace dravik::display {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 struct Rgb {
@@ -71,8 +74,10 @@ void DoubledRowC(const Interpolated& in, uint8_t* d, int width) {
 }
 
 }  // namespace
+}  // namespace SIMD_ISA_NAMESPACE
 
 const Rows& ReferenceRows() {
+  using namespace SIMD_ISA_NAMESPACE;
   static const Rows rows = {
       {PairRowC<Format::kBgra32>, PairRowC<Format::kRgba32>, PairRowC<Format::kBgr24>,
        PairRowC<Format::kRgb565>, PairRowC<Format::kRgb555>, PairRowC<Format::kPalette8>},

@@ -1,6 +1,7 @@
 // SSE2 rows: 16 pixels a block in 16-bit lanes, the same sums as the
 // reference tables (saturating adds clamp only sums that clamp anyway).
 // Blocks overlap at the end of a row (row_blocks.h).
+#define SIMD_ISA_SSE2
 #include <emmintrin.h>
 
 #include "display/colour_tables.h"
@@ -8,6 +9,7 @@
 #include "display/rows.h"
 
 namespace dravik::display {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 __m128i Load(const uint8_t* p) {
@@ -173,8 +175,10 @@ void Add(Rows& rows) {
 }
 
 }  // namespace
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddSse2Rows(Rows& rows) {
+  using namespace SIMD_ISA_NAMESPACE;
   Add<Format::kBgra32>(rows);
   Add<Format::kRgba32>(rows);
   Add<Format::kBgr24>(rows);

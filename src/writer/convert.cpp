@@ -2,7 +2,7 @@
 // convert to I420.
 #include "Dravik.h"
 #include "imaging/imaging.h"
-#include "tessaline/thread_storage.h"
+#include "thread_storage/thread_storage.h"
 #include "writer/frame_layout.h"
 
 namespace {
@@ -28,8 +28,8 @@ int CDravik::ImageToYUV(const unsigned char* source, unsigned char* frame) {
 
 int CDravik::ConvertToYUV(const unsigned char* source, unsigned char* frame) const {
   if (source == nullptr || frame == nullptr) return 0;
-  auto* working =
-      static_cast<unsigned char*>(tessaline::ThreadStorage(dravik::writer::PixelBufferBytes(m_nLumaSize)));
+  auto* working = static_cast<unsigned char*>(
+      thread_storage::ForThisThread(dravik::writer::PixelBufferBytes(m_nLumaSize)));
   if (working == nullptr) return 0;
   Convert(source, m_nWidth, m_nHeight, working, frame);
   return 1;

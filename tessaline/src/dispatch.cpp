@@ -1,4 +1,5 @@
 // The one place where row kernels are chosen for a CPU level.
+#include "simd/dispatch.h"
 #include "kernels.h"
 #include "simd_rows.h"
 
@@ -16,8 +17,7 @@ Kernels KernelsFor(CpuLevel level) {
 }
 
 const Kernels& ActiveKernels() {
-  static const Kernels kernels = KernelsFor(CappedCpuLevel());
-  return kernels;
+  return simd::Memo<Kernels, KernelsFor>();
 }
 
 }  // namespace tessaline

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 
 namespace tessaline {
+
+using simd::CpuLevel;
 
 // Horizontal resize taps for one destination pixel: the byte offset of the
 // left source pixel and the weights of the left and right pixels (sum 2048).

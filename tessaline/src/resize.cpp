@@ -3,7 +3,7 @@
 #include "operations.h"
 #include "region.h"
 #include "resize_taps.h"
-#include "tessaline/thread_storage.h"
+#include "thread_storage/thread_storage.h"
 
 namespace tessaline {
 namespace {
@@ -98,7 +98,7 @@ int Resize(const Kernels& k, const uint8_t* src, TessalineSize srcSize, int srcS
   const uint64_t columnBytes = ResizeColumnsBytes(width);
   const uint64_t rowBytes = 2 * 3 * static_cast<uint64_t>(width) * sizeof(int16_t);
   // Kept for the thread's later calls: a call allocates only to grow it.
-  void* storage = ThreadStorage(columnBytes + rowBytes);
+  void* storage = thread_storage::ForThisThread(columnBytes + rowBytes);
   if (storage == nullptr) return TESSALINE_NO_MEMORY;
 
   ResizeColumns columns = BuildResizeColumns(storage, width, xFactor, srcRoi.width);

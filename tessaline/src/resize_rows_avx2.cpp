@@ -1,7 +1,7 @@
 // AVX2 resize rows: the SSSE3 arithmetic on two blocks, or 32 bytes, at once.
 // Tails: horizontal, the samples no block covers go through the reference
-// samples; vertical overlap (row_tails.h).
-#define TESSALINE_ISA_AVX2
+// samples; vertical overlap (simd/tails.h).
+#define SIMD_ISA_AVX2
 #include <cstddef>
 
 #include "resize_samples.h"
@@ -9,7 +9,7 @@
 #include "simd_rows.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 constexpr int kBlendShift = kResizeBlendBits - kResizeWeightBits;
@@ -87,10 +87,10 @@ void ResizeVerticalRowAvx2(const int16_t* top, const int16_t* bottom, uint8_t* d
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddAvx2ResizeRows(Kernels& kernels) {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   kernels.resizeHorizontalRow = ResizeHorizontalRowAvx2;
   kernels.resizeVerticalRow = ResizeVerticalRowAvx2;
 }

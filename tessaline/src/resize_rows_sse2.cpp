@@ -1,13 +1,13 @@
 // SSE2 resize rows: pixel pairs through pmaddwd across, pmaddwd blends down.
 // Tails: horizontal, the pixels whose 8-byte loads would leave the row go
-// through the reference samples; vertical overlap (row_tails.h).
-#define TESSALINE_ISA_SSE2
+// through the reference samples; vertical overlap (simd/tails.h).
+#define SIMD_ISA_SSE2
 #include "resize_samples.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 constexpr int kBlendOne = 1 << kResizeBlendBits;
@@ -93,10 +93,10 @@ void ResizeVerticalRowSse2(const int16_t* top, const int16_t* bottom, uint8_t* d
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddSse2ResizeRows(Kernels& kernels) {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   kernels.resizeHorizontalRow = ResizeHorizontalRowSse2;
   kernels.resizeVerticalRow = ResizeVerticalRowSse2;
 }

@@ -2,8 +2,8 @@
 // weighs them across and blends rows down.
 // Tails: horizontal, the samples no block covers go through the reference
 // samples (blocks end where two windows no longer hold a block's bytes);
-// vertical overlap (row_tails.h).
-#define TESSALINE_ISA_SSSE3
+// vertical overlap (simd/tails.h).
+#define SIMD_ISA_SSSE3
 #include <cstddef>
 
 #include "resize_samples.h"
@@ -11,7 +11,7 @@
 #include "simd_rows.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 constexpr int kBlendShift = kResizeBlendBits - kResizeWeightBits;
@@ -66,10 +66,10 @@ void ResizeVerticalRowSsse3(const int16_t* top, const int16_t* bottom, uint8_t* 
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddSsse3ResizeRows(Kernels& kernels) {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   kernels.resizeHorizontalRow = ResizeHorizontalRowSsse3;
   kernels.resizeVerticalRow = ResizeVerticalRowSsse3;
 }

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "isa.h"
 #include "kernels.h"
+#include "simd/isa.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 
 // Byte `channel` of a destination pixel through its tap, value x 128.
 inline int16_t ResizeHorizontalSample(const uint8_t* src, const ResizeTap& tap, int channel) {
@@ -52,7 +52,7 @@ void ResizeVerticalThroughStack(const int16_t* top, const int16_t* bottom, uint8
   std::memcpy(dst, out, static_cast<size_t>(count));
 }
 
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 }  // namespace tessaline
 
 #endif

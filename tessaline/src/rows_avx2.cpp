@@ -1,18 +1,18 @@
 // AVX2 rows: set and the colour conversion on 32-byte vectors.
 // Byte shuffles act within 16-byte lanes, so a vector holds two groups of
 // pixels, one per lane.
-// Tails: set overlap, conversion overlap (row_tails.h).
-#define TESSALINE_ISA_AVX2
+// Tails: set overlap, conversion overlap (simd/tails.h).
+#define SIMD_ISA_AVX2
 #include <cstring>
 
 #include "colour.h"
-#include "row_tails.h"
+#include "simd/tails.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
 #include "yuv_row_blocks.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 // The fewest pixels that fill one vector.
@@ -116,10 +116,10 @@ void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddAvx2Rows(Kernels& kernels) {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   kernels.setRow = SetRowAvx2;
   kernels.rgbToYuvRows = RgbToYuvRowsAvx2;
 }

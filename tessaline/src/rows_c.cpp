@@ -1,5 +1,5 @@
 // Reference rows: plain C++, the truth every SIMD row is tested against.
-#define TESSALINE_ISA_C
+#define SIMD_ISA_C
 #include <cstring>
 
 #include "colour.h"
@@ -7,7 +7,7 @@
 #include "resize_samples.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 void SetRowC(const uint8_t value[3], uint8_t* dst, int width) {
@@ -76,10 +76,10 @@ void ResizeVerticalRowC(const int16_t* top, const int16_t* bottom, uint8_t* dst,
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 const Kernels& ReferenceKernels() {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   static const Kernels kernels = {SetRowC,       MirrorRowC,           SwapRedBlueRowC,
                                   RgbToYuvRowsC, ResizeHorizontalRowC, ResizeVerticalRowC};
   return kernels;

@@ -1,17 +1,19 @@
 // SSE2 rows: set, red-blue swap and the colour conversion.
-// Tails: set overlap, swap stack, conversion overlap (row_tails.h).
-#define TESSALINE_ISA_SSE2
+// Tails: set overlap, swap stack, conversion overlap (simd/tails.h).
+#define SIMD_ISA_SSE2
 #include <cstring>
 
 #include "colour.h"
-#include "row_tails.h"
+#include "simd/tails.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
 #include "yuv_row_blocks.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
+
+using simd::SIMD_ISA_NAMESPACE::StepsInPlaceThroughStack;
 
 // The fewest pixels that fill one vector.
 constexpr int kSetPixels = (16 + 2) / 3;
@@ -160,10 +162,10 @@ void RgbToYuvRowsSse2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddSse2Rows(Kernels& kernels) {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   kernels.setRow = SetRowSse2;
   kernels.swapRedBlueRow = SwapRedBlueRowSse2;
   kernels.rgbToYuvRows = RgbToYuvRowsSse2;

@@ -1,18 +1,20 @@
 // SSSE3 rows: mirror, red-blue swap and the colour conversion, with byte
 // shuffles in place of the SSE2 shifts.
-// Tails: mirror overlap, swap stack, conversion overlap (row_tails.h).
-#define TESSALINE_ISA_SSSE3
+// Tails: mirror overlap, swap stack, conversion overlap (simd/tails.h).
+#define SIMD_ISA_SSSE3
 #include <cstring>
 
 #include "colour.h"
-#include "row_tails.h"
+#include "simd/tails.h"
 #include "simd_helpers.h"
 #include "simd_rows.h"
 #include "yuv_row_blocks.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 namespace {
+
+using simd::SIMD_ISA_NAMESPACE::StepsInPlaceThroughStack;
 
 // Shuffles that make 48 bytes of output, 16 at a time and each 16 from the
 // two 16-byte windows at start and start + 2 of 48 bytes of input: output
@@ -164,10 +166,10 @@ void RgbToYuvRowsSsse3(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, ui
 }
 
 }  // namespace
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 
 void AddSsse3Rows(Kernels& kernels) {
-  using namespace TESSALINE_ISA_NAMESPACE;
+  using namespace SIMD_ISA_NAMESPACE;
   kernels.mirrorRow = MirrorRowSsse3;
   kernels.swapRedBlueRow = SwapRedBlueRowSsse3;
   kernels.rgbToYuvRows = RgbToYuvRowsSsse3;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "isa.h"
+#include "simd/isa.h"
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
@@ -20,7 +20,7 @@
 #endif
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
 
 // Two 16-bit multipliers in one 32-bit lane, low first, as pmaddwd takes them.
 constexpr int32_t WordPair(int low, int high) {
@@ -162,7 +162,7 @@ void WriteRowOverlapped(uint8_t* dst, int count, bool stream, MakeVector vector)
 
 #endif  // __SSE2__
 
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 }  // namespace tessaline
 
 #endif

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "isa.h"
-#include "row_tails.h"
+#include "simd/isa.h"
+#include "simd/tails.h"
 
 namespace tessaline {
-namespace TESSALINE_ISA_NAMESPACE {
+namespace SIMD_ISA_NAMESPACE {
+
+using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
 
 // block(rgb0, rgb1, y0, y1, u, v) converts kPixels pixels of both rows: their
 // Y samples and the Cb and Cr of their kPixels / 2 blocks of 2 x 2.
@@ -55,7 +57,7 @@ void ConvertRowPairInBlocks(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y
   if (done < width) ConvertRestThroughStack<kPixels>(rgb0, rgb1, y0, y1, u, v, done, width - done, block);
 }
 
-}  // namespace TESSALINE_ISA_NAMESPACE
+}  // namespace SIMD_ISA_NAMESPACE
 }  // namespace tessaline
 
 #endif

@@ -8,11 +8,11 @@
 
 #include "display/convert.h"
 #include "dravik_display.h"
-#include "tessaline/guarded_image.h"
+#include "support/guarded_image.h"
 
 namespace dravik::display::test {
 
-using tessaline::test::GuardedImage;
+using dravik::test::GuardedImage;
 
 enum class Family {
   kTopDown,
@@ -81,20 +81,6 @@ inline GuardedImage DestinationFor(const GuardedFrame& f, Family family, Format 
   const int scale = family == Family::kDoubled ? 2 : 1;
   const int rowBytes = BytesPerPixel(format) * scale * f.width;
   return GuardedImage(rowBytes, scale * f.height, rowBytes + gap, guardAfter, seed);
-}
-
-// "" when the regions hold the same bytes, else where they first differ.
-inline std::string Difference(const GuardedImage& got, const GuardedImage& want, int bytesPerPixel) {
-  for (int r = 0; r < want.rows(); ++r) {
-    for (int i = 0; i < want.rowBytes(); ++i) {
-      if (got.row(r)[i] != want.row(r)[i]) {
-        return "row " + std::to_string(r) + ", pixel " + std::to_string(i / bytesPerPixel) + ", byte " +
-               std::to_string(i % bytesPerPixel) + ": " + std::to_string(got.row(r)[i]) + " instead of " +
-               std::to_string(want.row(r)[i]);
-      }
-    }
-  }
-  return "";
 }
 
 }  // namespace dravik::display::test

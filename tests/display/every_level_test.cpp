@@ -3,11 +3,11 @@
 // nothing changed outside the destination rows.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "display_planes.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
+#include "support/kernel_report.h"
 
 namespace dravik::display::test {
 namespace {
@@ -27,15 +27,9 @@ const Geometry kGeometries[] = {
     {63, 1, 0, false}, {64, 3, 3, true},  {65, 5, 0, false}, {97, 3, 11, false}, {720, 2, 0, false},
 };
 
-void PrintTo(const Geometry& g, std::ostream* out) {
-  *out << g.width << " x " << g.height << ", gap " << g.stepExtra
-       << (g.guardAfter ? "" : ", ends at the last byte");
-}
-
-std::string GeometryName(const testing::TestParamInfo<Geometry>& info) {
-  const Geometry& g = info.param;
-  return std::to_string(g.width) + "x" + std::to_string(g.height) + "_gap" + std::to_string(g.stepExtra) +
-         (g.guardAfter ? "" : "_at_end");
+std::string Describe(const Geometry& g) {
+  return std::to_string(g.width) + " x " + std::to_string(g.height) + ", gap " + std::to_string(g.stepExtra) +
+         (g.guardAfter ? "" : ", ends at the last byte");
 }
 
 void ConvertWith(const Rows& rows, Family family, Format format, const Planes& src, GuardedImage& dst) {
@@ -47,30 +41,36 @@ void ConvertWith(const Rows& rows, Family family, Format format, const Planes& s
   }
 }
 
-class DisplayEveryLevel : public testing::TestWithParam<Geometry> {};
+// The level is the parameter; each test runs the whole table of geometries.
+class DisplayEveryLevel : public testing::TestWithParam<simd::CpuLevel> {};
 
 TEST_P(DisplayEveryLevel, SameBytesAsTheReferenceRows) {
-  const Geometry& g = GetParam();
-  const GuardedFrame frame(g.width, g.height, g.stepExtra, g.guardAfter, 5);
-  for (Family family : kFamilies) {
-    for (Format format : kFormats) {
-      GuardedImage expected = DestinationFor(frame, family, format, g.stepExtra, g.guardAfter, 1);
-      ConvertWith(ReferenceRows(), family, format, frame.planes(), expected);
-      ASSERT_TRUE(expected.OutsideUnchanged());
-      for (tessaline::CpuLevel level : tessaline::LevelsOfThisCpu()) {
-        SCOPED_TRACE(std::string(FormatName(format)) + FamilyName(family) + " at " +
-                     tessaline::CpuLevelName(level));
+  const simd::CpuLevel level = GetParam();
+  const Rows rows = RowsFor(level);
+  for (const Geometry& g : kGeometries) {
+    const GuardedFrame frame(g.width, g.height, g.stepExtra, g.guardAfter, 5);
+    for (Family family : kFamilies) {
+      for (Format format : kFormats) {
+        const std::string at = dravik::test::Context(
+            level, std::string(FormatName(format)) + FamilyName(family) + ", " + Describe(g));
+        GuardedImage expected = DestinationFor(frame, family, format, g.stepExtra, g.guardAfter, 1);
+        ConvertWith(ReferenceRows(), family, format, frame.planes(), expected);
+        ASSERT_TRUE(dravik::test::OutsideUnchanged("reference", expected, at));
         GuardedImage dst = DestinationFor(frame, family, format, g.stepExtra, g.guardAfter, 2);
-        ConvertWith(RowsFor(level), family, format, frame.planes(), dst);
-        EXPECT_EQ(Difference(dst, expected, BytesPerPixel(format)), "");
-        EXPECT_TRUE(dst.OutsideUnchanged());
+        ConvertWith(rows, family, format, frame.planes(), dst);
+        EXPECT_TRUE(dravik::test::SameRegion("converted", BytesPerPixel(format), expected, dst, at));
+        EXPECT_TRUE(dravik::test::OutsideUnchanged("converted", dst, at));
       }
     }
+    EXPECT_TRUE(frame.Unchanged()) << Describe(g);
   }
-  EXPECT_TRUE(frame.Unchanged());
 }
 
-INSTANTIATE_TEST_SUITE_P(Geometries, DisplayEveryLevel, testing::ValuesIn(kGeometries), GeometryName);
+std::string LevelName(const testing::TestParamInfo<simd::CpuLevel>& info) {
+  return simd::CpuLevelName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DisplayEveryLevel, testing::ValuesIn(simd::LevelsOfThisCpu()), LevelName);
 
 }  // namespace
 }  // namespace dravik::display::test

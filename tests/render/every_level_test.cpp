@@ -4,6 +4,7 @@
 // thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -11,45 +12,33 @@
 
 #include "render_test_util.h"
 #include "rows.h"
+#include "support/guarded_image.h"
+#include "support/kernel_report.h"
 
 namespace dravik::show::render {
 namespace {
 
-using tessaline::CpuLevel;
+using dravik::test::Context;
+using dravik::test::GuardedImage;
+using dravik::test::OutsideUnchanged;
+using dravik::test::SameRegion;
+using simd::CpuLevel;
 using test::Image;
 using test::NoisyImage;
 
 constexpr uint32_t kSeed = 20261224;
-constexpr size_t kGuard = 64;
-
-// A destination of count elements between guards, or flush with the end of
-// its allocation.
+// A destination of count elements of T in a guarded block, flush with the
+// end of its allocation or not, pre-filled from seed.
 template <class T>
-class Guarded {
- public:
-  Guarded(size_t count, bool flush, T fill) : count_(count), flush_(flush) {
-    bytes_.assign(kGuard + count + (flush ? 0 : kGuard), fill);
-    bytes_[0] = static_cast<T>(~fill);  // the guards hold a pattern of their own
-    guardCopy_ = bytes_;
-  }
-  T* data() { return bytes_.data() + kGuard; }
-  std::vector<T> Region() const { return {bytes_.begin() + kGuard, bytes_.begin() + kGuard + count_}; }
-  bool GuardsUnchanged() const {
-    for (size_t i = 0; i < kGuard; ++i) {
-      if (bytes_[i] != guardCopy_[i]) return false;
-    }
-    for (size_t i = kGuard + count_; i < bytes_.size(); ++i) {
-      if (bytes_[i] != guardCopy_[i]) return false;
-    }
-    return true;
-  }
+GuardedImage Guarded(size_t count, bool flush, uint32_t seed) {
+  const int bytes = static_cast<int>(count * sizeof(T));
+  return GuardedImage(bytes, 1, bytes, !flush, seed);
+}
 
- private:
-  size_t count_;
-  bool flush_;
-  std::vector<T> bytes_;
-  std::vector<T> guardCopy_;
-};
+template <class T>
+T* As(GuardedImage& image) {
+  return reinterpret_cast<T*>(image.data());
+}
 
 std::vector<uint8_t> RandomBytes(size_t count, std::mt19937& random) {
   std::vector<uint8_t> bytes(count);
@@ -67,16 +56,17 @@ TEST_P(EveryLevel, VerticalRowsMatchTheReference) {
   std::mt19937 random(kSeed);
   for (int length : kLengths) {
     for (int fy : {0, 1, 64, 127, 128}) {
-      SCOPED_TRACE("length " + std::to_string(length) + ", fy " + std::to_string(fy));
+      const std::string at =
+          Context(GetParam(), "length " + std::to_string(length) + ", fy " + std::to_string(fy));
       const std::vector<uint8_t> top = RandomBytes(static_cast<size_t>(length), random);
       const std::vector<uint8_t> bottom = RandomBytes(static_cast<size_t>(length), random);
       for (bool flush : {false, true}) {
-        Guarded<int16_t> expected(static_cast<size_t>(length), flush, 0x1111);
-        Guarded<int16_t> actual(static_cast<size_t>(length), flush, 0x2222);
-        VerticalRowC(top.data(), bottom.data(), length, fy, expected.data());
-        rows.vertical(top.data(), bottom.data(), length, fy, actual.data());
-        ASSERT_EQ(actual.Region(), expected.Region());
-        ASSERT_TRUE(actual.GuardsUnchanged());
+        GuardedImage expected = Guarded<int16_t>(static_cast<size_t>(length), flush, 1);
+        GuardedImage actual = Guarded<int16_t>(static_cast<size_t>(length), flush, 2);
+        VerticalRowC(top.data(), bottom.data(), length, fy, As<int16_t>(expected));
+        rows.vertical(top.data(), bottom.data(), length, fy, As<int16_t>(actual));
+        ASSERT_TRUE(SameRegion("vertical", 2, expected, actual, at));
+        ASSERT_TRUE(OutsideUnchanged("vertical", actual, at));
       }
     }
   }
@@ -87,7 +77,8 @@ TEST_P(EveryLevel, HorizontalRowsMatchTheReference) {
   std::mt19937 random(kSeed + 1);
   for (int length : kLengths) {
     for (int span : {1, 2, 5, 64, 3000}) {
-      SCOPED_TRACE("length " + std::to_string(length) + ", span " + std::to_string(span));
+      const std::string at =
+          Context(GetParam(), "length " + std::to_string(length) + ", span " + std::to_string(span));
       // span pixels and the one past them, of values a vertical row gives.
       std::vector<int16_t> temp((static_cast<size_t>(span) + 1) * kLevelPixelBytes);
       for (int16_t& v : temp) v = static_cast<int16_t>(random() % (255 * kWeightOne + 1));
@@ -100,12 +91,12 @@ TEST_P(EveryLevel, HorizontalRowsMatchTheReference) {
       }
       const size_t bytes = 3 * static_cast<size_t>(length);
       for (bool flush : {false, true}) {
-        Guarded<uint8_t> expected(bytes, flush, 0x11);
-        Guarded<uint8_t> actual(bytes, flush, 0x22);
+        GuardedImage expected = Guarded<uint8_t>(bytes, flush, 1);
+        GuardedImage actual = Guarded<uint8_t>(bytes, flush, 2);
         HorizontalRowC(temp.data(), column.data(), weight.data(), length, expected.data());
         rows.horizontal(temp.data(), column.data(), weight.data(), length, actual.data());
-        ASSERT_EQ(actual.Region(), expected.Region());
-        ASSERT_TRUE(actual.GuardsUnchanged());
+        ASSERT_TRUE(SameRegion("horizontal", 3, expected, actual, at));
+        ASSERT_TRUE(OutsideUnchanged("horizontal", actual, at));
       }
     }
   }
@@ -116,23 +107,25 @@ TEST_P(EveryLevel, BlendRowsMatchTheReferenceAlsoInPlace) {
   std::mt19937 random(kSeed + 2);
   for (int length : kLengths) {
     for (int w : {0, 1, 77, 128, 255, 256}) {
-      SCOPED_TRACE("length " + std::to_string(length) + ", w " + std::to_string(w));
+      const std::string at =
+          Context(GetParam(), "length " + std::to_string(length) + ", w " + std::to_string(w));
       const size_t count = static_cast<size_t>(length);
       const std::vector<uint8_t> a = RandomBytes(count, random);
       const std::vector<uint8_t> b = RandomBytes(count, random);
       for (bool flush : {false, true}) {
-        Guarded<uint8_t> expected(count, flush, 0x11);
-        Guarded<uint8_t> actual(count, flush, 0x22);
+        GuardedImage expected = Guarded<uint8_t>(count, flush, 1);
+        GuardedImage actual = Guarded<uint8_t>(count, flush, 2);
         BlendRowC(a.data(), b.data(), count, w, expected.data());
         rows.blend(a.data(), b.data(), count, w, actual.data());
-        ASSERT_EQ(actual.Region(), expected.Region());
-        ASSERT_TRUE(actual.GuardsUnchanged());
+        ASSERT_TRUE(SameRegion("blend", 1, expected, actual, at));
+        ASSERT_TRUE(OutsideUnchanged("blend", actual, at));
       }
-      std::vector<uint8_t> inPlace = a;
+      GuardedImage inPlace = Guarded<uint8_t>(count, true, 3);
+      std::copy(a.begin(), a.end(), inPlace.data());
       std::vector<uint8_t> expected(count);
       BlendRowC(a.data(), b.data(), count, w, expected.data());
       rows.blend(inPlace.data(), b.data(), count, w, inPlace.data());
-      ASSERT_EQ(inPlace, expected);
+      ASSERT_TRUE(SameRegion("blend in place", 1, expected, inPlace, at));
     }
   }
 }
@@ -164,34 +157,35 @@ const FrameCase kFrames[] = {
 
 TEST_P(EveryLevel, WholeFramesMatchTheReferenceAtEveryThreadCount) {
   for (const FrameCase& c : kFrames) {
-    SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " into " +
-                 std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
+    const std::string picture = std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) +
+                                " into " + std::to_string(c.frame.width) + "x" +
+                                std::to_string(c.frame.height);
     const PreparedPicture prepared = Prepare(NoisyImage(c.pictureWidth, c.pictureHeight, kSeed + 3).View());
-    const size_t bytes = 3 * static_cast<size_t>(c.frame.width) * c.frame.height;
     Renderer reference(1);
     RendererTesting::UseRows(reference, RowsFor(CpuLevel::kC));
-    Guarded<uint8_t> expected(bytes, true, 0x11);
+    GuardedImage expected(3 * c.frame.width, c.frame.height, 3 * c.frame.width, false, 1);
     ASSERT_TRUE(reference.RenderWindow(prepared, c.window, c.frame, 0x00ABCDEF,
                                        {expected.data(), c.frame.width, c.frame.height}));
     for (int threads : {1, 3, 8}) {
       Renderer renderer(threads);
       RendererTesting::UseRows(renderer, RowsFor(GetParam()));
       for (bool flush : {false, true}) {
-        Guarded<uint8_t> actual(bytes, flush, 0x22);
+        const std::string at = Context(GetParam(), picture + ", " + std::to_string(threads) + " threads");
+        GuardedImage actual(3 * c.frame.width, c.frame.height, 3 * c.frame.width, !flush, 2);
         ASSERT_TRUE(renderer.RenderWindow(prepared, c.window, c.frame, 0x00ABCDEF,
                                           {actual.data(), c.frame.width, c.frame.height}));
-        ASSERT_EQ(actual.Region(), expected.Region()) << threads << " threads";
-        ASSERT_TRUE(actual.GuardsUnchanged());
+        ASSERT_TRUE(SameRegion("frame", 3, expected, actual, at));
+        ASSERT_TRUE(OutsideUnchanged("frame", actual, at));
       }
     }
   }
 }
 
 std::string LevelName(const testing::TestParamInfo<CpuLevel>& info) {
-  return tessaline::CpuLevelName(info.param);
+  return simd::CpuLevelName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, EveryLevel, testing::ValuesIn(tessaline::LevelsOfThisCpu()), LevelName);
+INSTANTIATE_TEST_SUITE_P(Render, EveryLevel, testing::ValuesIn(simd::LevelsOfThisCpu()), LevelName);
 
 }  // namespace
 }  // namespace dravik::show::render

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "guarded_image.h"
 #include "guarded_planes.h"
-#include "kernel_report.h"
 #include "operations.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
+#include "support/guarded_image.h"
+#include "support/kernel_report.h"
 
 namespace tessaline {
 namespace {
@@ -76,7 +76,7 @@ void ExpectWithinOneOfTheFormulas(const GuardedImage& src, int width, int height
   // Rounded rather than truncated: the fixed-point error stays near one half.
   EXPECT_LT(error, 0.6);
   const std::string geometry = std::to_string(width) + " x " + std::to_string(height);
-  for (CpuLevel level : LevelsOfThisCpu()) {
+  for (CpuLevel level : simd::LevelsOfThisCpu()) {
     GuardedPlanes planes(width, height);
     ASSERT_EQ(planes.Convert(KernelsFor(level), src, {width, height}), TESSALINE_OK);
     EXPECT_TRUE(test::SamePlanes(reference, planes, test::Context(level, geometry)));
@@ -112,8 +112,8 @@ TEST(Colour, GreyGivesNeutralChromaAndStudioLuma) {
   // Grey g in the block at column g, over an odd width and height.
   const GuardedImage src =
       Source(511, 3, [](int x, int, uint8_t* p) { p[0] = p[1] = p[2] = static_cast<uint8_t>(x / 2); });
-  for (CpuLevel level : LevelsOfThisCpu()) {
-    SCOPED_TRACE(CpuLevelName(level));
+  for (CpuLevel level : simd::LevelsOfThisCpu()) {
+    SCOPED_TRACE(simd::CpuLevelName(level));
     GuardedPlanes planes(511, 3);
     ASSERT_EQ(planes.Convert(KernelsFor(level), src, {511, 3}), TESSALINE_OK);
     for (int by = 0; by < 2; ++by) {

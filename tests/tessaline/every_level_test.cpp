@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "guarded_image.h"
 #include "guarded_planes.h"
-#include "kernel_report.h"
 #include "operations.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
+#include "support/guarded_image.h"
+#include "support/kernel_report.h"
 
 namespace tessaline {
 namespace {
@@ -44,49 +43,46 @@ std::string Describe(const Geometry& g) {
          (g.guardAfter ? "" : ", ends at its buffer's last byte");
 }
 
-void PrintTo(const Geometry& g, std::ostream* out) {
-  *out << Describe(g);
+TessalineSize Roi(const Geometry& g) {
+  return {g.width, g.height};
 }
 
-std::string GeometryName(const testing::TestParamInfo<Geometry>& info) {
-  const Geometry& g = info.param;
-  return std::to_string(g.width) + "x" + std::to_string(g.height) + "_gap" + std::to_string(g.stepExtra) +
-         (g.guardAfter ? "" : "_at_end");
+// A pixel region of the geometry, filled from seed; extraGap widens its step.
+GuardedImage Pixels(const Geometry& g, uint32_t seed, int extraGap = 0) {
+  return GuardedImage(3 * g.width, g.height, 3 * g.width + g.stepExtra + extraGap, g.guardAfter, seed);
 }
 
-class EveryLevel : public testing::TestWithParam<Geometry> {
+// The level is the parameter; each test runs the whole table of geometries.
+class EveryLevel : public testing::TestWithParam<CpuLevel> {
  protected:
-  const Geometry& g() const { return GetParam(); }
-  TessalineSize roi() const { return {g().width, g().height}; }
-  std::string At(CpuLevel level, const std::string& more = "") const {
-    return Context(level, Describe(g()) + more);
-  }
-
-  // A pixel region of the geometry, filled from seed; extraGap widens its step.
-  GuardedImage Pixels(uint32_t seed, int extraGap = 0) const {
-    return GuardedImage(3 * g().width, g().height, 3 * g().width + g().stepExtra + extraGap, g().guardAfter,
-                        seed);
+  CpuLevel level() const { return GetParam(); }
+  Kernels kernels() const { return KernelsFor(GetParam()); }
+  std::string At(const Geometry& g, const std::string& more = "") const {
+    return Context(GetParam(), Describe(g) + more);
   }
 };
 
 TEST_P(EveryLevel, SetFillsTheRegion) {
   const uint8_t value[3] = {0x12, 0xA5, 0xFE};
-  std::vector<uint8_t> expected;
-  for (int i = 0; i < g().width * g().height; ++i) expected.insert(expected.end(), value, value + 3);
-  for (CpuLevel level : LevelsOfThisCpu()) {
-    GuardedImage dst = Pixels(1);
-    ASSERT_EQ(Set(KernelsFor(level), value, dst.data(), dst.step(), roi()), TESSALINE_OK) << At(level);
-    EXPECT_TRUE(SameRegion("set", 3, expected, dst, At(level)));
-    EXPECT_TRUE(OutsideUnchanged("set", dst, At(level)));
+  for (const Geometry& g : kGeometries) {
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < g.width * g.height; ++i) expected.insert(expected.end(), value, value + 3);
+    GuardedImage dst = Pixels(g, 1);
+    ASSERT_EQ(Set(kernels(), value, dst.data(), dst.step(), Roi(g)), TESSALINE_OK) << At(g);
+    EXPECT_TRUE(SameRegion("set", 3, expected, dst, At(g)));
+    EXPECT_TRUE(OutsideUnchanged("set", dst, At(g)));
   }
 }
 
-TEST_P(EveryLevel, CopyMovesRowsBetweenSteps) {
-  const GuardedImage src = Pixels(2);
-  GuardedImage dst = Pixels(3, 5);
-  ASSERT_EQ(Copy(src.data(), src.step(), dst.data(), dst.step(), roi()), TESSALINE_OK);
-  EXPECT_TRUE(SameRegion("copy", 3, src, dst, Describe(g())));
-  EXPECT_TRUE(OutsideUnchanged("copy", dst, Describe(g())));
+// Copy has no rows of its own: one run of the table.
+TEST(EveryGeometry, CopyMovesRowsBetweenSteps) {
+  for (const Geometry& g : kGeometries) {
+    const GuardedImage src = Pixels(g, 2);
+    GuardedImage dst = Pixels(g, 3, 5);
+    ASSERT_EQ(Copy(src.data(), src.step(), dst.data(), dst.step(), Roi(g)), TESSALINE_OK);
+    EXPECT_TRUE(SameRegion("copy", 3, src, dst, Describe(g)));
+    EXPECT_TRUE(OutsideUnchanged("copy", dst, Describe(g)));
+  }
 }
 
 // Pixel (x, y) of the result of mirroring region, rows of 3 x width bytes.
@@ -105,55 +101,50 @@ std::vector<uint8_t> Mirrored(const std::vector<uint8_t>& region, int width, int
 }
 
 TEST_P(EveryLevel, MirrorOnEachAxis) {
-  const GuardedImage src = Pixels(4);
-  for (int axis : {TESSALINE_AXIS_HORIZONTAL, TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
-    const std::vector<uint8_t> expected = Mirrored(src.Region(), g().width, g().height, axis);
-    for (CpuLevel level : LevelsOfThisCpu()) {
-      const std::string at = At(level, ", axis " + std::to_string(axis));
-      GuardedImage dst = Pixels(5, 3);
-      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), src.step(), dst.data(), dst.step(), roi(), axis),
-                TESSALINE_OK)
+  for (const Geometry& g : kGeometries) {
+    const GuardedImage src = Pixels(g, 4);
+    for (int axis : {TESSALINE_AXIS_HORIZONTAL, TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
+      const std::vector<uint8_t> expected = Mirrored(src.Region(), g.width, g.height, axis);
+      const std::string at = At(g, ", axis " + std::to_string(axis));
+      GuardedImage dst = Pixels(g, 5, 3);
+      ASSERT_EQ(Mirror(kernels(), src.data(), src.step(), dst.data(), dst.step(), Roi(g), axis), TESSALINE_OK)
           << at;
       EXPECT_TRUE(SameRegion("mirror", 3, expected, dst, at));
       EXPECT_TRUE(OutsideUnchanged("mirror", dst, at));
     }
+    EXPECT_TRUE(src.Unchanged()) << At(g);
   }
-  EXPECT_TRUE(src.Unchanged());
 }
 
 // A destination of 4 MB or more is streamed past the cache when its rows
 // start 16-byte aligned, as these do.
-TEST(EveryLevelLargeRegion, MirrorStreamsTheSameBytes) {
+TEST_P(EveryLevel, MirrorStreamsTheSameBytesOnALargeRegion) {
   constexpr int kWidth = 1110, kHeight = 1300, kStep = 3 * kWidth + 14;
   const GuardedImage src(3 * kWidth, kHeight, kStep, false, 11);
   for (int axis : {TESSALINE_AXIS_VERTICAL, TESSALINE_AXIS_BOTH}) {
     const std::vector<uint8_t> expected = Mirrored(src.Region(), kWidth, kHeight, axis);
-    for (CpuLevel level : LevelsOfThisCpu()) {
-      const std::string at = Context(level, "1110 x 1300, streamed, axis " + std::to_string(axis));
-      GuardedImage dst(3 * kWidth, kHeight, kStep, false, 12);
-      ASSERT_EQ(Mirror(KernelsFor(level), src.data(), kStep, dst.data(), kStep, {kWidth, kHeight}, axis),
-                TESSALINE_OK)
-          << at;
-      EXPECT_TRUE(SameRegion("mirror", 3, expected, dst, at));
-      EXPECT_TRUE(OutsideUnchanged("mirror", dst, at));
-    }
+    const std::string at = Context(level(), "1110 x 1300, streamed, axis " + std::to_string(axis));
+    GuardedImage dst(3 * kWidth, kHeight, kStep, false, 12);
+    ASSERT_EQ(Mirror(kernels(), src.data(), kStep, dst.data(), kStep, {kWidth, kHeight}, axis), TESSALINE_OK)
+        << at;
+    EXPECT_TRUE(SameRegion("mirror", 3, expected, dst, at));
+    EXPECT_TRUE(OutsideUnchanged("mirror", dst, at));
   }
 }
 
 TEST_P(EveryLevel, SwapReordersInPlace) {
   const int orders[][3] = {{2, 1, 0}, {1, 2, 0}, {2, 0, 1}, {0, 0, 0}, {2, 2, 1}, {0, 1, 2}};
-  for (const auto& order : orders) {
-    const std::vector<uint8_t> before = Pixels(6).Region();
-    std::vector<uint8_t> expected(before.size());
-    for (size_t p = 0; p < before.size(); p += 3) {
-      for (int c = 0; c < 3; ++c) expected[p + c] = before[p + order[c]];
-    }
-    for (CpuLevel level : LevelsOfThisCpu()) {
-      const std::string at = At(
-          level, ", order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
-      GuardedImage image = Pixels(6);
-      ASSERT_EQ(SwapChannels(KernelsFor(level), image.data(), image.step(), roi(), order), TESSALINE_OK)
-          << at;
+  for (const Geometry& g : kGeometries) {
+    for (const auto& order : orders) {
+      const std::vector<uint8_t> before = Pixels(g, 6).Region();
+      std::vector<uint8_t> expected(before.size());
+      for (size_t p = 0; p < before.size(); p += 3) {
+        for (int c = 0; c < 3; ++c) expected[p + c] = before[p + order[c]];
+      }
+      const std::string at =
+          At(g, ", order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+      GuardedImage image = Pixels(g, 6);
+      ASSERT_EQ(SwapChannels(kernels(), image.data(), image.step(), Roi(g), order), TESSALINE_OK) << at;
       EXPECT_TRUE(SameRegion("swap", 3, expected, image, at));
       EXPECT_TRUE(OutsideUnchanged("swap", image, at));
     }
@@ -161,18 +152,22 @@ TEST_P(EveryLevel, SwapReordersInPlace) {
 }
 
 TEST_P(EveryLevel, ConvertMatchesTheReference) {
-  const GuardedImage src = Pixels(10);
-  GuardedPlanes reference(g().width, g().height, g().stepExtra, g().guardAfter);
-  ASSERT_EQ(reference.Convert(ReferenceKernels(), src, roi()), TESSALINE_OK);
-  for (CpuLevel level : LevelsOfThisCpu()) {
-    GuardedPlanes planes(g().width, g().height, g().stepExtra, g().guardAfter);
-    ASSERT_EQ(planes.Convert(KernelsFor(level), src, roi()), TESSALINE_OK) << At(level);
-    EXPECT_TRUE(test::SamePlanes(reference, planes, At(level)));
+  for (const Geometry& g : kGeometries) {
+    const GuardedImage src = Pixels(g, 10);
+    GuardedPlanes reference(g.width, g.height, g.stepExtra, g.guardAfter);
+    ASSERT_EQ(reference.Convert(ReferenceKernels(), src, Roi(g)), TESSALINE_OK);
+    GuardedPlanes planes(g.width, g.height, g.stepExtra, g.guardAfter);
+    ASSERT_EQ(planes.Convert(kernels(), src, Roi(g)), TESSALINE_OK) << At(g);
+    EXPECT_TRUE(test::SamePlanes(reference, planes, At(g)));
+    EXPECT_TRUE(src.Unchanged()) << At(g);
   }
-  EXPECT_TRUE(src.Unchanged());
 }
 
-INSTANTIATE_TEST_SUITE_P(Geometries, EveryLevel, testing::ValuesIn(kGeometries), GeometryName);
+std::string LevelName(const testing::TestParamInfo<CpuLevel>& info) {
+  return simd::CpuLevelName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::ValuesIn(simd::LevelsOfThisCpu()), LevelName);
 
 }  // namespace
 }  // namespace tessaline

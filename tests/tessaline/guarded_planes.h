@@ -2,10 +2,20 @@
 #ifndef TESTS_TESSALINE_GUARDED_PLANES_H
 #define TESTS_TESSALINE_GUARDED_PLANES_H
 
-#include "guarded_image.h"
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "operations.h"
+#include "support/guarded_image.h"
+#include "support/kernel_report.h"
 
 namespace tessaline::test {
+
+using dravik::test::Context;
+using dravik::test::GuardedImage;
+using dravik::test::OutsideUnchanged;
+using dravik::test::SameRegion;
 
 struct GuardedPlanes {
   // Planes for a width x height source; stepExtra widens the steps, and with
@@ -27,6 +37,29 @@ struct GuardedPlanes {
 
   GuardedImage y, u, v;
 };
+
+// Whether the Y, Cb and Cr planes of actual hold those of expected, with
+// nothing outside them changed; every plane that does not, reported.
+inline testing::AssertionResult SamePlanes(const GuardedPlanes& expected, const GuardedPlanes& actual,
+                                           const std::string& context) {
+  const struct {
+    const char* name;
+    const GuardedImage& expected;
+    const GuardedImage& actual;
+  } planes[] = {{"Y", expected.y, actual.y}, {"Cb", expected.u, actual.u}, {"Cr", expected.v, actual.v}};
+  bool same = true;
+  testing::AssertionResult failure = testing::AssertionFailure();
+  for (const auto& plane : planes) {
+    for (const testing::AssertionResult& result :
+         {SameRegion(plane.name, 1, plane.expected, plane.actual, context),
+          OutsideUnchanged(plane.name, plane.actual, context)}) {
+      if (result) continue;
+      failure << (same ? "" : "\n") << result.message();
+      same = false;
+    }
+  }
+  return same ? testing::AssertionSuccess() : failure;
+}
 
 }  // namespace tessaline::test
 

@@ -7,13 +7,13 @@
 #include <ostream>
 #include <string>
 
-#include "guarded_image.h"
 #include "operations.h"
+#include "support/guarded_image.h"
 
 namespace tessaline {
 namespace {
 
-using test::GuardedImage;
+using dravik::test::GuardedImage;
 
 constexpr int kWidth = 8, kHeight = 6, kStep = 3 * kWidth;
 constexpr TessalineSize kRoi = {kWidth, kHeight};
@@ -32,7 +32,7 @@ struct Buffers {
 };
 
 const Kernels& Best() {
-  static const Kernels kernels = KernelsFor(DetectedCpuLevel());
+  static const Kernels kernels = KernelsFor(simd::DetectedCpuLevel());
   return kernels;
 }
 

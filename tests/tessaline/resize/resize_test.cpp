@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "../guarded_image.h"
-#include "../kernel_report.h"
+#include "../guarded_planes.h"
 #include "operations.h"
 #include "support/alloc_fail.h"
+#include "support/kernel_report.h"
 
 namespace tessaline {
 namespace {
@@ -133,7 +133,7 @@ std::string Describe(const ResizeCase& c, bool contrast = false) {
 
 std::vector<CpuLevel> SimdLevels() {
   std::vector<CpuLevel> levels;
-  for (int l = 1; l <= static_cast<int>(DetectedCpuLevel()); ++l) {
+  for (int l = 1; l <= static_cast<int>(simd::DetectedCpuLevel()); ++l) {
     levels.push_back(static_cast<CpuLevel>(l));
   }
   return levels;

@@ -1,5 +1,5 @@
 // The shared CPU level: names, the TESSALINE_CPU cap and the test cap.
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tessaline {
+namespace simd {
 namespace {
 
 void SetLevelVariable(const char* value) {
@@ -85,4 +85,4 @@ TEST_F(CpuLevelTest, LevelsOfThisCpuClimbFromCToTheDetectedLevel) {
 }
 
 }  // namespace
-}  // namespace tessaline
+}  // namespace simd

@@ -1,4 +1,4 @@
-#include "tessaline/thread_storage.h"
+#include "thread_storage/thread_storage.h"
 
 #include <atomic>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #  include <pthread.h>
 #endif
 
-namespace tessaline {
+namespace thread_storage {
 namespace {
 
 // A block starts with its capacity; the usable bytes follow, 16-byte aligned.
@@ -86,7 +86,7 @@ struct ReleaseAtProcessEnd {
 
 }  // namespace
 
-void* ThreadStorage(uint64_t bytes) {
+void* ForThisThread(uint64_t bytes) {
   BlockHeader* block = Held();
   if (block != nullptr && block->capacity >= bytes) return block + 1;
   if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
@@ -105,4 +105,4 @@ void* ThreadStorage(uint64_t bytes) {
   return block + 1;
 }
 
-}  // namespace tessaline
+}  // namespace thread_storage

@@ -1,14 +1,16 @@
 // An image region inside a heap block of exactly its extent plus guard bytes on
 // both sides, filled with a pattern: writes outside the region show up as
-// changed guards, reads past the block show up under AddressSanitizer.
-#ifndef TESTS_TESSALINE_GUARDED_IMAGE_H
-#define TESTS_TESSALINE_GUARDED_IMAGE_H
+// changed guards, reads past the block show up under AddressSanitizer. The
+// destination of every kernel test of every family (primitives, display,
+// rendering); kernel_report.h says where two of them differ.
+#ifndef DRAVIK_TESTS_SUPPORT_GUARDED_IMAGE_H
+#define DRAVIK_TESTS_SUPPORT_GUARDED_IMAGE_H
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-namespace tessaline::test {
+namespace dravik::test {
 
 class GuardedImage {
  public:
@@ -84,6 +86,6 @@ class GuardedImage {
   std::vector<uint8_t> original_;
 };
 
-}  // namespace tessaline::test
+}  // namespace dravik::test
 
 #endif

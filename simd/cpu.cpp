@@ -1,11 +1,11 @@
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-namespace tessaline {
+namespace simd {
 namespace {
 
 const char* const kNames[] = {"c", "sse2", "ssse3", "avx2"};
@@ -57,4 +57,4 @@ const char* CpuLevelName(CpuLevel level) {
   return i >= 0 && i < kLevelCount ? kNames[i] : "unknown";
 }
 
-}  // namespace tessaline
+}  // namespace simd

@@ -1,9 +1,9 @@
 // How kernel tests report bytes that differ: the plane, row, column and
 // channel of the first one, the two values, the CPU level and the geometry,
 // how many bytes differ and in which rows; and where a byte outside a region
-// changed. One report for every kernel test.
-#ifndef TESTS_TESSALINE_KERNEL_REPORT_H
-#define TESTS_TESSALINE_KERNEL_REPORT_H
+// changed. One report for every kernel test of every family.
+#ifndef DRAVIK_TESTS_SUPPORT_KERNEL_REPORT_H
+#define DRAVIK_TESTS_SUPPORT_KERNEL_REPORT_H
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "guarded_image.h"
-#include "guarded_planes.h"
-#include "tessaline/cpu.h"
+#include "simd/cpu.h"
+#include "support/guarded_image.h"
 
-namespace tessaline::test {
+namespace dravik::test {
 
 // The level and the geometry of a comparison, as a report names them.
-inline std::string Context(CpuLevel level, const std::string& geometry) {
-  return std::string("level ") + CpuLevelName(level) + ", " + geometry;
+inline std::string Context(simd::CpuLevel level, const std::string& geometry) {
+  return std::string("level ") + simd::CpuLevelName(level) + ", " + geometry;
 }
 
 // Whether the region of actual holds expected (its bytes row after row, as
@@ -80,29 +79,6 @@ inline testing::AssertionResult OutsideUnchanged(const char* plane, const Guarde
   return failure << " (" << context << ")";
 }
 
-// Whether the Y, Cb and Cr planes of actual hold those of expected, with
-// nothing outside them changed; every plane that does not, reported.
-inline testing::AssertionResult SamePlanes(const GuardedPlanes& expected, const GuardedPlanes& actual,
-                                           const std::string& context) {
-  const struct {
-    const char* name;
-    const GuardedImage& expected;
-    const GuardedImage& actual;
-  } planes[] = {{"Y", expected.y, actual.y}, {"Cb", expected.u, actual.u}, {"Cr", expected.v, actual.v}};
-  bool same = true;
-  testing::AssertionResult failure = testing::AssertionFailure();
-  for (const auto& plane : planes) {
-    for (const testing::AssertionResult& result :
-         {SameRegion(plane.name, 1, plane.expected, plane.actual, context),
-          OutsideUnchanged(plane.name, plane.actual, context)}) {
-      if (result) continue;
-      failure << (same ? "" : "\n") << result.message();
-      same = false;
-    }
-  }
-  return same ? testing::AssertionSuccess() : failure;
-}
-
-}  // namespace tessaline::test
+}  // namespace dravik::test
 
 #endif

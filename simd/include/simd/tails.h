@@ -1,0 +1,69 @@
+// The tails of the SIMD rows, for every kernel family. A row works in steps
+// of a fixed number of pixels or bytes; what no whole step covers is done in
+// one of two ways, named in each row file's opening comment:
+//  - overlap: the last step is moved back to end at the row's end,
+//    overlapping the one before. For rows that write each byte from their
+//    input alone: out of place, or a fill.
+//  - stack: the rest is copied to a buffer of one step, run there and copied
+//    back. For rows in place that would change a byte twice (a swap), or
+//    whose output may be one of their inputs (a blend).
+// A row shorter than one step goes through a buffer of one step, or to the
+// reference row, either way. No row reads or writes a byte outside its own
+// region.
+#ifndef SIMD_TAILS_H
+#define SIMD_TAILS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "simd/isa.h"
+
+namespace simd {
+namespace SIMD_ISA_NAMESPACE {
+
+// step(x) for x = 0, kStep, 2 kStep ... while a whole step fits in count,
+// then once at count - kStep when some remain. count must be at least kStep.
+template <int kStep, typename Step>
+void StepsOverlapped(int count, Step step) {
+  int x = 0;
+  for (; x + kStep <= count; x += kStep) step(x);
+  if (x < count) step(count - kStep);
+}
+
+// step(p) on every whole step of kBytes of the bytes at row, then on a copy
+// of the rest in a buffer of kBytes, which then goes back.
+template <int kBytes, typename Step>
+void StepsInPlaceThroughStack(uint8_t* row, int bytes, Step step) {
+  int o = 0;
+  for (; o + kBytes <= bytes; o += kBytes) step(row + o);
+  if (o < bytes) {
+    alignas(32) uint8_t buffer[kBytes] = {};
+    std::memcpy(buffer, row + o, static_cast<size_t>(bytes - o));
+    step(buffer);
+    std::memcpy(row + o, buffer, static_cast<size_t>(bytes - o));
+  }
+}
+
+// step(a, b, out) on every whole step of kBytes of count bytes, out possibly
+// a or b; the rest from copies of a and b in buffers of kBytes (zeros past
+// the rest) into a third, of which the rest goes to out.
+template <int kBytes, typename Step>
+void StepsOfTwoThroughStack(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, Step step) {
+  size_t o = 0;
+  for (; o + kBytes <= count; o += kBytes) step(a + o, b + o, out + o);
+  const size_t rest = count - o;
+  if (rest == 0) return;
+  alignas(32) uint8_t bufferA[kBytes] = {};
+  alignas(32) uint8_t bufferB[kBytes] = {};
+  alignas(32) uint8_t result[kBytes];
+  std::memcpy(bufferA, a + o, rest);
+  std::memcpy(bufferB, b + o, rest);
+  step(bufferA, bufferB, result);
+  std::memcpy(out + o, result, rest);
+}
+
+}  // namespace SIMD_ISA_NAMESPACE
+}  // namespace simd
+
+#endif

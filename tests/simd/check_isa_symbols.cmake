@@ -1,0 +1,40 @@
+# Reads the archives of every kernel family's rows with nm: every shared
+# (weak) symbol of ours that a row file defines must be in the namespace of
+# that file's instruction set, so no copy built for one level can stand in
+# for another's at link time.
+#   ARCHIVES  the static libraries, separated by "|"
+#   EXPECTED  how many row files they hold together
+#   NM        the nm program
+string(REPLACE "|" ";" archives "${ARCHIVES}")
+set(checked 0)
+set(faults "")
+foreach(archive IN LISTS archives)
+  execute_process(COMMAND ${NM} -C ${archive} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${archive}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(level "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([a-z0-9_]+_)?rows_([a-z0-9]+)\\.cpp\\.o:$")
+      set(level ${CMAKE_MATCH_2})
+      math(EXPR checked "${checked} + 1")
+    elseif(line MATCHES "^[^ ]+\\.o:$")
+      set(level "")
+    elseif(level AND line MATCHES "^[0-9a-f]* *[WVu] (.*(tessaline|dravik|simd)::.*)$")
+      set(symbol "${CMAKE_MATCH_1}")
+      string(REGEX MATCHALL "::isa_[a-z0-9]+::" spaces "${symbol}")
+      list(REMOVE_DUPLICATES spaces)
+      if(NOT spaces STREQUAL "::isa_${level}::")
+        string(APPEND faults "\n  ${level}: ${symbol}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(NOT checked EQUAL EXPECTED)
+  message(FATAL_ERROR "found ${checked} row files, expected ${EXPECTED}")
+endif()
+if(faults)
+  message(FATAL_ERROR "shared symbols outside their level's namespace:${faults}")
+endif()
+message(STATUS "${checked} row files, every shared symbol in its level's namespace")
