@@ -149,5 +149,59 @@ TEST(Motion, GivenWindowsOverrideThePreset) {
   ExpectWindow(toHalf.start, 0, 0, 1600, 900);
 }
 
+TEST(Motion, EveryNamedAnchorPlacesItsWindowOnAPictureOfAnotherShape) {
+  struct Anchor {
+    const char* name;
+    double ax, ay;  // the window's place across the room the picture leaves
+  };
+  const Anchor anchors[] = {{"top-left", 0, 0},    {"top", 0.5, 0},      {"top-right", 1, 0},
+                            {"left", 0, 0.5},      {"centre", 0.5, 0.5}, {"right", 1, 0.5},
+                            {"bottom-left", 0, 1}, {"bottom", 0.5, 1},   {"bottom-right", 1, 1},
+                            {"center", 0.5, 0.5}};
+  struct Shape {
+    int width, height;
+    double aspect;
+    double windowWidth, windowHeight;  // half the whole-picture window
+  };
+  // A wide picture in a 4:3 frame (bars above and below), and a 4:3 picture
+  // in a 16:9 frame (bars left and right).
+  const Shape shapes[] = {{1600, 900, 4.0 / 3.0, 800, 600}, {1200, 900, kWide, 800, 450}};
+  for (const Shape& p : shapes) {
+    for (const Anchor& a : anchors) {
+      SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height) + " at " + a.name);
+      const auto spec = ParseWindow(std::string("50%@") + a.name);
+      ASSERT_TRUE(spec);
+      ExpectWindow(ResolveWindow(*spec, p.width, p.height, p.aspect), a.ax * (p.width - p.windowWidth),
+                   a.ay * (p.height - p.windowHeight), p.windowWidth, p.windowHeight);
+    }
+  }
+}
+
+TEST(Motion, APixelRectangleGrowsToTheDisplayShapeAboutItsCentre) {
+  const struct {
+    const char* text;
+    double x, y, width, height;
+  } cases[] = {
+      {"100x450+10+20", 10 + (100 - 800) / 2.0, 20, 800, 450},  // narrower: grows in width
+      {"800x100+10+20", 10, 20 + (100 - 450) / 2.0, 800, 450},  // wider: grows in height
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto spec = ParseWindow(c.text);
+    ASSERT_TRUE(spec);
+    ExpectWindow(ResolveWindow(*spec, 1600, 900, kWide), c.x, c.y, c.width, c.height);
+  }
+}
+
+TEST(Motion, ZoomOutStartsCloseAndEndsOnTheWholePicture) {
+  const MotionPath path = PlanMotion({Preset::kZoomOut, Curve::kLinear, {}, {}}, 1600, 900, kWide, 0, 5);
+  const double width = 1600 / kPresetZoom, height = 900 / kPresetZoom;
+  ExpectWindow(path.start, (1600 - width) / 2, (900 - height) / 2, width, height);
+  ExpectWindow(path.end, 0, 0, 1600, 900);
+  ASSERT_TRUE(path.place);
+  ExpectWindow(*path.place, 0, 0, 1600, 900);
+  EXPECT_LT(path.At(0.25).width, path.At(0.75).width);
+}
+
 }  // namespace
 }  // namespace dravik::show

@@ -100,6 +100,29 @@ TEST(Timeline, CrossfadeIsCentredOnTheBoundaryWithANewBlendEveryFrame) {
   EXPECT_EQ(timeline->VisibleFrames(1).first, 113);
 }
 
+TEST(Timeline, ACrossfadeOfTwoStepsBlendsOneFrameAndOfOneStepCuts) {
+  const struct {
+    int64_t crossfadeMicros;
+    Weights frame24, frame25, frame26;
+  } cases[] = {
+      {80000, {0, Span::kNone, 0}, {0, 1, 0.5}, {1, Span::kNone, 0}},  // half and half at the boundary
+      {40000, {0, Span::kNone, 0}, {1, Span::kNone, 0}, {1, Span::kNone, 0}},  // a cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.crossfadeMicros);
+    const auto timeline = Timeline::Plan(Pictures({1, 1}), {c.crossfadeMicros, 0, 0}, kPal);
+    ASSERT_TRUE(timeline);
+    ExpectWellFormed(*timeline);
+    const Weights want[] = {c.frame24, c.frame25, c.frame26};
+    for (int64_t f = 24; f <= 26; ++f) {
+      const Weights got = At(*timeline, f);
+      EXPECT_EQ(got.from, want[f - 24].from) << "frame " << f;
+      EXPECT_EQ(got.to, want[f - 24].to) << "frame " << f;
+      EXPECT_DOUBLE_EQ(got.t, want[f - 24].t) << "frame " << f;
+    }
+  }
+}
+
 TEST(Timeline, CrossfadeIsLimitedToTheShorterNeighbour) {
   // 1 s between pictures of 5 and 1 s: 25 steps at most, the short picture
   // shown alone at one frame at most.

@@ -1,44 +1,14 @@
 #include "support/temp_dir.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#ifdef _WIN32
-#  include <windows.h>
-#else
-#  include <unistd.h>
-#endif
+#include "support/temp_folder.h"
 
 namespace dravik::test {
-namespace {
 
-unsigned long ProcessId() {
-#ifdef _WIN32
-  return GetCurrentProcessId();
-#else
-  return static_cast<unsigned long>(getpid());
-#endif
-}
-
-std::filesystem::path NewFolder() {
-  static std::atomic<unsigned> counter{0};
-  const auto base = std::filesystem::temp_directory_path();
-  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "dravik-test-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++) +
-                             "-" + std::to_string(ticks % 1000000);
-    const auto path = base / name;
-    if (std::filesystem::create_directory(path)) return path;
-  }
-  throw std::runtime_error("no unique temporary folder under " + base.string());
-}
-
-}  // namespace
-
-TempDir::TempDir() : path_(NewFolder()) {}
+TempDir::TempDir() : path_(NewTempFolder("dravik-test-")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -123,6 +123,28 @@ TEST(MotionE2E, CrossfadeBlendsEveryFrameAndKeepsTheShowsLength) {
   }
 }
 
+TEST(MotionE2E, ACrossfadeOfTwoFramesBlendsOneAndOfOneFrameCuts) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  const std::string blue = PlainBmp("blue.bmp", 96, 64, kBlue);
+  const YCbCr a = YcbcrOf(kRed), b = YcbcrOf(kBlue);
+  const YCbCr half{(a.y + b.y + 1) / 2, (a.cb + b.cb + 1) / 2, (a.cr + b.cr + 1) / 2};
+  const struct {
+    const char* crossfade;
+    YCbCr frame24, frame25, frame26;
+  } cases[] = {{"0.08", a, half, b}, {"0.04", a, b, b}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("--crossfade ") + c.crossfade);
+    const Stream stream = RunShow({"--size", "96x64", "--crossfade", c.crossfade, red + "@1", blue + "@1"});
+    ASSERT_EQ(stream.Frames(), 50u);
+    const YCbCr want[] = {c.frame24, c.frame25, c.frame26};
+    for (size_t f = 24; f <= 26; ++f) {
+      const YCbCr got = stream.At(f, 48, 32);
+      EXPECT_TRUE(Near(got, want[f - 24], 1))
+          << "frame " << f << ": " << got.y << " " << got.cb << " " << got.cr;
+    }
+  }
+}
+
 TEST(MotionE2E, FadesStartAndEndOnTheBackground) {
   const std::string white = PlainBmp("white.bmp", 96, 64, kWhite);
   const Stream stream = RunShow(

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/temp_folder.h"
+
 namespace testpic {
 namespace {
 
@@ -42,13 +44,7 @@ void PngChunk(std::vector<unsigned char>& out, const char* type, const std::vect
 
 struct TempDir {
   std::filesystem::path path;
-  TempDir() {
-    const auto base = std::filesystem::temp_directory_path();
-    for (int i = 0;; ++i) {
-      path = base / ("dravik-cli-test-" + std::to_string(std::rand()) + "-" + std::to_string(i));
-      if (std::filesystem::create_directory(path)) break;
-    }
-  }
+  TempDir() : path(dravik::test::NewTempFolder("dravik-cli-test-")) {}
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
