@@ -32,7 +32,7 @@ void Say(const std::string& text) {
 }
 
 std::string ReadListFile(const std::string& path) {
-  const std::vector<unsigned char> bytes = dravik::show::ReadFileBytes(path);
+  const std::vector<unsigned char> bytes = dravik::show::ReadAnyFileBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -232,6 +232,7 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
   LoadRequest request;
   request.background = spec_.background;
   request.makeRoom = makeRoom;
+  request.cancelled = [this] { return CancelSet(cancel_); };
   // Only JPEGs are reduced by their decoder: other formats are halved below,
   // the same way in both builds (the Windows reader would scale them its own
   // way). The name decides what is only a saving.
@@ -281,6 +282,7 @@ bool MotionShow::TakeUpTo(int index) {
       slots_[i].loaded.reset();
       ++picturesRead_;
     } catch (const PictureError& error) {
+      if (CancelSet(cancel_)) return false;  // the read was cut short
       const std::string& path = spec_.pictures[i].path;
       if (!spec_.keepGoing) {
         failure_ = path + ": " + error.what();

@@ -107,13 +107,14 @@ std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
 }
 
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
-                                 const std::function<void(uint64_t)>& makeRoom) {
+                                 const std::function<void(uint64_t)>& makeRoom, HANDLE cancel) {
   LoadRequest request;
   request.background = spec.background;
   request.wanted = [&spec](Size upright) {
     return NeededSize(upright, spec.frame, spec.fit, PixelAspect(spec.sampleAspect));
   };
   request.makeRoom = makeRoom;
+  if (cancel) request.cancelled = [cancel] { return CancelSet(cancel); };
   return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit,
                     PixelAspect(spec.sampleAspect));
 }
@@ -125,11 +126,11 @@ std::optional<std::string> UnreadablePicture(const ShowSpec& spec) {
   return FirstUnreadable(paths);
 }
 
-PictureQueue ShowPictureQueue(const ShowSpec& spec) {
+PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel) {
   return PictureQueue(
       spec.pictures.size(),
-      [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
-        return PrepareShowPicture(spec, index, makeRoom);
+      [&spec, cancel](size_t index, const std::function<void(uint64_t)>& makeRoom) {
+        return PrepareShowPicture(spec, index, makeRoom, cancel);
       },
       PictureWorkers());
 }
@@ -185,7 +186,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   const int pictures = static_cast<int>(spec.pictures.size());
   int picturesRead = 0;
   try {
-    PictureQueue queue = ShowPictureQueue(spec);
+    PictureQueue queue = ShowPictureQueue(spec, cancel);
     for (int i = 0; i < pictures; ++i) {
       if (CancelSet(cancel)) break;
       const std::string& path = spec.pictures[i].path;
@@ -205,6 +206,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
           observer.OnProgress(state, false);
         });
       } catch (const PictureError& error) {
+        if (CancelSet(cancel)) break;  // the read was cut short
         if (!spec.keepGoing) {
           if (writer) writer->Close();
           if (dynamic_cast<const PictureMemoryError*>(&error)) {

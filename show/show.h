@@ -115,9 +115,10 @@ struct ShowResult {
 };
 
 // Reads picture index of the show and fits it into the frame, as the stream
-// takes it; throws PictureError. Safe to call from several threads.
+// takes it; throws PictureError, also when the cancel event (may be null)
+// is set while the file is read. Safe to call from several threads.
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
-                                 const std::function<void(uint64_t)>& makeRoom);
+                                 const std::function<void(uint64_t)>& makeRoom, HANDLE cancel = nullptr);
 
 // Why the stream must not be written to spec.output (one of the pictures
 // or list files however named, or a name with a picture's extension), if
@@ -149,7 +150,7 @@ std::optional<std::string> UnreadablePicture(const ShowSpec& spec);
 
 // The show's pictures, made by PrepareShowPicture ahead of the caller on
 // PictureWorkers() threads.
-PictureQueue ShowPictureQueue(const ShowSpec& spec);
+PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel = nullptr);
 
 // Writes the show. The output is created (or truncated) only once the
 // first picture has been read. cancel is a manual-reset event that the caller may set

@@ -202,7 +202,7 @@ ShowResult WriteSheet(const ShowSpec& spec, const StoryboardSpec& board, HANDLE 
   const StoryboardLayout one = PlanStoryboard(1, board.width, frame, PixelAspect(spec.sampleAspect));
   const size_t thumbBytes = size_t{3} * one.thumbWidth * one.thumbHeight;
   std::vector<std::vector<unsigned char>> thumbs;
-  PictureQueue queue = ShowPictureQueue(spec);
+  PictureQueue queue = ShowPictureQueue(spec, cancel);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
     if (CancelSet(cancel)) break;
@@ -220,6 +220,7 @@ ShowResult WriteSheet(const ShowSpec& spec, const StoryboardSpec& board, HANDLE 
       Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
                 size_t{3} * one.thumbWidth);
     } catch (const PictureError& error) {
+      if (CancelSet(cancel)) break;  // the read was cut short
       if (!spec.keepGoing) {
         const bool memory = dynamic_cast<const PictureMemoryError*>(&error) != nullptr;
         return Ended(ShowStatus::kFailed, path + ": " + error.what() + (memory ? " (nothing written)" : ""),

@@ -8,47 +8,128 @@
 
 #include "picture.h"
 #ifdef _WIN32
+#  include <sys/stat.h>
+
 #  include "show/wide_text.h"
+#else
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
 #endif
 
 namespace dravik::show {
 namespace {
 
 constexpr size_t kMaxFileBytes = size_t{1} << 30;
+constexpr size_t kBlockBytes = size_t{1} << 16;
 
+// Appends a block, within the size limit.
+void Keep(std::vector<unsigned char>& bytes, const unsigned char* block, size_t got) {
+  if (bytes.size() + got > kMaxFileBytes) throw PictureError("the file is larger than 1 GiB");
+  try {
+    bytes.insert(bytes.end(), block, block + got);
+  } catch (const std::bad_alloc&) {
+    throw PictureMemoryError("not enough memory to read the file");
+  }
+}
+
+std::string KindText(unsigned mode) {
+#ifdef _WIN32
+  if ((mode & _S_IFMT) == _S_IFDIR) return std::strerror(EISDIR);
+  if ((mode & _S_IFMT) == _S_IFIFO) return "not a picture file but a pipe";
+#else
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return "not a picture file but a pipe";
+#endif
+  return "not a picture file but a device";
+}
+
+#ifdef _WIN32
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-}  // namespace
-
-std::vector<unsigned char> ReadFileBytes(const std::string& path,
-                                         const std::function<void(uint64_t bytes)>& makeRoom) {
-#ifdef _WIN32
+std::vector<unsigned char> Read(const std::string& path, const std::function<void(uint64_t)>& makeRoom,
+                                const std::function<bool()>& cancelled, bool regularOnly) {
   std::unique_ptr<FILE, FileCloser> file(_wfopen(WideFromUtf8(path).c_str(), L"rb"));
-#else
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-#endif
   if (!file) throw PictureError(std::strerror(errno));
-  std::vector<unsigned char> bytes;
-  if (makeRoom && std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0) makeRoom(static_cast<uint64_t>(size));
-    std::rewind(file.get());
+  if (regularOnly) {
+    if (auto why = NotAPictureFile(_fileno(file.get()))) throw PictureError(*why);
   }
-  unsigned char block[1 << 16];
+  struct _stat64 info;
+  if (_fstat64(_fileno(file.get()), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG) {
+    if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes)
+      throw PictureError("the file is larger than 1 GiB");
+    if (makeRoom && info.st_size > 0) makeRoom(static_cast<uint64_t>(info.st_size));
+  }
+  std::vector<unsigned char> bytes;
+  unsigned char block[kBlockBytes];
   for (;;) {
+    if (cancelled && cancelled()) throw PictureError("cancelled");
     const size_t got = std::fread(block, 1, sizeof block, file.get());
     if (got == 0) break;
-    if (bytes.size() + got > kMaxFileBytes) throw PictureError("the file is larger than 1 GiB");
-    try {
-      bytes.insert(bytes.end(), block, block + got);
-    } catch (const std::bad_alloc&) {
-      throw PictureMemoryError("not enough memory to read the file");
-    }
+    Keep(bytes, block, got);
   }
   if (std::ferror(file.get())) throw PictureError(std::strerror(errno));
   return bytes;
+}
+#else
+struct FdCloser {
+  int fd;
+  ~FdCloser() { close(fd); }
+};
+
+std::vector<unsigned char> Read(const std::string& path, const std::function<void(uint64_t)>& makeRoom,
+                                const std::function<bool()>& cancelled, bool regularOnly) {
+  // Without waiting for a pipe's writer; reads of a regular file never wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  if (fd < 0) throw PictureError(std::strerror(errno));
+  const FdCloser closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) throw PictureError(std::strerror(errno));
+  if (regularOnly) {
+    if (auto why = NotAPictureFile(fd)) throw PictureError(*why);
+  }
+  if (S_ISREG(info.st_mode)) {
+    if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes)
+      throw PictureError("the file is larger than 1 GiB");
+    if (makeRoom && info.st_size > 0) makeRoom(static_cast<uint64_t>(info.st_size));
+  }
+  std::vector<unsigned char> bytes;
+  unsigned char block[kBlockBytes];
+  for (;;) {
+    if (cancelled && cancelled()) throw PictureError("cancelled");
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw PictureError(std::strerror(errno));
+    if (got == 0) break;
+    Keep(bytes, block, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+#endif
+
+}  // namespace
+
+std::optional<std::string> NotAPictureFile(int fd) {
+#ifdef _WIN32
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFREG) return std::nullopt;
+#else
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+#endif
+  return KindText(info.st_mode);
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path,
+                                         const std::function<void(uint64_t bytes)>& makeRoom,
+                                         const std::function<bool()>& cancelled) {
+  return Read(path, makeRoom, cancelled, true);
+}
+
+std::vector<unsigned char> ReadAnyFileBytes(const std::string& path) {
+  return Read(path, nullptr, nullptr, false);
 }
 
 }  // namespace dravik::show

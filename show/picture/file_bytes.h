@@ -4,15 +4,28 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dravik::show {
 
-// Throws PictureError (unreadable, or larger than 1 GiB). makeRoom, when
-// given, is told the file's size before it is read.
+// Throws PictureError: unreadable, larger than 1 GiB, or not a regular file
+// (a device such as /dev/zero, a pipe, a folder: never waited for).
+// makeRoom, when given, is told the file's size before it is read;
+// cancelled, when given, is asked between blocks and ends the read with
+// PictureError when it says so.
 std::vector<unsigned char> ReadFileBytes(const std::string& path,
-                                         const std::function<void(uint64_t bytes)>& makeRoom = nullptr);
+                                         const std::function<void(uint64_t bytes)>& makeRoom = nullptr,
+                                         const std::function<bool()>& cancelled = nullptr);
+
+// The same for a text of any kind of file, pipes too (a list given as
+// /dev/stdin); at most 1 GiB.
+std::vector<unsigned char> ReadAnyFileBytes(const std::string& path);
+
+// Why the file open as this descriptor is no picture (a device, a pipe, a
+// folder, in words); none for a regular file.
+std::optional<std::string> NotAPictureFile(int fd);
 
 }  // namespace dravik::show
 

@@ -108,7 +108,7 @@ Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
 
 Picture LoadPicture(const std::string& path, const LoadRequest& request) {
   try {
-    return Decode(ReadFileBytes(path, request.makeRoom), request);
+    return Decode(ReadFileBytes(path, request.makeRoom, request.cancelled), request);
   } catch (const std::bad_alloc&) {
     throw PictureMemoryError("not enough memory to read the picture");
   }

@@ -19,6 +19,8 @@ struct LoadRequest {
   // and before it is decoded (its pixels as the file announces them); may
   // wait for memory to be free (may be null).
   std::function<void(uint64_t bytes)> makeRoom;
+  // Asked while the file is read; true ends the read (may be null).
+  std::function<bool()> cancelled;
 };
 
 // BMP, JPEG, PNG, WebP, TIFF, HEIC or AVIF, told apart by their first

@@ -12,20 +12,23 @@
 #  include <unistd.h>
 #endif
 
+#include "file_bytes.h"
+
 namespace dravik::show {
 
 std::optional<std::string> WhyUnreadable(const std::string& path) {
 #ifdef _WIN32
   FILE* file = _wfopen(WideFromUtf8(path).c_str(), L"rb");
   if (file == nullptr) return std::string(std::strerror(errno));
+  const auto kind = NotAPictureFile(_fileno(file));
   std::fclose(file);
+  if (kind) return kind;
 #else
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::string(std::strerror(errno));
-  struct stat info;
-  const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  const auto kind = NotAPictureFile(fd);
   close(fd);
-  if (folder) return std::string(std::strerror(EISDIR));
+  if (kind) return kind;
 #endif
   return std::nullopt;
 }

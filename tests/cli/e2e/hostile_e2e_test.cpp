@@ -2,6 +2,10 @@
 // an exit status, never a signal or a hang.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#  include <sys/stat.h>
+#endif
+
 #include "fixtures.h"
 #include "program.h"
 
@@ -58,6 +62,38 @@ TEST(HostileE2E, AnAddressSpaceLimitEndsAsNotEnoughMemoryWithTheFramesWritten) {
   EXPECT_GT(failed, 0);  // the limits do starve it
 }
 #endif
+
+TEST(HostileE2E, PicturesThatAreNoRegularFilesAreRefusedAtOnce) {
+  const std::string good = PlainBmp("regular.bmp", 64, 48, {255, 255, 255});
+#ifdef _WIN32
+  const std::vector<std::pair<std::string, std::string>> others = {{"NUL", "device"}};
+#else
+  const std::string fifo = TempPath("picture.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::pair<std::string, std::string>> others = {{"/dev/zero", "device"}, {fifo, "pipe"}};
+#endif
+  for (const auto& [other, kind] : others) {
+    for (const bool keepGoing : {false, true}) {
+      const std::string out = TempPath("irregular.y4m");
+      std::vector<std::string> args = {"--pal", "-d", "0.04", "-o", out, good, other, good};
+      if (keepGoing) args.insert(args.begin(), "--keep-going");
+      Running running(args, {});
+#ifdef _WIN32
+      const Finished finished = running.Wait();
+#else
+      const std::optional<Finished> ended = running.WaitAtMost(20000);
+      ASSERT_TRUE(ended) << other << " is still being read";
+      const Finished& finished = *ended;
+#endif
+      SCOPED_TRACE(other + (keepGoing ? " with --keep-going: " : ": ") + finished.errors);
+      EXPECT_TRUE(Mentions(finished.errors, other + ": not a picture file but a " + kind));
+      EXPECT_EQ(finished.status, keepGoing ? 0 : 1);
+      if (keepGoing) {
+        EXPECT_EQ(FramedFile(out).Frames(), 2u);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace e2e

@@ -3,6 +3,7 @@
 #define DRAVIK_TESTS_CLI_E2E_PROGRAM_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ class Running {
   // console event between its processes).
   void Interrupt();
   Finished Wait();
+#ifndef _WIN32
+  // Wait() for at most that long; none when the program still runs (it is
+  // ended with the Running).
+  std::optional<Finished> WaitAtMost(int milliseconds);
+#endif
 
  private:
   struct Impl;

@@ -105,6 +105,23 @@ Finished Running::Wait() {
   return finished;
 }
 
+std::optional<Finished> Running::WaitAtMost(int milliseconds) {
+  for (int waited = 0;; ++waited) {
+    int status = 0;
+    const pid_t done = waitpid(impl_->pid, &status, WNOHANG);
+    if (done == impl_->pid) {
+      impl_->pid = -1;
+      Finished finished;
+      finished.exited = WIFEXITED(status);
+      finished.status = finished.exited ? WEXITSTATUS(status) : -1;
+      if (impl_->errorsCollected) finished.errors = ReadText(impl_->errorsPath);
+      return finished;
+    }
+    if (waited >= milliseconds) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 size_t Running::StdoutPipeBuffer() const {
   const int bytes = fcntl(impl_->stdoutRead, F_GETPIPE_SZ);
   return bytes > 0 ? static_cast<size_t>(bytes) : 0;
