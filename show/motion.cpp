@@ -153,13 +153,7 @@ MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double
   return {whole, whole, Curve::kLinear, std::nullopt};
 }
 
-}  // namespace
-
-bool operator==(const Window& a, const Window& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-std::optional<WindowSpec> ParseWindow(const std::string& text) {
+std::optional<WindowSpec> ParseWindowText(const std::string& text) {
   const size_t at = text.find('@');
   const std::string size = text.substr(0, at);
   WindowSpec spec;
@@ -176,6 +170,36 @@ std::optional<WindowSpec> ParseWindow(const std::string& text) {
   }
   if (at != std::string::npos && !ParseAnchor(text.substr(at + 1), spec)) return std::nullopt;
   return spec;
+}
+
+}  // namespace
+
+bool operator==(const Window& a, const Window& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::optional<WindowSpec> ParseWindow(const std::string& text) {
+  std::optional<WindowSpec> spec = ParseWindowText(text);
+  if (spec) spec->text = text;
+  return spec;
+}
+
+std::optional<std::string> WindowRefusal(const MotionSpec& spec, int pictureWidth, int pictureHeight,
+                                         double displayAspect) {
+  const std::pair<const char*, const std::optional<WindowSpec>*> given[] = {{"start", &spec.start},
+                                                                            {"end", &spec.end}};
+  for (const auto& [name, window] : given) {
+    if (!*window) continue;
+    const Window w = ResolveWindow(**window, pictureWidth, pictureHeight, displayAspect);
+    const double across = std::min(w.x + w.width, static_cast<double>(pictureWidth)) - std::max(w.x, 0.0);
+    const double down = std::min(w.y + w.height, static_cast<double>(pictureHeight)) - std::max(w.y, 0.0);
+    if (across >= 1 && down >= 1) continue;
+    const std::string picture =
+        " the picture (" + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) + " pixels)";
+    return std::string("the ") + name + " window " + (*window)->text +
+           (across <= 0 || down <= 0 ? " lies outside" + picture : " shows less than a pixel of" + picture);
+  }
+  return std::nullopt;
 }
 
 Window WholeWindow(int pictureWidth, int pictureHeight, double displayAspect) {

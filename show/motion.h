@@ -37,6 +37,7 @@ struct WindowSpec {
   double anchorX = 0.5;                        // 0: left edge on the picture's left edge; 1: right
   double anchorY = 0.5;                        // 0: top edge on the picture's top edge; 1: bottom
   double x = 0, y = 0, width = 0, height = 0;  // kPixels
+  std::string text;                            // as the user gave it
 };
 
 // "60%", "60%@top-left", "60%@30%,70%", "fill", "fill@top", or
@@ -130,6 +131,12 @@ struct MotionPath {
 // on it); seconds is how long the picture is visible, transitions included.
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
                       int index, double seconds);
+
+// Why a window the user gave cannot be used on a picture of this size, if
+// it cannot: it lies wholly outside the picture, or shows less than a pixel
+// of it across or down. The text names the window as given.
+std::optional<std::string> WindowRefusal(const MotionSpec& spec, int pictureWidth, int pictureHeight,
+                                         double displayAspect);
 
 // The curve applied to progress u in [0, 1].
 double CurveAt(Curve curve, double u);

@@ -250,6 +250,10 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
   while (picture.width >= 2 * needed.width * decoded && picture.height >= 2 * needed.height * decoded) {
     picture = Halved(picture);
   }
+  if (auto refusal = WindowRefusal(spec_.pictures[index].motion.SpecOver(spec_.motion), upright.width,
+                                   upright.height, displayAspect_)) {
+    throw PictureError(*refusal);
+  }
   MotionPath path = PathFor(index, upright.width, upright.height);
   // The decoder may have reduced the picture, and so may the halving:
   // windows follow.

@@ -56,6 +56,37 @@ TEST(Motion, ParsesWindowsAndRefusesTheRest) {
   }
 }
 
+// A window that shows none of the picture, or less than a pixel of it
+// across or down, is refused by its name; one that shows a pixel is kept.
+TEST(Motion, WindowsThatShowNoneOfThePictureAreRefusedByName) {
+  const struct {
+    const char* start;
+    const char* end;
+    const char* refusal;  // on a 40 x 30 picture, 4:3; null: usable
+  } cases[] = {
+      {"16x12+5000+0", nullptr, "the start window 16x12+5000+0 lies outside the picture (40 x 30 pixels)"},
+      {nullptr, "16x12+0+30", "the end window 16x12+0+30 lies outside"},
+      {"16x12+39.5+0", nullptr, "the start window 16x12+39.5+0 shows less than a pixel of the picture"},
+      {"1%", nullptr, "the start window 1% shows less than a pixel"},
+      {"16x12+39+29", "fill", nullptr},
+      {"16x12+30+0", "50%@top-left", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start ? c.start : c.end);
+    MotionSpec spec;
+    if (c.start) spec.start = ParseWindow(c.start);
+    if (c.end) spec.end = ParseWindow(c.end);
+    ASSERT_TRUE(spec.start || spec.end);
+    const auto refusal = WindowRefusal(spec, 40, 30, 4.0 / 3.0);
+    if (!c.refusal) {
+      EXPECT_EQ(refusal, std::nullopt);
+    } else {
+      ASSERT_TRUE(refusal);
+      EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
+    }
+  }
+}
+
 TEST(Motion, WholeWindowIsTheLetterboxAndFillWindowIsInsideThePicture) {
   // A 4:3 picture in a 16:9 display: bars left and right.
   ExpectWindow(WholeWindow(1200, 900, kWide), -200, 0, 1600, 900);

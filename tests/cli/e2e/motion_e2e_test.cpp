@@ -312,6 +312,19 @@ TEST(MotionE2E, AnUnreadablePictureStopsTheShowOrIsSkippedKeepingTheTimes) {
   EXPECT_TRUE(Near(stream.At(29, 48, 32), YcbcrOf(kRed), 1));
 }
 
+TEST(MotionE2E, AWindowThatShowsNoneOfThePictureIsRefusedByName) {
+  const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
+  const std::string out = TempPath("outside.y4m");
+  const Finished finished =
+      RunProgram({"-q", "--pal", "--size", "96x64", "-d", "0.2", "--start", "48x32+500+0", "-o", out, red});
+  EXPECT_EQ(finished.status, 1);
+  EXPECT_NE(
+      finished.errors.find(red + ": the start window 48x32+500+0 lies outside the picture (96 x 64 pixels)"),
+      std::string::npos)
+      << finished.errors;
+  EXPECT_FALSE(FileExists(out));
+}
+
 TEST(MotionE2E, AReaderThatLeavesEndsTheShowWithAMessage) {
   const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
   Running running({"-q", "--pal", "--size", "96x64", "-d", "60", "--motion", "zoom-in", red},
