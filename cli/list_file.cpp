@@ -74,7 +74,8 @@ PictureEntry ParseLine(const std::string& line, const std::string& where) {
         throw ListError(where + ": unknown setting '" + key + "' (settings are lower case)");
       }
       throw ListError(where + ": unknown setting '" + key +
-                      "' (crossfade, fade-in, fade-out, motion, curve, start, end)");
+                      "' (crossfade, fade-in, fade-out, motion, curve, start, end, transition, "
+                      "transition-time, softness, luma, invert, dip-colour)");
     }
     if (!given.insert(key).second) throw ListError(where + ": " + key + " is given twice");
     const std::string wrong = ApplyMotionSetting(key, token.substr(key.size() + 1), motion);
@@ -125,6 +126,9 @@ std::vector<PictureEntry> ParseList(const std::string& text, const std::string& 
     if (line.empty() || line[0] == '#') continue;
     PictureEntry entry = ParseLine(line, listPath + " line " + std::to_string(lineNumber));
     if (!IsAbsolute(entry.path)) entry.path = folder + entry.path;
+    if (entry.motion.lumaPath && !IsAbsolute(*entry.motion.lumaPath)) {
+      entry.motion.lumaPath = folder + *entry.motion.lumaPath;
+    }
     entries.push_back(std::move(entry));
   }
   return entries;

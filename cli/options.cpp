@@ -220,6 +220,14 @@ struct Parser {
     } else if (name == "--keep-going") {
       flag();
       options.spec.keepGoing = true;
+    } else if (name == "--invert") {
+      flag();
+      options.spec.motion.invert = true;
+    } else if (name == "--seed") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto seed = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
+      if (!seed) throw UsageError("--seed " + text + ": give a whole number from 0 to 999999999");
+      options.spec.seed = static_cast<uint32_t>(*seed);
     } else if (name.size() > 2 && IsMotionSetting(name.substr(2))) {
       const std::string value = ValueOf(name, inlineValue);
       const std::string wrong = ApplyMotionSetting(name.substr(2), value, options.spec.motion);
@@ -306,7 +314,8 @@ Pictures and durations
       PICTURE@S         seconds for this picture (more than 0)
       --list FILE       pictures from FILE (UTF-8), one a line:
                         PATH [SECONDS] [KEY=VALUE]..., the keys the settings
-                        below for that picture alone (crossfade=1 motion=pan)
+                        below for that picture alone (crossfade=1 motion=pan
+                        transition=clock luma=FILE invert=yes)
       --fit MODE        letterbox (default: scaled to fit, shape kept),
                         center (unscaled unless larger than the frame), stretch
       --background #RRGGBB  colour around and behind pictures (default #000000)
@@ -317,6 +326,28 @@ Pictures and durations
 Motion and transitions (none by default; seconds never lengthen the show)
       --crossfade S     blend each picture into the next over S seconds,
                         centred on the change (at most the shorter picture)
+      --transition T    how each picture changes into the next, over
+                        --transition-time (default 1 second): fade (the
+                        crossfade), wipe-left, wipe-right, wipe-up, wipe-down,
+                        wipe-top-left, wipe-top-right, wipe-bottom-left,
+                        wipe-bottom-right, barn-open-vertical,
+                        barn-close-vertical, barn-open-horizontal,
+                        barn-close-horizontal, circle-open, circle-close,
+                        rect-open, rect-close, clock, clock-counter,
+                        blinds-horizontal, blinds-vertical, checker, dissolve,
+                        dip (through --dip-colour), slide-left, slide-right,
+                        slide-up, slide-down, push-left, push-right, push-up,
+                        push-down, zoom, luma (--luma FILE), random (a
+                        different one at each change, from --seed)
+      --transition-time S  seconds of each transition, as for --crossfade
+      --softness F      width of a soft edge, a fraction of the frame width
+                        (default 0.02; 0: hard edges, still anti-aliased)
+      --luma FILE       a grey PNG or BMP for luma: dark pixels change first
+      --invert          luma: light pixels first
+      --dip-colour #RRGGBB  the colour a dip passes through (default: the
+                        background)
+      --seed N          random transitions and dissolves (default 0): the same
+                        seed, the same stream
       --fade-in S       fade the show in from the background colour
       --fade-out S      fade the show out to the background colour
                         (a list line's fade-in/fade-out: that picture's own)

@@ -314,7 +314,8 @@ MotionSpec MotionSettings::SpecOver(const MotionSettings& show) const {
 
 bool MotionSettings::Any() const {
   return (preset && *preset != Preset::kNone) || start || end || crossfadeMicros.value_or(0) > 0 ||
-         fadeInMicros.value_or(0) > 0 || fadeOutMicros.value_or(0) > 0;
+         fadeInMicros.value_or(0) > 0 || fadeOutMicros.value_or(0) > 0 ||
+         (transition && transitionMicros.value_or(1) > 0) || transitionMicros.value_or(0) > 0;
 }
 
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "transition.h"
+
 namespace dravik::show {
 
 // A rectangle on the upright picture, in its pixels: x to the right and y
@@ -90,11 +92,21 @@ struct MotionSettings {
   std::optional<int64_t> crossfadeMicros;  // into this picture from the one before
   std::optional<int64_t> fadeInMicros;
   std::optional<int64_t> fadeOutMicros;
+  // The change into this picture (the show's: every change); a crossfade
+  // given on a list line is the transition fade.
+  std::optional<Transition> transition;
+  std::optional<int64_t> transitionMicros;
+  std::optional<double> softness;
+  std::optional<std::string> lumaPath;
+  std::optional<bool> invert;
+  std::optional<unsigned> dipColour;  // 0x00BBGGRR
 
   // A picture's settings over the show's.
   MotionSpec SpecOver(const MotionSettings& show) const;
   // Motion or a transition anywhere.
   bool Any() const;
+  // Whether this picture's line says anything of the change into it.
+  bool NamesChange() const { return transition || transitionMicros || crossfadeMicros; }
 };
 
 // Zoom of the zoom presets, and the longer side of a pan window against

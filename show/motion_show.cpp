@@ -17,11 +17,14 @@
 #include "error_text.h"
 #include "motion.h"
 #include "output.h"
+#include "picture/grey_map.h"
 #include "picture/load_picture.h"
 #include "picture_queue.h"
 #include "render/render.h"
+#include "render/threshold_map.h"
 #include "show_writer.h"
 #include "timeline.h"
+#include "transition.h"
 
 namespace dravik::show {
 namespace {
@@ -65,6 +68,19 @@ bool ThreadsUnavailable(const std::system_error& error) {
   return error.code() == std::errc::resource_unavailable_try_again;
 }
 
+// How a layer of a transition is moved on the frame: scaled about the
+// frame's centre, then shifted by whole frame pixels.
+struct Placement {
+  int dx = 0;
+  int dy = 0;
+  double zoom = 1;
+};
+
+render::MaskShape ShapeOf(Transition transition) {
+  return static_cast<render::MaskShape>(static_cast<int>(transition) -
+                                        static_cast<int>(Transition::kWipeLeft));
+}
+
 // A picture as the frames use it: its pixels ready to render and its path
 // in those pixels.
 struct Loaded {
@@ -80,9 +96,12 @@ struct Slot {
 
 class MotionShow {
  public:
-  MotionShow(const ShowSpec& spec, const Timeline& timeline, HANDLE cancel, ShowObserver& observer)
+  MotionShow(const ShowSpec& spec, const Timeline& timeline, std::vector<Change> changes,
+             std::vector<std::pair<std::string, GreyMap>> lumas, HANDLE cancel, ShowObserver& observer)
       : spec_(spec),
         timeline_(timeline),
+        changes_(std::move(changes)),
+        lumas_(std::move(lumas)),
         cancel_(cancel),
         observer_(observer),
         geometry_{spec.frame.width, spec.frame.height, PixelAspect(spec.sampleAspect)},
@@ -104,9 +123,14 @@ class MotionShow {
   // and the show does not go on without it.
   bool TakeUpTo(int index);
   // Draws picture (or the background) as it is at frame into canvas.
-  void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas);
+  void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas, const Placement& placement = {});
   // Sets what lies outside the picture's place to the background.
-  void KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas) const;
+  void KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas, const Placement& placement) const;
+  // The map of a masked change, made once for it.
+  const render::ThresholdMap& MapFor(const Change& change);
+  // One frame of a change that is not a crossfade, at step k of n.
+  void DrawChange(const Span& span, const Change& change, int64_t frame, bool movesA, bool movesB,
+                  std::vector<unsigned char>& out);
   bool Moves(int picture) const;
 
   // The render thread: every span's frames, handed over one by one.
@@ -142,6 +166,8 @@ class MotionShow {
 
   const ShowSpec& spec_;
   const Timeline& timeline_;
+  const std::vector<Change> changes_;  // by the picture changed into
+  const std::vector<std::pair<std::string, GreyMap>> lumas_;
   HANDLE cancel_;
   ShowObserver& observer_;
   const render::FrameGeometry geometry_;
@@ -165,6 +191,9 @@ class MotionShow {
   std::string convertFailure_;    // a frame that could not be converted
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
+  std::vector<unsigned char> colour_;  // a dip's colour
+  render::ThresholdMap map_;
+  int mapFor_ = -1;  // the picture changed into that map_ is for
 
   // Between the render thread, the converting threads and the writing one:
   // frames drawn ahead into a few buffers and converted there, so that
@@ -306,7 +335,8 @@ bool MotionShow::Moves(int picture) const {
          held_[picture]->path.Moves();
 }
 
-void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas) {
+void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas,
+                      const Placement& placement) {
   const render::Canvas target{canvas.data(), geometry_.width, geometry_.height};
   if (picture == kBackground) {
     render::Fill(target, spec_.background);
@@ -317,16 +347,24 @@ void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& ca
     render::Fill(target, spec_.background);
     return;
   }
-  const Window window = loaded.path.At(timeline_.Progress(picture, frame));
+  Window window = loaded.path.At(timeline_.Progress(picture, frame));
+  if (placement.zoom != 1) {
+    const double width = window.width / placement.zoom;
+    const double height = window.height / placement.zoom;
+    window = {window.x + (window.width - width) / 2, window.y + (window.height - height) / 2, width, height};
+  }
+  window.x -= placement.dx * window.width / geometry_.width;
+  window.y -= placement.dy * window.height / geometry_.height;
   // A window the rendering refuses (far outside the picture) shows nothing of it.
   if (!renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target)) {
     render::Fill(target, spec_.background);
     return;
   }
-  if (loaded.path.place) KeepPlace(loaded, canvas);
+  if (loaded.path.place) KeepPlace(loaded, canvas, placement);
 }
 
-void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas) const {
+void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas,
+                           const Placement& placement) const {
   // Frame pixels wholly outside the picture as it stands in its place.
   const Window& place = *loaded.path.place;
   const int width = geometry_.width;
@@ -336,10 +374,13 @@ void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& can
   auto clamped = [](double v, int most) {
     return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(most)));
   };
-  const int left = clamped(std::floor(-place.x * sx), width);
-  const int right = clamped(std::ceil((loaded.prepared.width() - place.x) * sx), width);
-  const int top = clamped(std::floor(-place.y * sy), height);
-  const int bottom = clamped(std::ceil((loaded.prepared.height() - place.y) * sy), height);
+  // The place as the placement moves it on the frame.
+  auto across = [&](double v) { return (v - width / 2.0) * placement.zoom + width / 2.0 + placement.dx; };
+  auto down = [&](double v) { return (v - height / 2.0) * placement.zoom + height / 2.0 + placement.dy; };
+  const int left = clamped(std::floor(across(-place.x * sx)), width);
+  const int right = clamped(std::ceil(across((loaded.prepared.width() - place.x) * sx)), width);
+  const int top = clamped(std::floor(down(-place.y * sy)), height);
+  const int bottom = clamped(std::ceil(down((loaded.prepared.height() - place.y) * sy)), height);
   const unsigned char bgr[3] = {static_cast<unsigned char>(spec_.background >> 16),
                                 static_cast<unsigned char>(spec_.background >> 8),
                                 static_cast<unsigned char>(spec_.background)};
@@ -487,6 +528,88 @@ void MotionShow::StopConverters() {
   converters_.clear();
 }
 
+const render::ThresholdMap& MotionShow::MapFor(const Change& change) {
+  const int into = static_cast<int>(&change - changes_.data());
+  if (mapFor_ == into) return map_;
+  mapFor_ = -1;
+  map_ = {};
+  if (change.transition == Transition::kLuma) {
+    for (const auto& luma : lumas_) {
+      if (luma.first == change.lumaPath) {
+        map_ = render::LumaMap(luma.second.values, luma.second.width, luma.second.height, change.invert,
+                               geometry_, change.softness);
+      }
+    }
+  } else {
+    map_ = render::ShapeMap(ShapeOf(change.transition), geometry_, change.softness, change.seed);
+  }
+  mapFor_ = into;
+  return map_;
+}
+
+void MotionShow::DrawChange(const Span& span, const Change& change, int64_t frame, bool movesA, bool movesB,
+                            std::vector<unsigned char>& out) {
+  const int k = static_cast<int>(frame - span.origin);
+  const int n = static_cast<int>(span.steps);
+  const int width = geometry_.width;
+  const int height = geometry_.height;
+  const render::Canvas target{out.data(), width, height};
+  const render::PictureView a{layerA_.data(), width, height};
+  const render::PictureView b{layerB_.data(), width, height};
+  const Transition t = change.transition;
+  if (IsMasked(t)) {
+    if (movesA) Draw(span.from, frame, layerA_);
+    if (movesB) Draw(span.to, frame, layerB_);
+    renderer_.MaskedBlend(a, b, MapFor(change), k, n, target);
+    return;
+  }
+  if (t == Transition::kDip) {
+    if (movesA) Draw(span.from, frame, layerA_);
+    if (movesB) Draw(span.to, frame, layerB_);
+    const render::PictureView colour{colour_.data(), width, height};
+    if (2 * k <= n) {
+      renderer_.Blend(a, colour, 2 * k, n, target);
+    } else {
+      renderer_.Blend(colour, b, 2 * k - n, n, target);
+    }
+    return;
+  }
+  if (t == Transition::kZoom) {
+    // The current picture grows to twice its size as the next comes in.
+    const double u = static_cast<double>(k) / n;
+    Placement grown;
+    grown.zoom = 1 + u;
+    Draw(span.from, frame, layerA_, grown);
+    if (movesB) Draw(span.to, frame, layerB_);
+    const double eased = u * u * (3 - 2 * u);
+    renderer_.Blend(a, b, static_cast<int>(std::lround(eased * 4096)), 4096, target);
+    return;
+  }
+  // Slides and pushes: the next picture's frame moves in by whole pixels.
+  const bool across = t == Transition::kSlideLeft || t == Transition::kSlideRight ||
+                      t == Transition::kPushLeft || t == Transition::kPushRight;
+  const int length = across ? width : height;
+  const int rest = static_cast<int>((int64_t{length} * (n - k) + n / 2) / n);  // of the next still outside
+  const bool forward = t == Transition::kSlideLeft || t == Transition::kSlideUp ||
+                       t == Transition::kPushLeft ||
+                       t == Transition::kPushUp;  // the next comes in from the right or the bottom
+  const bool push = t >= Transition::kPushLeft && t <= Transition::kPushDown;
+  auto at = [&](int offset) {
+    Placement p;
+    (across ? p.dx : p.dy) = offset;
+    return p;
+  };
+  if (forward) {
+    Draw(span.to, frame, layerB_, at(rest));
+    if (movesA) Draw(span.from, frame, layerA_, at(push ? rest - length : 0));
+    render::Join(a, b, rest, across, target);
+  } else {
+    Draw(span.to, frame, layerB_, at(-rest));
+    if (movesA) Draw(span.from, frame, layerA_, at(push ? length - rest : 0));
+    render::Join(b, a, length - rest, across, target);
+  }
+}
+
 void MotionShow::RenderSpans() {
   for (const Span& span : timeline_.Spans()) {
     const int last = std::max(span.from, span.Blends() ? span.to : span.from);
@@ -510,14 +633,28 @@ void MotionShow::RenderSpans() {
       continue;
     }
     // A layer that does not move is drawn once for the whole span.
-    const bool movesA = Moves(span.from);
-    const bool movesB = Moves(span.to);
+    const bool change = span.from != kBackground && span.to != kBackground;
+    const Change* how = change ? &changes_[static_cast<size_t>(span.to)] : nullptr;
+    const Transition transition = how ? how->transition : Transition::kFade;
+    // Slides, pushes and zooms move their layers on every frame.
+    const bool placed = transition >= Transition::kSlideLeft && transition <= Transition::kZoom;
+    const bool slides = transition >= Transition::kSlideLeft && transition <= Transition::kSlideDown;
+    const bool movesA = (placed && !slides) || Moves(span.from);
+    const bool movesB = (placed && transition != Transition::kZoom) || Moves(span.to);
     if (!movesA) Draw(span.from, span.begin, layerA_);
     if (!movesB) Draw(span.to, span.begin, layerB_);
+    if (how && IsMasked(transition)) MapFor(*how);
+    if (transition == Transition::kDip) {
+      render::Fill({colour_.data(), geometry_.width, geometry_.height}, how->dipColour);
+    }
     const render::PictureView a{layerA_.data(), geometry_.width, geometry_.height};
     const render::PictureView b{layerB_.data(), geometry_.width, geometry_.height};
     for (int64_t f = span.begin; f < span.end; ++f) {
       const bool emitted = Emit(1, [&](std::vector<unsigned char>& out) {
+        if (transition != Transition::kFade) {
+          DrawChange(span, *how, f, movesA, movesB, out);
+          return;
+        }
         if (movesA) Draw(span.from, f, layerA_);
         if (movesB) Draw(span.to, f, layerB_);
         renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps),
@@ -577,6 +714,7 @@ ShowResult MotionShow::RunFrames() {
   }
   layerA_.resize(frameBytes);
   layerB_.resize(frameBytes);
+  colour_.resize(frameBytes);
   held_.resize(spec_.pictures.size());
   queue_ = std::make_unique<PictureQueue>(
       spec_.pictures.size(),
@@ -690,13 +828,61 @@ bool HasMotion(const ShowSpec& spec) {
   return false;
 }
 
+namespace {
+
+std::vector<Change> ResolveChanges(const ShowSpec& spec) {
+  const MotionSettings& show = spec.motion;
+  std::vector<Change> changes(spec.pictures.size());
+  std::optional<Transition> lastRandom;
+  for (size_t i = 1; i < spec.pictures.size(); ++i) {
+    const MotionSettings& line = spec.pictures[i].motion;
+    Change& change = changes[i];
+    Transition t = Transition::kFade;
+    if (line.transition) {
+      t = *line.transition;
+    } else if (!line.crossfadeMicros && show.transition) {
+      t = *show.transition;
+    }
+    if (t == Transition::kRandom) {
+      t = RandomTransition(spec.seed, static_cast<int>(i), lastRandom);
+      lastRandom = t;
+    }
+    change.transition = t;
+    change.softness = line.softness.value_or(show.softness.value_or(kDefaultSoftness));
+    change.lumaPath = line.lumaPath.value_or(show.lumaPath.value_or(std::string()));
+    change.invert = line.invert.value_or(show.invert.value_or(false));
+    change.dipColour = line.dipColour.value_or(show.dipColour.value_or(spec.background));
+    change.seed = static_cast<uint32_t>(spec.seed * 2654435761u + static_cast<uint32_t>(i));
+  }
+  return changes;
+}
+
+// The show's time for a change: its own, else the show's; a transition
+// named without a time takes the default.
+std::optional<int64_t> ShowChangeMicros(const MotionSettings& show) {
+  if (show.transitionMicros) return show.transitionMicros;
+  if (show.crossfadeMicros) return show.crossfadeMicros;
+  if (show.transition) return kDefaultTransitionMicros;
+  return std::nullopt;
+}
+
+std::optional<int64_t> LineChangeMicros(const MotionSettings& line, const MotionSettings& show) {
+  if (line.transitionMicros) return line.transitionMicros;
+  if (line.crossfadeMicros) return line.crossfadeMicros;
+  if (line.transition) return ShowChangeMicros(show).value_or(kDefaultTransitionMicros);
+  return std::nullopt;
+}
+
+}  // namespace
+
 ShowResult RunMotionShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
   std::vector<PictureTiming> timings;
   for (const PictureEntry& entry : spec.pictures) {
     timings.push_back({entry.durationMicros.value_or(spec.defaultDurationMicros),
-                       entry.motion.crossfadeMicros, entry.motion.fadeInMicros, entry.motion.fadeOutMicros});
+                       LineChangeMicros(entry.motion, spec.motion), entry.motion.fadeInMicros,
+                       entry.motion.fadeOutMicros});
   }
-  const ShowTransitions transitions{spec.motion.crossfadeMicros.value_or(0),
+  const ShowTransitions transitions{ShowChangeMicros(spec.motion).value_or(0),
                                     spec.motion.fadeInMicros.value_or(0),
                                     spec.motion.fadeOutMicros.value_or(0)};
   const auto timeline = Timeline::Plan(timings, transitions, spec.rate);
@@ -707,7 +893,28 @@ ShowResult RunMotionShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& obse
                      std::to_string(kMaxDurationMicros / kMicrosPerSecond) + " seconds)";
     return result;
   }
-  MotionShow show(spec, *timeline, cancel, observer);
+  std::vector<Change> changes = ResolveChanges(spec);
+  // Luma maps are read before anything is written.
+  std::vector<std::pair<std::string, GreyMap>> lumas;
+  for (const Change& change : changes) {
+    if (change.transition != Transition::kLuma) continue;
+    bool known = false;
+    for (const auto& luma : lumas) known = known || luma.first == change.lumaPath;
+    if (known) continue;
+    ShowResult refused;
+    refused.status = ShowStatus::kRefused;
+    if (change.lumaPath.empty()) {
+      refused.message = "the transition luma needs a grey picture: give luma=FILE (or --luma FILE)";
+      return refused;
+    }
+    try {
+      lumas.emplace_back(change.lumaPath, ReadGreyMap(change.lumaPath));
+    } catch (const PictureError& error) {
+      refused.message = "luma map " + change.lumaPath + ": " + error.what();
+      return refused;
+    }
+  }
+  MotionShow show(spec, *timeline, std::move(changes), std::move(lumas), cancel, observer);
   return show.Run();
 }
 

@@ -70,6 +70,7 @@ struct ShowSpec {
   // picture is fitted once and appended with its frame count.
   MotionSettings motion;
   int renderThreads = 0;  // for motion: 0 = one per processor (at most 8)
+  uint32_t seed = 0;      // of random transitions and dissolves
 };
 
 struct ShowProgress {

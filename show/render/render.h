@@ -13,7 +13,9 @@
 //   FrameGeometry frame{720, 576, 16.0 / 15.0};
 //   Window window = WholePicture(prepared.width(), prepared.height(), frame);
 //   renderer.RenderWindow(prepared, window, frame, background, canvas);  // once a frame
-//   renderer.Blend(canvasA, canvasB, k, n, out);                        // a transition
+//   renderer.Blend(canvasA, canvasB, k, n, out);                        // a crossfade
+//   ThresholdMap map = ShapeMap(MaskShape::kWipeLeft, frame, 0.02, seed);  // threshold_map.h
+//   renderer.MaskedBlend(canvasA, canvasB, map, k, n, out);             // a wipe
 //   Fill(canvas, background);                                           // a fade's colour
 //
 // Results are byte-identical on every CPU level, with any thread count, and
@@ -28,6 +30,8 @@
 #include <vector>
 
 namespace dravik::show::render {
+
+struct ThresholdMap;
 
 // A picture or frame someone else owns, in the layout above.
 struct PictureView {
@@ -145,6 +149,13 @@ class Renderer {
   // pointer is null, or not 0 <= k <= n with n > 0.
   bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out);
 
+  // Each pixel of out blends a into b by its weight in the map at step k of
+  // n (threshold_map.h): at k = 0 out is a, at k = n it is b. out may be a
+  // or b. Returns false and writes nothing when the sizes differ from the
+  // map's or are not positive, a pointer is null, or not 0 <= k <= n with
+  // n > 0.
+  bool MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k, int n, const Canvas& out);
+
  private:
   friend struct RendererTesting;
   struct Pool;
@@ -159,6 +170,14 @@ bool Fill(const Canvas& canvas, uint32_t colour);
 bool RenderWindow(const PreparedPicture& picture, const Window& window, const FrameGeometry& frame,
                   uint32_t background, const Canvas& canvas);
 bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out);
+bool MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k, int n, const Canvas& out);
+
+// out's rows or columns before `at` from a, the rest from b (whole pixels,
+// top row first counted): the seam of a slide or a push, whose two frames
+// were drawn moved. across: columns, else rows. at is clamped to the frame.
+// Returns false and writes nothing when the sizes differ or are not positive
+// or a pointer is null.
+bool Join(PictureView a, PictureView b, int at, bool across, const Canvas& out);
 
 }  // namespace dravik::show::render
 

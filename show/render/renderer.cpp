@@ -15,6 +15,7 @@
 
 #include "prepared.h"
 #include "rows.h"
+#include "threshold_map.h"
 
 #if defined(__i386__) && defined(_WIN32)
 // Threads and callers on 32-bit Windows may arrive with a 4-byte aligned stack.
@@ -492,6 +493,63 @@ DRAVIK_RENDER_ENTRY bool Renderer::Blend(PictureView a, PictureView b, int k, in
   return true;
 }
 
+DRAVIK_RENDER_ENTRY bool Renderer::MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k,
+                                               int n, const Canvas& out) {
+  if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
+      a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height ||
+      map.width != out.width || map.height != out.height || n <= 0 || k < 0 || k > n) {
+    return false;
+  }
+  const int position = map.Position(k, n);
+  const Rows& rows = pool_->rows;
+  const int width = out.width;
+  const int height = out.height;
+  const int perRow = map.BlocksPerRow();
+  const size_t rowBytes = RowBytes(width);
+  const int bandRows =
+      static_cast<int>(std::max<int64_t>(kMinBandRows, (kMinBandPixels + width - 1) / width));
+  // Blocks wholly before or past the ramp are copies; the others go through
+  // the row in runs.
+  auto band = [&](int index, int) {
+    const int first = index * bandRows;
+    const int last = std::min(first + bandRows, height);
+    for (int y = first; y < last; ++y) {
+      const size_t offset = static_cast<size_t>(height - 1 - y) * rowBytes;
+      const uint8_t* rowA = a.bgr + offset;
+      const uint8_t* rowB = b.bgr + offset;
+      uint8_t* rowOut = out.bgr + offset;
+      const MaskBlock* blocks = map.blocks.data() + static_cast<size_t>(y) * perRow;
+      const uint16_t* t = map.t.data() + static_cast<size_t>(y) * width;
+      int block = 0;
+      while (block < perRow) {
+        auto kind = [&](const MaskBlock& m) {
+          const int shifted = std::max(position - m.lag, 0);
+          if (shifted <= m.low) return 0;
+          if (shifted - m.high >= m.band) return 2;
+          return 1;
+        };
+        const int what = kind(blocks[block]);
+        int end = block + 1;
+        while (end < perRow && kind(blocks[end]) == what) ++end;
+        const int x0 = block * kMaskBlock;
+        const int x1 = std::min(width, end * kMaskBlock);
+        const size_t from = 3 * static_cast<size_t>(x0);
+        const size_t bytes = 3 * static_cast<size_t>(x1 - x0);
+        if (what == 1) {
+          rows.maskedBlend(rowA + from, rowB + from, t + x0, blocks + block, x1 - x0, position, map.smooth,
+                           rowOut + from);
+        } else {
+          const uint8_t* source = what == 0 ? rowA : rowB;
+          if (source != rowOut) std::memmove(rowOut + from, source + from, bytes);
+        }
+        block = end;
+      }
+    }
+  };
+  pool_->Run((height + bandRows - 1) / bandRows, band);
+  return true;
+}
+
 void RendererTesting::UseRows(Renderer& renderer, const Rows& rows) {
   renderer.pool_->rows = rows;
 }
@@ -524,6 +582,36 @@ bool RenderWindow(const PreparedPicture& picture, const Window& window, const Fr
 
 bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out) {
   return OneThread().Blend(a, b, k, n, out);
+}
+
+bool MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k, int n, const Canvas& out) {
+  return OneThread().MaskedBlend(a, b, map, k, n, out);
+}
+
+bool Join(PictureView a, PictureView b, int at, bool across, const Canvas& out) {
+  if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
+      a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height) {
+    return false;
+  }
+  const size_t rowBytes = RowBytes(out.width);
+  auto copy = [](uint8_t* to, const uint8_t* from, size_t bytes) {
+    if (to != from && bytes > 0) std::memmove(to, from, bytes);
+  };
+  if (across) {
+    const size_t split = 3 * static_cast<size_t>(std::clamp(at, 0, out.width));
+    for (int y = 0; y < out.height; ++y) {
+      const size_t offset = static_cast<size_t>(y) * rowBytes;
+      copy(out.bgr + offset, a.bgr + offset, split);
+      copy(out.bgr + offset + split, b.bgr + offset + split, rowBytes - split);
+    }
+    return true;
+  }
+  // Rows from the top: memory holds the bottom row first.
+  const int split = std::clamp(at, 0, out.height);
+  const size_t fromB = static_cast<size_t>(out.height - split) * rowBytes;
+  copy(out.bgr, b.bgr, fromB);
+  copy(out.bgr + fromB, a.bgr + fromB, static_cast<size_t>(split) * rowBytes);
+  return true;
 }
 
 }  // namespace dravik::show::render

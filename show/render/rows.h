@@ -8,6 +8,7 @@
 
 #include "render.h"
 #include "simd/cpu.h"
+#include "threshold_map.h"
 
 namespace dravik::show::render {
 
@@ -33,6 +34,11 @@ struct Rows {
   // out[i] = (a[i] x (256 - w) + b[i] x w + 128) >> 8 for i < count; out
   // may be a or b; 0 <= w <= 256.
   void (*blend)(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
+  // count pixels of 3 bytes from the start of a block: pixel i blends a and b
+  // by MaskWeight(blocks[i / kMaskBlock], t[i], position, smooth); out may
+  // be a or b.
+  void (*maskedBlend)(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
+                      int count, int position, bool smooth, uint8_t* out);
 };
 
 // The rows of a level: the C rows with each level's own up to it placed
@@ -47,6 +53,8 @@ void VerticalRowC(const uint8_t* top, const uint8_t* bottom, int count, int fy, 
 void HorizontalRowC(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
                     uint8_t* out);
 void BlendRowC(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
+void MaskedBlendRowC(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
+                     int count, int position, bool smooth, uint8_t* out);
 
 // Makes a renderer draw with the rows of one level, for tests.
 struct RendererTesting {

@@ -37,4 +37,16 @@ void BlendRowC(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t*
   }
 }
 
+void MaskedBlendRowC(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
+                     int count, int position, bool smooth, uint8_t* out) {
+  assert(count >= 0);
+  for (int i = 0; i < count; ++i) {
+    const int w = MaskWeight(blocks[i / kMaskBlock], t[i], position, smooth);
+    for (int c = 0; c < 3; ++c) {
+      const int j = 3 * i + c;
+      out[j] = static_cast<uint8_t>((a[j] * (kBlendOne - w) + b[j] * w + kBlendOne / 2) >> kBlendBits);
+    }
+  }
+}
+
 }  // namespace dravik::show::render

@@ -132,6 +132,41 @@ TEST(Options, ListLinesAsTheyAreWritten) {
   EXPECT_EQ(o.spec.listFiles, std::vector<std::string>{"dir/l.txt"});
 }
 
+TEST(Options, TransitionsForTheShowAndForTheChangeIntoAListedPicture) {
+  using dravik::show::Transition;
+  const Options o =
+      Parse({"--transition", "random", "--seed", "42", "--transition-time", "0.5", "--softness", "0",
+             "--luma", "map.png", "--invert", "--dip-colour", "#FF8000", "--list", "dir/l.txt"},
+            {{"dir/l.txt",
+              "a.jpg\n"
+              "b.jpg 3 transition=luma luma=grey.bmp invert=no softness=0.1 transition-time=2\n"
+              "c.jpg transition=dip dip-colour=#000010\n"}});
+  const auto& show = o.spec.motion;
+  EXPECT_EQ(show.transition, Transition::kRandom);
+  EXPECT_EQ(o.spec.seed, 42u);
+  EXPECT_EQ(show.transitionMicros, 500000);
+  EXPECT_EQ(show.softness, 0.0);
+  EXPECT_EQ(show.lumaPath, "map.png");
+  EXPECT_EQ(show.invert, true);
+  EXPECT_EQ(show.dipColour, 0x0080FFu);
+  ASSERT_EQ(o.spec.pictures.size(), 3u);
+  const auto& b = o.spec.pictures[1].motion;
+  EXPECT_EQ(b.transition, Transition::kLuma);
+  EXPECT_EQ(b.lumaPath, "dir/grey.bmp");  // from the list's folder, as pictures
+  EXPECT_EQ(b.invert, false);
+  EXPECT_EQ(b.softness, 0.1);
+  EXPECT_EQ(b.transitionMicros, 2000000);
+  EXPECT_EQ(o.spec.pictures[2].motion.dipColour, 0x100000u);
+  EXPECT_TRUE(o.spec.pictures[2].motion.Any());
+}
+
+TEST(Options, HelpNamesEveryTransition) {
+  const std::string help = UsageText();
+  for (const std::string& name : dravik::show::TransitionNames()) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+}
+
 TEST(Options, RefusesUnusableCommandLinesWithAReason) {
   struct Case {
     std::vector<std::string> args;
@@ -175,6 +210,15 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--list", "bare.txt"}, "line 2: no picture before crossfade=1"},
       {{"--list", "utf16.txt"}, "utf16.txt: the list is UTF-16 text: save it as UTF-8"},
       {{"--list", "utf16be.txt"}, "utf16be.txt: the list is UTF-16 text"},
+      {{"--transition", "spin", "a"}, "--transition spin: give one of the transitions"},
+      {{"--transition-time", "-1", "a"}, "--transition-time -1: give seconds"},
+      {{"--softness", "1.5", "a"}, "--softness 1.5: give a fraction"},
+      {{"--softness", "-0.1", "a"}, "--softness -0.1: give a fraction"},
+      {{"--dip-colour", "red", "a"}, "#RRGGBB"},
+      {{"--seed", "x", "a"}, "--seed x: give a whole number"},
+      {{"--invert=yes", "a"}, "takes no value"},
+      {{"--list", "transition.txt"}, "transition.txt line 2: transition=wipe: give one of the transitions"},
+      {{"--list", "invert.txt"}, "invert.txt line 1: invert=1: give yes or no"},
   };
   const std::map<std::string, std::string> lists = {
       {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
@@ -186,6 +230,8 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {"long.txt", "a.jpg 2000000\n"},
       {"utf16.txt", std::string{'\xFF', '\xFE', 'a', '\0', '.', '\0', 'j', '\0'}},
       {"utf16be.txt", std::string{'\xFE', '\xFF', '\0', 'a'}},
+      {"transition.txt", "a.jpg\nb.jpg transition=wipe\n"},
+      {"invert.txt", "a.jpg invert=1\n"},
   };
   for (const Case& c : cases) {
     try {

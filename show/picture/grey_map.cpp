@@ -1,0 +1,188 @@
+#include "grey_map.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "announced_size.h"
+#include "bmp_reader.h"
+#include "file_bytes.h"
+
+#ifdef _WIN32
+#  include <windows.h>
+
+#  include <wincodec.h>  // after windows.h, whose types it uses
+
+#  include "../com.h"
+#else
+#  include <png.h>
+
+#  include "../png_error.h"
+#endif
+
+namespace dravik::show {
+namespace {
+
+bool LooksLikePng(const std::vector<unsigned char>& bytes) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+GreyMap FromBmp(const std::vector<unsigned char>& bytes) {
+  const Picture picture = ReadBmp(bytes.data(), bytes.size(), 0);
+  GreyMap map;
+  map.width = picture.width;
+  map.height = picture.height;
+  map.values.resize(static_cast<size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    const unsigned char* row =
+        picture.bgr.data() + (static_cast<size_t>(picture.height) - 1 - y) * picture.width * 3;
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = row + 3 * static_cast<size_t>(x);
+      map.values[static_cast<size_t>(y) * picture.width + x] = GreyOf(p[2] * 257u, p[1] * 257u, p[0] * 257u);
+    }
+  }
+  return map;
+}
+
+// 16-bit red, green, blue, alpha rows (native order) into grey.
+void GreyRow(const uint16_t* rgba, int width, uint16_t* out) {
+  for (int x = 0; x < width; ++x, rgba += 4) out[x] = GreyOf(rgba[0], rgba[1], rgba[2]);
+}
+
+#ifdef _WIN32
+
+void Check(HRESULT result, const char* step) {
+  if (SUCCEEDED(result)) return;
+  if (result == E_OUTOFMEMORY) throw PictureError("not enough memory to decode the picture");
+  throw PictureError(std::string("corrupt PNG: ") + step + " failed");
+}
+
+GreyMap FromPng(const std::vector<unsigned char>& bytes) {
+  if (bytes.size() > MAXDWORD) throw PictureError("the file is too large");
+  ComSession session;
+  Com<IWICImagingFactory> wic;
+  if (!session.Usable() ||
+      FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(wic.Out())))) {
+    throw PictureError("the Windows Imaging Component is not available");
+  }
+  Com<IWICStream> stream;
+  Check(wic->CreateStream(stream.Out()), "opening the stream");
+  Check(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
+        "reading");
+  Com<IWICBitmapDecoder> decoder;
+  Check(wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out()),
+        "decoding");
+  Com<IWICBitmapFrameDecode> frame;
+  Check(decoder->GetFrame(0, frame.Out()), "decoding the first frame");
+  UINT width = 0, height = 0;
+  Check(frame->GetSize(&width, &height), "reading the size");
+  CheckedPictureBytes(width, height);
+  Com<IWICFormatConverter> converter;
+  Check(wic->CreateFormatConverter(converter.Out()), "converting");
+  Check(converter->Initialize(frame.Get(), GUID_WICPixelFormat64bppRGBA, WICBitmapDitherTypeNone, nullptr,
+                              0.0, WICBitmapPaletteTypeCustom),
+        "converting to 16-bit samples");
+  GreyMap map;
+  map.width = static_cast<int>(width);
+  map.height = static_cast<int>(height);
+  map.values.resize(size_t{width} * height);
+  std::vector<uint16_t> row(size_t{width} * 4);
+  for (UINT y = 0; y < height; ++y) {
+    const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width), 1};
+    Check(converter->CopyPixels(&rect, width * 8, width * 8, reinterpret_cast<BYTE*>(row.data())),
+          "decoding the pixels");
+    GreyRow(row.data(), map.width, map.values.data() + size_t{y} * width);
+  }
+  return map;
+}
+
+#else
+
+struct Source {
+  const unsigned char* data;
+  size_t size;
+  size_t offset;
+};
+
+struct Decoder {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Source source{};
+  PngError error;
+  ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
+  Source& source = static_cast<Decoder*>(png_get_io_ptr(png))->source;
+  if (count > source.size - source.offset) png_error(png, "the file ends early");
+  std::memcpy(out, source.data + source.offset, count);
+  source.offset += count;
+}
+
+bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  png_set_read_fn(d.png, &d, ReadBytes);
+  png_set_user_limits(d.png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(d.png, d.info);
+  width = png_get_image_width(d.png, d.info);
+  height = png_get_image_height(d.png, d.info);
+  png_set_expand(d.png);
+  png_set_expand_16(d.png);  // 8-bit samples times 257, as the Windows decoder gives them
+  png_set_gray_to_rgb(d.png);
+  png_set_add_alpha(d.png, 0xFFFF, PNG_FILLER_AFTER);
+  png_set_swap(d.png);  // 16-bit samples in the machine's order
+  png_set_interlace_handling(d.png);
+  png_read_update_info(d.png, d.info);
+  return true;
+}
+
+bool ReadRows(Decoder& d, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  png_read_image(d.png, rows);
+  png_read_end(d.png, nullptr);
+  return true;
+}
+
+GreyMap FromPng(const std::vector<unsigned char>& bytes) {
+  Decoder d;
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.error, OnPngError, OnPngWarning);
+  if (d.png) d.info = png_create_info_struct(d.png);
+  if (!d.info) throw PictureError("not enough memory to read the PNG");
+  d.source = {bytes.data(), bytes.size(), 0};
+  png_uint_32 width = 0, height = 0;
+  if (!ReadHeader(d, width, height)) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
+  CheckedPictureBytes(width, height);
+  std::vector<uint16_t> rgba(size_t{width} * height * 4);
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    rows[y] = reinterpret_cast<png_bytep>(rgba.data() + size_t{y} * width * 4);
+  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
+  GreyMap map;
+  map.width = static_cast<int>(width);
+  map.height = static_cast<int>(height);
+  map.values.resize(size_t{width} * height);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    GreyRow(rgba.data() + size_t{y} * width * 4, map.width, map.values.data() + size_t{y} * width);
+  }
+  return map;
+}
+
+#endif
+
+}  // namespace
+
+GreyMap ReadGreyMap(const std::string& path) {
+  try {
+    const std::vector<unsigned char> bytes = ReadFileBytes(path);
+    if (LooksLikeBmp(bytes.data(), bytes.size())) return FromBmp(bytes);
+    if (LooksLikePng(bytes)) return FromPng(bytes);
+    throw PictureError("a luma map must be a PNG or BMP picture");
+  } catch (const std::bad_alloc&) {
+    throw PictureError("not enough memory");
+  }
+}
+
+}  // namespace dravik::show
