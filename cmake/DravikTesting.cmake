@@ -43,18 +43,19 @@ function(dravik_add_gtest name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ${main})
-  # Test names without parameter dumps: those may hold pointers.
+  # Test names without parameter dumps: those may hold pointers. Each test
+  # is labelled with its program, so `ctest -L reliability_tests` runs one.
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT ${DRAVIK_DISCOVERY_TIMEOUT}
-    PROPERTIES TIMEOUT ${DRAVIK_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${DRAVIK_TEST_TIMEOUT} LABELS ${name})
   if(ARG_AT_EVERY_CPU_LEVEL)
     foreach(level IN LISTS DRAVIK_CPU_LEVELS)
       add_test(NAME ${name}.cpu_${level} COMMAND ${name})
       set_tests_properties(${name}.cpu_${level} PROPERTIES
         ENVIRONMENT TESSALINE_CPU=${level}
         TIMEOUT ${DRAVIK_SUITE_TIMEOUT}
-        LABELS every_cpu_level)
+        LABELS "every_cpu_level;${name}")
     endforeach()
   endif()
 endfunction()

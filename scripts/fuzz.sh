@@ -21,8 +21,11 @@ if [ -z "$targets" ]; then
     targets="$targets picture_pipeline_fuzzer render_fuzzer timeline_fuzzer"
 fi
 
+count=$(echo $targets | wc -w)
+echo "fuzz: building the fuzz preset (the whole tree with libFuzzer and sanitizers: minutes on 2 cores)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" >/dev/null
+echo "fuzz: $count targets, $seconds s each"
 
 mkdir -p build/fuzz/artifacts
 status=0

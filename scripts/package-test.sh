@@ -88,6 +88,14 @@ test_linux() {
         fail "pkg-config does not find the moved dravik.pc"
     [ "$(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --variable=includedir dravik)" -ef "$stage/include" ] ||
         fail "the moved dravik.pc does not point at its own headers"
+    # README's steps for a tree under $HOME/.local: pkg-config by PKG_CONFIG_PATH, the run path by -rpath.
+    (
+        export PKG_CONFIG_PATH="$stage/lib/pkgconfig"
+        # shellcheck disable=SC2046
+        cc tests/consumer/consumer_c.c $(pkg-config --cflags --libs dravik) -Wl,-rpath,"$stage/lib" \
+            -o "$work/consumer-readme"
+    ) || fail "README's steps for a tree under \$HOME/.local do not build a program"
+    "$work/consumer-readme" "$work/consumer-readme.y4m" || fail "README's steps do not give a program that runs"
 
     if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
         fail "installing the package needs root or sudo"

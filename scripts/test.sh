@@ -9,6 +9,14 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The packages stage installs the package it builds and removes it again; a
+# dravik package installed before would make it fail after all the builds.
+if [ "$(dpkg-query -W -f '${Status}' dravik 2>/dev/null)" = "install ok installed" ]; then
+    echo "test: a dravik package is installed already, and the packages stage (after every build) installs" >&2
+    echo "test: and removes its own: remove it first (dpkg --purge dravik), then run the tests again" >&2
+    exit 1
+fi
+
 echo "== format"
 ./scripts/check-format.sh
 

@@ -16,7 +16,9 @@ cmake --build "$build" -j "$jobs" --target writer_tests dravik_show_unit_tests d
 
 status=0
 for program in writer_tests dravik_show_unit_tests dravik_render_tests dravik_cli_unit_tests; do
-    echo "== valgrind $program"
+    tests=$("$build"/bin/"$program" --gtest_list_tests | grep -c '^  ' || true)
+    # Memcheck runs each suite some 20 to 50 times slower: say what is running.
+    echo "== valgrind $program: $tests tests under memcheck (the rendering suite takes a minute or two)"
     if ! valgrind --quiet --error-exitcode=99 --leak-check=full \
         --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
         "$build"/bin/"$program" --gtest_brief=1; then

@@ -168,8 +168,9 @@ TEST(TerminalE2E, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     std::vector<std::string> args = {"--pal", "-d", "2", "-o", TempPath("progress.y4m"), good, good};
     if (quiet) args.insert(args.begin(), "-q");
     Running running(args, {}, terminal.Path());
-    EXPECT_EQ(running.Wait().status, 0);
+    const int status = running.Wait().status;
     const std::string shown = terminal.Output();
+    EXPECT_EQ(status, 0) << shown;
     if (quiet) {
       EXPECT_EQ(shown, "");
     } else {

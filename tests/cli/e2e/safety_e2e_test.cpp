@@ -208,7 +208,8 @@ TEST(SafetyE2E, DurationsThatAreNotDurationsAreUsageErrorsNamingThem) {
   }
   // A name with '@' and an extension stays a name.
   const std::string mail = PlainBmp("mail@home.bmp", 64, 48, kWhite);
-  EXPECT_EQ(RunProgram({"--pal", "-d", "0.04", "-o", out, mail}).status, 0);
+  const Finished named = RunProgram({"--pal", "-d", "0.04", "-o", out, mail});
+  EXPECT_EQ(named.status, 0) << named.errors;
 }
 
 TEST(SafetyE2E, EveryPictureThatGetsNoFrameIsNamed) {

@@ -99,10 +99,10 @@ TEST(StreamE2E, StandardOutputTakesFramedAndRawStreamsByteForByte) {
 TEST(StreamE2E, HelpAndVersion) {
   const std::string out = TempPath("help.txt");
   const Finished help = RunProgram({"--help"}, StdoutTo::File(out));
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.status, 0) << help.errors;
   EXPECT_NE(ReadText(out).find("Usage: dravik"), std::string::npos);
   const Finished version = RunProgram({"--version"}, StdoutTo::File(out));
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.status, 0) << version.errors;
   EXPECT_EQ(ReadText(out).rfind("dravik ", 0), 0u);
 }
 

@@ -43,7 +43,8 @@ TEST(ToolsE2E, FfprobeReadsFrameCountSizeRateAndScan) {
     const std::string out = TempPath("probe.y4m");
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-d", "2", "-o", out, picture});
-    ASSERT_EQ(RunProgram(args).status, 0);
+    const Finished finished = RunProgram(args);
+    ASSERT_EQ(finished.status, 0) << finished.errors;
     const auto fields = ProbeStream(out);
     for (const auto& [key, value] : c.fields) EXPECT_EQ(fields.at(key), value) << key;
   }
@@ -53,7 +54,9 @@ TEST(ToolsE2E, FfmpegSeesTheLetterboxBarsInTheBackgroundColour) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string picture = PlainBmp("wide.bmp", 320, 180, kWhite);
   const std::string out = TempPath("bars.y4m");
-  ASSERT_EQ(RunProgram({"--pal", "-d", "0.04", "--background", "#c02040", "-o", out, picture}).status, 0);
+  const Finished finished =
+      RunProgram({"--pal", "-d", "0.04", "--background", "#c02040", "-o", out, picture});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
   // One column of the frame as RGB, top to bottom.
   const std::string column = Shell("ffmpeg -v error -i '" + out +
                                    "' -vf format=rgb24,crop=1:576:360:0 -f rawvideo -pix_fmt rgb24 -");
