@@ -123,6 +123,11 @@ std::vector<PictureEntry> ParseList(const std::string& text, const std::string& 
     const std::string line = Trimmed(text.substr(start, end - start));
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++lineNumber;
+    if (line.find('\0') != std::string::npos) {
+      // A name would end there on every system.
+      throw ListError(listPath + " line " + std::to_string(lineNumber) +
+                      ": the line holds a NUL byte (is the list a text file?)");
+    }
     if (line.empty() || line[0] == '#') continue;
     PictureEntry entry = ParseLine(line, listPath + " line " + std::to_string(lineNumber));
     if (!IsAbsolute(entry.path)) entry.path = folder + entry.path;

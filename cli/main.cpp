@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cancel.h"
+#include "message_text.h"
 #include "options.h"
 #include "progress.h"
 #include "show/picture/file_bytes.h"
@@ -28,7 +29,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 
 void Say(const std::string& text) {
-  std::fprintf(stderr, "dravik: %s\n", text.c_str());
+  std::fprintf(stderr, "dravik: %s\n", cli::TerminalSafe(text).c_str());
 }
 
 std::string ReadListFile(const std::string& path) {

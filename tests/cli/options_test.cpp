@@ -219,6 +219,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--invert=yes", "a"}, "takes no value"},
       {{"--list", "transition.txt"}, "transition.txt line 2: transition=wipe: give one of the transitions"},
       {{"--list", "invert.txt"}, "invert.txt line 1: invert=1: give yes or no"},
+      {{"--list", "nul.txt"}, "nul.txt line 2: the line holds a NUL byte"},
   };
   const std::map<std::string, std::string> lists = {
       {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
@@ -232,6 +233,7 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {"utf16be.txt", std::string{'\xFE', '\xFF', '\0', 'a'}},
       {"transition.txt", "a.jpg\nb.jpg transition=wipe\n"},
       {"invert.txt", "a.jpg invert=1\n"},
+      {"nul.txt", std::string("a.jpg\nb.jpg\0.exe 2\n", 18)},
   };
   for (const Case& c : cases) {
     try {

@@ -63,6 +63,20 @@ TEST(HostileE2E, AnAddressSpaceLimitEndsAsNotEnoughMemoryWithTheFramesWritten) {
 }
 #endif
 
+TEST(HostileE2E, MessagesQuoteNamesWithoutTheirControlBytesAndCutShort) {
+  const std::string out = TempPath("quoted.y4m");
+  const std::string missing = TempPath("\x1B[2J\x1B]0;owned\x07gone.jpg");
+  const Finished escaped = RunProgram({"-o", out, missing});
+  EXPECT_EQ(escaped.status, 1);
+  EXPECT_TRUE(Mentions(escaped.errors, "\\x1B[2J\\x1B]0;owned\\x07gone.jpg")) << escaped.errors;
+  EXPECT_EQ(escaped.errors.find('\x1B'), std::string::npos);
+  EXPECT_EQ(escaped.errors.find('\x07'), std::string::npos);
+  const Finished cut = RunProgram({"--frobnicate" + std::string(100000, 'x'), "a.jpg"});
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_TRUE(Mentions(cut.errors, "unknown option --frobnicatexxx")) << cut.errors.substr(0, 300);
+  EXPECT_LT(cut.errors.size(), 400u);
+}
+
 TEST(HostileE2E, PicturesThatAreNoRegularFilesAreRefusedAtOnce) {
   const std::string good = PlainBmp("regular.bmp", 64, 48, {255, 255, 255});
 #ifdef _WIN32
