@@ -10,6 +10,7 @@
 #include "message_text.h"
 #include "options.h"
 #include "progress.h"
+#include "show/output.h"
 #include "show/picture/file_bytes.h"
 #include "show/show.h"
 #include "show/storyboard.h"
@@ -85,6 +86,12 @@ int ExitStatus(dravik::show::ShowStatus status) {
 }
 
 int RunShow(const cli::Options& options) {
+  // Refused before any progress is drawn or any sheet is made.
+  const bool streamed = options.storyboard.empty() || options.outputGiven;
+  if (streamed && options.spec.output == "-" && dravik::show::StandardOutputIsTerminal()) {
+    Say("standard output is a terminal: give -o FILE or send the stream to a pipe");
+    return kExitUsage;
+  }
   cli::CancelSignal cancel;
   TerminalObserver observer(options.quiet);
   if (!options.storyboard.empty()) {

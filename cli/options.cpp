@@ -365,9 +365,9 @@ Motion and transitions (none by default; seconds never lengthen the show)
       --threads N       rendering threads (0, the default: one per processor, 8
                         at most)
 Behaviour
-      --keep-going      skip a picture that cannot be read, with a warning
-                        (with motion or transitions its time shows the
-                        background)
+      --keep-going      skip a picture that cannot be read, with a warning;
+                        its time shows the background, so the show keeps
+                        its length
   -q, --quiet           no progress line
   -h, --help            this text
       --version         the version

@@ -758,11 +758,13 @@ ShowResult MotionShow::RunFrames() {
           observer_.OnWarning(next.warning);
           continue;
         }
-        if (next.picture != shown) {
+        // Once the show stops, frames still handed over are dropped: the
+        // progress keeps the picture that was being written.
+        if (going && next.picture != shown) {
           shown = next.picture;
           observer_.OnProgress({shown + 1, pictures, FramesWritten(), timeline_.TotalFrames()}, false);
         }
-        current_ = next.picture;
+        if (going) current_ = next.picture;
         const bool appended = going && Append(next.buffer, next.repeat);
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -802,8 +804,11 @@ ShowResult MotionShow::RunFrames() {
   if (writer_) {
     if (auto failure = output_->Commit()) return Ended(ShowStatus::kFailed, *failure);
   }
-  observer_.OnProgress({pictures, pictures, FramesWritten(), timeline_.TotalFrames()}, true);
-  if (CancelSet(cancel_) || outcome_ == AppendOutcome::kCancelled) {
+  const bool cancelled = CancelSet(cancel_) || outcome_ == AppendOutcome::kCancelled;
+  // At a cancel, the picture being written.
+  observer_.OnProgress(
+      {cancelled ? current_ + 1 : pictures, pictures, FramesWritten(), timeline_.TotalFrames()}, true);
+  if (cancelled) {
     if (!writer_) return Ended(ShowStatus::kCancelled, "cancelled before the stream started");
     return Ended(ShowStatus::kCancelled, "cancelled: " + FramesText() + " written to " + output_->Name());
   }

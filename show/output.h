@@ -68,6 +68,10 @@ class Output {
   std::optional<StagedFile> staged_;
 };
 
+// Whether standard output is a terminal (a console on Windows), which no
+// stream is written to.
+bool StandardOutputIsTerminal();
+
 // The bytes free to this process on the disk that `output` goes to: the
 // folder of a file name, or standard output when it is a file ("-"); none
 // when it cannot be told or the output is no file.

@@ -97,6 +97,10 @@ void Output::CutTo(int64_t bytes) const {
   SetLastError(error);
 }
 
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) != 0;
+}
+
 std::optional<uint64_t> FreeBytesFor(const std::string& output) {
   struct statvfs disk;
   if (output == "-") {

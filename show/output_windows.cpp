@@ -106,6 +106,11 @@ std::optional<std::pair<DWORD, uint64_t>> FileIdentity(const std::string& path) 
 
 }  // namespace
 
+bool StandardOutputIsTerminal() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != nullptr && out != INVALID_HANDLE_VALUE && IsConsole(out);
+}
+
 std::optional<uint64_t> FreeBytesFor(const std::string& output) {
   if (output == "-") return std::nullopt;
   const std::wstring wide = WideFromUtf8(output);

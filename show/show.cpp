@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error_text.h"
@@ -50,6 +51,19 @@ std::string BytesText(double bytes) {
     std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
   }
   return text;
+}
+
+// Two pixels of the background: centred on it, a frame of nothing else.
+FittedPicture BackgroundPicture(unsigned background) {
+  FittedPicture picture;
+  picture.read.width = picture.read.height = 2;
+  picture.size = {2, 2};
+  for (int p = 0; p < 4; ++p) {
+    picture.read.bgr.insert(picture.read.bgr.end(), {static_cast<unsigned char>(background >> 16),
+                                                     static_cast<unsigned char>(background >> 8),
+                                                     static_cast<unsigned char>(background)});
+  }
+  return picture;
 }
 
 }  // namespace
@@ -185,28 +199,45 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
 
   const int pictures = static_cast<int>(spec.pictures.size());
   int picturesRead = 0;
+  // The picture the last progress line names: at a cancel, the one being
+  // written.
+  int shown = pictures;
+  // A skipped picture's time shows the background, as in a moving show;
+  // before the stream starts it is owed.
+  const FittedPicture background = BackgroundPicture(spec.background);
+  int64_t owed = 0;
   try {
     PictureQueue queue = ShowPictureQueue(spec, cancel);
     for (int i = 0; i < pictures; ++i) {
-      if (CancelSet(cancel)) break;
+      if (CancelSet(cancel)) {
+        shown = std::max(i, 1);
+        break;
+      }
       const std::string& path = spec.pictures[i].path;
       const int64_t frames = (*counts)[i];
       ShowProgress state{i + 1, pictures, writer ? writer->FramesWritten() : 0, framesTotal};
       observer.OnProgress(state, false);
-      AppendOutcome outcome;
+      AppendOutcome outcome = AppendOutcome::kWritten;
+      const auto write = [&](const FittedPicture& picture, int64_t count) {
+        const int64_t before = writer->FramesWritten();
+        return writer->Append(picture, count, cancel, [&](int64_t written) {
+          state.framesWritten = before + written;
+          observer.OnProgress(state, false);
+        });
+      };
       try {
         const FittedPicture picture = queue.Take();
         ++picturesRead;
         if (!writer) {
           if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
         }
-        const int64_t before = writer->FramesWritten();
-        outcome = writer->Append(picture, frames, cancel, [&](int64_t written) {
-          state.framesWritten = before + written;
-          observer.OnProgress(state, false);
-        });
+        if (owed > 0) outcome = write(background, std::exchange(owed, 0));
+        if (outcome == AppendOutcome::kWritten) outcome = write(picture, frames);
       } catch (const PictureError& error) {
-        if (CancelSet(cancel)) break;  // the read was cut short
+        if (CancelSet(cancel)) {
+          shown = i + 1;
+          break;  // the read was cut short
+        }
         if (!spec.keepGoing) {
           if (writer) writer->Close();
           if (dynamic_cast<const PictureMemoryError*>(&error)) {
@@ -218,8 +249,11 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                            writer ? &*writer : nullptr, picturesRead);
         }
         observer.OnWarning("skipped " + path + ": " + error.what());
-        framesTotal -= frames;
-        continue;
+        if (writer) {
+          outcome = write(background, frames);
+        } else {
+          owed += frames;
+        }
       }
       if (outcome == AppendOutcome::kWriteFailed) {
         const std::string reason = LastErrorText();
@@ -229,7 +263,10 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                              " written)" + output->FailureNote(),
                          &*writer, picturesRead);
       }
-      if (outcome == AppendOutcome::kCancelled) break;
+      if (outcome == AppendOutcome::kCancelled) {
+        shown = i + 1;
+        break;
+      }
     }
   } catch (const std::bad_alloc&) {
     if (writer) writer->Close();
@@ -243,7 +280,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
       return ShowEnded(ShowStatus::kFailed, *failure, &*writer, picturesRead);
   }
   const int64_t written = writer ? writer->FramesWritten() : 0;
-  observer.OnProgress({pictures, pictures, written, framesTotal}, true);
+  observer.OnProgress({shown, pictures, written, framesTotal}, true);
 
   if (CancelSet(cancel)) {
     if (!writer)

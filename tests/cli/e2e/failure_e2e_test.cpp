@@ -74,14 +74,22 @@ TEST(FailureE2E, ABrokenPictureStopsTheShowAfterWholeFrames) {
   }
 }
 
-TEST(FailureE2E, KeepGoingSkipsBrokenPicturesWithAWarning) {
+// A skipped picture's time shows the background, first, last or between
+// others, so that the show keeps its length.
+TEST(FailureE2E, KeepGoingSkipsBrokenPicturesWithAWarningAndKeepsTheirTime) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   const std::string lying = Saved("lying.bmp", LyingBmp());
   const std::string out = TempPath("skipped.y4m");
-  const Finished finished = RunProgram({"--keep-going", "--pal", "-d", "1", "-o", out, good, lying, good});
+  const Finished finished = RunProgram({"--keep-going", "--pal", "--background", "#0000FF", "-d", "0.2", "-o",
+                                        out, lying, good, lying, good, lying});
   EXPECT_EQ(finished.status, 0) << finished.errors;
   EXPECT_TRUE(Mentions(finished.errors, "warning: skipped " + lying)) << finished.errors;
-  EXPECT_EQ(FramedFile(out).Frames(), 50u);
+  const Stream stream = FramedFile(out);
+  ASSERT_EQ(stream.Frames(), 25u);
+  for (size_t frame = 0; frame < 25; ++frame) {
+    const bool shown = (frame / 5) % 2 == 1;
+    EXPECT_TRUE(Near(stream.At(frame, 360, 240), YcbcrOf(shown ? kWhite : testpic::Rgb{0, 0, 255}))) << frame;
+  }
 
   const Finished none = RunProgram({"--keep-going", "-o", out, lying});
   EXPECT_EQ(none.status, 1);
@@ -156,8 +164,14 @@ TEST(TerminalE2E, RefusesToWriteVideoToATerminal) {
   ASSERT_TRUE(terminal.Ready());
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   const Finished finished = RunProgram({good}, StdoutTo::File(terminal.Path()));
-  EXPECT_EQ(finished.status, 1);
+  EXPECT_EQ(finished.status, 2);
   EXPECT_TRUE(Mentions(finished.errors, "standard output is a terminal")) << finished.errors;
+  // With standard error on the terminal too: the refusal, and no progress line before it.
+  Running running({"--pal", "-d", "1", good}, StdoutTo::File(terminal.Path()), terminal.Path());
+  EXPECT_EQ(running.Wait().status, 2);
+  const std::string shown = terminal.Output();
+  EXPECT_TRUE(Mentions(shown, "standard output is a terminal")) << shown;
+  EXPECT_FALSE(Mentions(shown, "pictures")) << shown;
 }
 
 TEST(TerminalE2E, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {

@@ -103,7 +103,7 @@ TEST(HostileE2E, PicturesThatAreNoRegularFilesAreRefusedAtOnce) {
       EXPECT_TRUE(Mentions(finished.errors, other + ": not a picture file but a " + kind));
       EXPECT_EQ(finished.status, keepGoing ? 0 : 1);
       if (keepGoing) {
-        EXPECT_EQ(FramedFile(out).Frames(), 2u);
+        EXPECT_EQ(FramedFile(out).Frames(), 3u);  // the skipped one's frame shows the background
       }
     }
   }
