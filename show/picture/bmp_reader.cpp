@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kRgb = 0;
+constexpr uint32_t kRle8 = 1;
+constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 // V3 and later headers hold an alpha mask after the three colour masks.
@@ -87,6 +89,78 @@ unsigned char MaskedChannel(uint32_t pixel, uint32_t mask) {
   return static_cast<unsigned char>((uint64_t{value} * 255 + max / 2) / max);
 }
 
+// Run-length coded rows (8 or 4 bits a pixel), from the bottom row up:
+// pairs of a count and a palette index (or two 4-bit ones, taken in turn),
+// or a 0 then an escape: 0 ends the row, 1 the picture, 2 moves right and up
+// by the next two bytes, 3..255 gives that many indices as they are (padded
+// to an even number of bytes). Pixels no code reaches show the background;
+// a run or a move past its row or the picture is a corrupt file.
+void DecodeRunLengths(const ByteReader& in, uint64_t offset, int bits, int64_t width, int64_t height,
+                      const unsigned char (&palette)[256][3], const unsigned char background[3],
+                      Picture& picture) {
+  unsigned char* pixels = picture.bgr.data();
+  for (size_t i = 0; i < picture.bgr.size(); i += 3) std::memcpy(pixels + i, background, 3);
+  const unsigned char* data = in.Data();
+  const char* kind = bits == 8 ? "RLE8" : "RLE4";
+  auto corrupt = [&](const std::string& why) {
+    return PictureError(std::string("corrupt ") + kind + " bitmap: " + why);
+  };
+  auto truncated = [&] {
+    return PictureError(std::string("truncated ") + kind + " bitmap: the codes end before the picture does");
+  };
+  auto put = [&](int64_t x, int64_t y, unsigned index) {
+    std::memcpy(pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3,
+                palette[index], 3);
+  };
+  int64_t x = 0, y = 0;
+  for (;;) {
+    if (!in.Has(offset, 2)) {
+      // Some writers leave out the last code after a whole last row.
+      if (y >= height || (y == height - 1 && x == width)) return;
+      throw truncated();
+    }
+    const unsigned count = data[offset], value = data[offset + 1];
+    offset += 2;
+    if (count > 0) {
+      if (y >= height) throw corrupt("a run after the last row");
+      if (count > width - x) throw corrupt("a run passes the end of row " + std::to_string(y + 1));
+      for (unsigned i = 0; i < count; ++i) {
+        put(x + i, y, bits == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+      }
+      x += count;
+      continue;
+    }
+    if (value == 0) {  // end of the row
+      x = 0;
+      ++y;
+      continue;
+    }
+    if (value == 1) return;  // end of the picture
+    if (value == 2) {
+      if (!in.Has(offset, 2)) throw truncated();
+      const unsigned right = data[offset], up = data[offset + 1];
+      offset += 2;
+      if (right > width - x || up > height - y) {
+        throw corrupt("a move passes the picture");
+      }
+      x += right;
+      y += up;
+      continue;
+    }
+    // value indices as they are.
+    const uint64_t bytes = bits == 8 ? value : (value + 1) / 2;
+    if (!in.Has(offset, bytes)) throw truncated();
+    if (y >= height) throw corrupt("pixels after the last row");
+    if (value > width - x) throw corrupt("pixels pass the end of row " + std::to_string(y + 1));
+    for (unsigned i = 0; i < value; ++i) {
+      const unsigned byte = data[offset + (bits == 8 ? i : i / 2)];
+      put(x + i, y, bits == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 15));
+    }
+    x += value;
+    offset += bytes + bytes % 2;
+  }
+}
+
 }  // namespace
 
 bool LooksLikeBmp(const unsigned char* data, size_t size) {
@@ -99,8 +173,13 @@ Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
   const uint32_t bits = header.bits;
   const bool masked = bits == 16 || bits == 32;
   const bool fields = header.compression == kBitFields || header.compression == kAlphaBitFields;
-  if (header.compression != kRgb && !(fields && masked)) {
-    throw PictureError("compressed bitmaps are not supported");
+  const bool runLengths = header.compression == kRle8 || header.compression == kRle4;
+  if (runLengths && bits != (header.compression == kRle8 ? 8u : 4u)) {
+    throw PictureError("corrupt bitmap: " + std::to_string(bits) + " bits a pixel cannot be " +
+                       (header.compression == kRle8 ? "RLE8" : "RLE4"));
+  }
+  if (header.compression != kRgb && !runLengths && !(fields && masked)) {
+    throw PictureError("compressed bitmaps of this kind are not supported");
   }
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     throw PictureError(std::to_string(bits) + "-bit bitmaps are not supported");
@@ -109,6 +188,7 @@ Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
   const int64_t width = header.width;
   const int64_t height = topDown ? -header.height : header.height;
   if (width <= 0 || height <= 0) throw PictureError("the bitmap header gives no pixels");
+  if (runLengths && topDown) throw PictureError("corrupt bitmap: run-length rows are stored bottom-up only");
   CheckedPictureBytes(width, height);
 
   unsigned char palette[256][3] = {};
@@ -125,6 +205,17 @@ Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
     for (uint64_t i = 0; i < count; ++i) {
       std::memcpy(palette[i], data + header.paletteOffset + i * header.paletteEntrySize, 3);
     }
+  }
+
+  const unsigned backgroundBgr[3] = {(background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF};
+  if (runLengths) {
+    const unsigned char backgroundBytes[3] = {static_cast<unsigned char>(backgroundBgr[0]),
+                                              static_cast<unsigned char>(backgroundBgr[1]),
+                                              static_cast<unsigned char>(backgroundBgr[2])};
+    Picture picture = AllocatePicture(width, height);
+    DecodeRunLengths(in, header.pixelOffset, static_cast<int>(bits), width, height, palette, backgroundBytes,
+                     picture);
+    return picture;
   }
 
   const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
@@ -146,7 +237,6 @@ Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
       alpha = (pixel & alphaMask) != 0;
     }
   }
-  const unsigned backgroundBgr[3] = {(background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF};
 
   Picture picture = AllocatePicture(width, height);
   for (int64_t row = 0; row < height; ++row) {

@@ -130,7 +130,7 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
   auto badDepth = good;
   badDepth[28] = 12;
   auto compressed = good;
-  compressed[30] = 1;  // RLE8
+  compressed[30] = 4;  // a JPEG inside
   auto pixelsPastEnd = good;
   pixelsPastEnd[10] = 0xF0;
   const std::vector<unsigned char> shortHeader(good.begin(), good.begin() + 30);
@@ -160,6 +160,85 @@ TEST(BmpReader, RefusesLyingAndTruncatedFilesWithoutReadingPastThem) {
           << c.name << ": " << error.what();
     }
   }
+}
+
+const std::vector<Rgb> kInks = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
+const Rgb kBackground{0x10, 0x20, 0x30};
+
+// Rows given from the top, as a picture is looked at.
+std::vector<unsigned char> BottomUp(const std::vector<std::vector<Rgb>>& rows) {
+  const int height = static_cast<int>(rows.size());
+  return testpic::BottomUpBgr(static_cast<int>(rows[0].size()), height, [&](int x, int y) {
+    return rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+  });
+}
+
+TEST(BmpReader, RunLengthRowsWithRunsLiteralsMovesAndGaps) {
+  const Rgb R = kInks[0], G = kInks[1], B = kInks[2], W = kInks[3], _ = kBackground;
+  struct Case {
+    const char* name;
+    int width, bits;
+    std::vector<unsigned char> codes;
+    std::vector<std::vector<Rgb>> rows;  // from the top
+  };
+  const Case cases[] = {
+      {"RLE8",
+       5,
+       8,
+       {2, 1, 0, 3, 2, 3, 0, 0,  // a run of green, three as they are (padded)
+        0, 0,                    // the row's end
+        1, 3, 0, 2, 2, 1,        // one white, then two right and one up
+        2, 2, 0, 1},             // two blue, the picture's end
+       {{_, _, _, B, B}, {W, _, _, _, _}, {G, G, B, W, R}}},
+      {"RLE8 without the last code after a whole last row", 2, 8, {2, 0, 0, 0, 1, 3, 1, 2}, {{W, B}, {R, R}}},
+      {"RLE4",
+       5,
+       4,
+       {5, 0x12, 0, 0,                 // a run that takes its two colours in turn
+        0, 5, 0x30, 0x12, 0x30, 0x00,  // five as they are, two to a byte, padded
+        0, 1},
+       {{W, R, G, B, W}, {G, B, G, B, G}}},
+  };
+  for (const Case& c : cases) {
+    const auto file = testpic::RleBmpFile(c.width, static_cast<int>(c.rows.size()), c.bits, kInks, c.codes);
+    const Picture picture = ReadBmp(file.data(), file.size(), 0x302010);
+    ASSERT_EQ(picture.width, c.width) << c.name;
+    EXPECT_EQ(picture.bgr, BottomUp(c.rows)) << c.name;
+  }
+}
+
+TEST(BmpReader, ARunPastItsRowOrThePictureIsACorruptFile) {
+  struct Case {
+    const char* name;
+    int height, bits;
+    std::vector<unsigned char> codes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"run past the row", 2, 8, {4, 1, 2, 1, 0, 1}, "a run passes the end of row 1"},
+      {"literal past the row", 2, 8, {3, 1, 0, 3, 1, 1, 1, 0}, "pixels pass the end of row 1"},
+      {"RLE4 run past the row", 2, 4, {6, 0x11, 0, 1}, "a run passes the end of row 1"},
+      {"move past the right", 2, 8, {0, 2, 6, 0}, "a move passes the picture"},
+      {"move past the top", 2, 8, {0, 2, 0, 3}, "a move passes the picture"},
+      {"run after the last row", 1, 8, {0, 0, 1, 1}, "a run after the last row"},
+      {"literal after the last row", 1, 8, {0, 0, 0, 3, 1, 1, 1, 0}, "pixels after the last row"},
+      {"codes end early", 2, 8, {5, 1, 0, 0, 2}, "truncated RLE8 bitmap"},
+      {"literal ends early", 2, 4, {0, 5, 0x11}, "truncated RLE4 bitmap"},
+      {"top-down", -2, 8, {0, 1}, "bottom-up only"},
+  };
+  for (const Case& c : cases) {
+    const auto file = testpic::RleBmpFile(5, c.height, c.bits, kInks, c.codes);
+    try {
+      ReadBmp(file.data(), file.size());
+      ADD_FAILURE() << c.name << " accepted";
+    } catch (const PictureError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << c.name << ": " << error.what();
+    }
+  }
+  auto mismatch = testpic::RleBmpFile(5, 2, 8, kInks, {0, 1});
+  mismatch[28] = 4;  // 4 bits a pixel, coded as RLE8
+  EXPECT_THROW(ReadBmp(mismatch.data(), mismatch.size()), PictureError);
 }
 
 }  // namespace

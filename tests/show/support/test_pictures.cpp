@@ -140,6 +140,31 @@ uint32_t IntoMask(unsigned v, uint32_t mask) {
 
 }  // namespace
 
+std::vector<unsigned char> RleBmpFile(int width, int height, int bits, const std::vector<Rgb>& palette,
+                                      const std::vector<unsigned char>& codes) {
+  const uint32_t pixelOffset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
+  std::vector<unsigned char> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, pixelOffset + static_cast<uint32_t>(codes.size()));
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, 40);
+  Put32(out, width);
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, bits);
+  Put32(out, bits == 8 ? 1 : 2);
+  Put32(out, static_cast<uint32_t>(codes.size()));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, static_cast<uint32_t>(palette.size()));
+  Put32(out, 0);
+  for (const Rgb& p : palette) out.insert(out.end(), {p.b, p.g, p.r, 0});
+  out.insert(out.end(), codes.begin(), codes.end());
+  return out;
+}
+
 std::vector<unsigned char> BitfieldsBmpFile(int width, int height, int bits, const ChannelMasks& masks,
                                             int headerSize, const Pattern& pattern,
                                             const std::function<unsigned char(int, int)>& alpha) {

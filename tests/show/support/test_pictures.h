@@ -27,6 +27,11 @@ std::vector<unsigned char> BottomUpBgr(int width, int height, const Pattern& pat
 // (pixel colours are looked up in it and must be there).
 std::vector<unsigned char> BmpFile(int width, int height, int bits, bool topDown, const Pattern& pattern);
 
+// A run-length BMP (bits 8: RLE8, 4: RLE4) with this palette and these
+// codes after it, as they are; negative heights are written as given.
+std::vector<unsigned char> RleBmpFile(int width, int height, int bits, const std::vector<Rgb>& palette,
+                                      const std::vector<unsigned char>& codes);
+
 // Channel masks of a bit-field BMP; alpha 0 for none.
 struct ChannelMasks {
   uint32_t red, green, blue, alpha;
