@@ -1,7 +1,7 @@
 // The AVX2 rows. Built with -mavx2; called only on CPUs that run it.
 // Vertical and horizontal rows write out of place: their last block moves
-// back to overlap the one before. Blends may run in place: their remainder
-// goes through a stack buffer (simd/tails.h).
+// back to overlap the one before. Blends, masked ones too, may run in
+// place: their remainder goes through a stack buffer (simd/tails.h).
 #define SIMD_ISA_AVX2
 #include <immintrin.h>
 
@@ -14,6 +14,7 @@ namespace dravik::show::render {
 namespace SIMD_ISA_NAMESPACE {
 namespace {
 
+using simd::SIMD_ISA_NAMESPACE::PixelStepsThroughStack;
 using simd::SIMD_ISA_NAMESPACE::StepsOfTwoThroughStack;
 using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
 
@@ -97,6 +98,59 @@ void BlendRowAvx2(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8
   });
 }
 
+// The weights of the 16 pixels of one block, 0 to 256 (MaskWeight).
+inline __m256i MaskWeightsAvx2(const uint16_t* t, const MaskBlock& block, int position, bool smooth) {
+  const int shifted = position > block.lag ? position - block.lag : 0;
+  const __m256i p = _mm256_set1_epi16(static_cast<int16_t>(shifted));
+  const __m256i band = _mm256_set1_epi16(static_cast<int16_t>(block.band));
+  const __m256i d = _mm256_subs_epu16(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)));
+  const __m256i clamped = _mm256_sub_epi16(d, _mm256_subs_epu16(d, band));
+  const __m256i x = _mm256_mulhi_epu16(_mm256_sll_epi16(clamped, _mm_cvtsi32_si128(block.shift)),
+                                       _mm256_set1_epi16(static_cast<int16_t>(block.multiplier)));
+  if (!smooth) return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(64)), 7);
+  const __m256i x2 = _mm256_mulhi_epu16(x, x);
+  const __m256i s4 =
+      _mm256_mulhi_epu16(x2, _mm256_sub_epi16(_mm256_set1_epi16(static_cast<int16_t>(49152)), x));
+  return _mm256_srli_epi16(_mm256_add_epi16(s4, _mm256_set1_epi16(8)), 4);
+}
+
+// Eight pixel weights spread over the 24 bytes of their pixels.
+inline void SpreadWeights(__m128i w, __m128i spread[3]) {
+  spread[0] = _mm_unpacklo_epi64(_mm_shufflelo_epi16(w, _MM_SHUFFLE(1, 0, 0, 0)),
+                                 _mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 2, 1, 1)));
+  spread[1] = _mm_blend_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)),
+                              _mm_shufflehi_epi16(w, _MM_SHUFFLE(1, 0, 0, 0)), 0xF0);
+  spread[2] = _mm_unpackhi_epi64(_mm_shufflehi_epi16(w, _MM_SHUFFLE(2, 2, 1, 1)),
+                                 _mm_shufflehi_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)));
+}
+
+// (a (256 - w) + b w + 128) >> 8 on 16 bytes.
+inline __m256i WeighedAvx2(const uint8_t* a, const uint8_t* b, __m256i w) {
+  const __m256i va = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+  const __m256i vb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  const __m256i sum = _mm256_add_epi16(
+      _mm256_mullo_epi16(va, _mm256_sub_epi16(_mm256_set1_epi16(kBlendOne), w)), _mm256_mullo_epi16(vb, w));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(kBlendOne / 2)), kBlendBits);
+}
+
+void MaskedBlendRowAvx2(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
+                        int count, int position, bool smooth, uint8_t* out) {
+  PixelStepsThroughStack<kMaskBlock, 3>(
+      a, b, t, out, count, [&](int x, const uint8_t* pa, const uint8_t* pb, const uint16_t* pt, uint8_t* to) {
+        const __m256i w = MaskWeightsAvx2(pt, blocks[x / kMaskBlock], position, smooth);
+        __m128i low[3], high[3];
+        SpreadWeights(_mm256_castsi256_si128(w), low);
+        SpreadWeights(_mm256_extracti128_si256(w, 1), high);
+        const __m256i r0 = WeighedAvx2(pa, pb, _mm256_set_m128i(low[1], low[0]));
+        const __m256i r1 = WeighedAvx2(pa + 16, pb + 16, _mm256_set_m128i(high[0], low[2]));
+        const __m256i r2 = WeighedAvx2(pa + 32, pb + 32, _mm256_set_m128i(high[2], high[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(r2, r2), 0xD8)));
+      });
+}
+
 }  // namespace
 }  // namespace SIMD_ISA_NAMESPACE
 
@@ -105,6 +159,7 @@ void AddAvx2Rows(Rows& rows) {
   rows.vertical = VerticalRowAvx2;
   rows.horizontal = HorizontalRowAvx2;
   rows.blend = BlendRowAvx2;
+  rows.maskedBlend = MaskedBlendRowAvx2;
 }
 
 }  // namespace dravik::show::render

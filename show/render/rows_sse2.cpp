@@ -1,7 +1,7 @@
 // The SSE2 rows. Built with -msse2; called only on CPUs that run it.
 // Vertical and horizontal rows write out of place: their last block moves
-// back to overlap the one before. Blends may run in place: their remainder
-// goes through a stack buffer (simd/tails.h).
+// back to overlap the one before. Blends, masked ones too, may run in
+// place: their remainder goes through a stack buffer (simd/tails.h).
 #define SIMD_ISA_SSE2
 #include <emmintrin.h>
 
@@ -14,6 +14,7 @@ namespace dravik::show::render {
 namespace SIMD_ISA_NAMESPACE {
 namespace {
 
+using simd::SIMD_ISA_NAMESPACE::PixelStepsThroughStack;
 using simd::SIMD_ISA_NAMESPACE::StepsOfTwoThroughStack;
 using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
 
@@ -98,6 +99,59 @@ void BlendRowSse2(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8
   });
 }
 
+// The weights of 8 pixels of one block, 0 to 256 (MaskWeight).
+inline __m128i MaskWeightsSse2(const uint16_t* t, const MaskBlock& block, int position, bool smooth) {
+  const int shifted = position > block.lag ? position - block.lag : 0;
+  const __m128i p = _mm_set1_epi16(static_cast<int16_t>(shifted));
+  const __m128i band = _mm_set1_epi16(static_cast<int16_t>(block.band));
+  const __m128i d = _mm_subs_epu16(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  const __m128i clamped = _mm_sub_epi16(d, _mm_subs_epu16(d, band));
+  const __m128i x = _mm_mulhi_epu16(_mm_sll_epi16(clamped, _mm_cvtsi32_si128(block.shift)),
+                                    _mm_set1_epi16(static_cast<int16_t>(block.multiplier)));
+  if (!smooth) return _mm_srli_epi16(_mm_add_epi16(x, _mm_set1_epi16(64)), 7);
+  const __m128i x2 = _mm_mulhi_epu16(x, x);
+  const __m128i s4 = _mm_mulhi_epu16(x2, _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(49152)), x));
+  return _mm_srli_epi16(_mm_add_epi16(s4, _mm_set1_epi16(8)), 4);
+}
+
+// Eight pixel weights spread over the 24 bytes of their pixels.
+inline void SpreadWeightsSse2(__m128i w, __m128i spread[3]) {
+  spread[0] = _mm_unpacklo_epi64(_mm_shufflelo_epi16(w, _MM_SHUFFLE(1, 0, 0, 0)),
+                                 _mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 2, 1, 1)));
+  spread[1] =
+      _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(_mm_shufflehi_epi16(w, _MM_SHUFFLE(1, 0, 0, 0))),
+                                   _mm_castsi128_pd(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)))));
+  spread[2] = _mm_unpackhi_epi64(_mm_shufflehi_epi16(w, _MM_SHUFFLE(2, 2, 1, 1)),
+                                 _mm_shufflehi_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)));
+}
+
+// (a (256 - w) + b w + 128) >> 8 on 8 bytes widened to 16 bits.
+inline __m128i WeighedSse2(__m128i a, __m128i b, __m128i w) {
+  const __m128i sum =
+      _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(kBlendOne), w)), _mm_mullo_epi16(b, w));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(kBlendOne / 2)), kBlendBits);
+}
+
+void MaskedBlendRowSse2(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
+                        int count, int position, bool smooth, uint8_t* out) {
+  constexpr int kPixels = 8;
+  const __m128i zero = _mm_setzero_si128();
+  PixelStepsThroughStack<kPixels, 3>(
+      a, b, t, out, count, [&](int x, const uint8_t* pa, const uint8_t* pb, const uint16_t* pt, uint8_t* to) {
+        __m128i w[3];
+        SpreadWeightsSse2(MaskWeightsSse2(pt, blocks[x / kMaskBlock], position, smooth), w);
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+        const __m128i b16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        const __m128i a8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 16));
+        const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 16));
+        const __m128i r0 = WeighedSse2(_mm_unpacklo_epi8(a16, zero), _mm_unpacklo_epi8(b16, zero), w[0]);
+        const __m128i r1 = WeighedSse2(_mm_unpackhi_epi8(a16, zero), _mm_unpackhi_epi8(b16, zero), w[1]);
+        const __m128i r2 = WeighedSse2(_mm_unpacklo_epi8(a8, zero), _mm_unpacklo_epi8(b8, zero), w[2]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(r0, r1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), _mm_packus_epi16(r2, r2));
+      });
+}
+
 }  // namespace
 }  // namespace SIMD_ISA_NAMESPACE
 
@@ -106,6 +160,7 @@ void AddSse2Rows(Rows& rows) {
   rows.vertical = VerticalRowSse2;
   rows.horizontal = HorizontalRowSse2;
   rows.blend = BlendRowSse2;
+  rows.maskedBlend = MaskedBlendRowSse2;
 }
 
 }  // namespace dravik::show::render

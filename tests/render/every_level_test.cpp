@@ -14,6 +14,7 @@
 #include "rows.h"
 #include "support/guarded_image.h"
 #include "support/kernel_report.h"
+#include "threshold_map.h"
 
 namespace dravik::show::render {
 namespace {
@@ -130,6 +131,48 @@ TEST_P(EveryLevel, BlendRowsMatchTheReferenceAlsoInPlace) {
   }
 }
 
+// Maps of one row of each length, hard and soft, geometric and random, at
+// positions before, inside and past the ramps; sources end at their
+// allocation's last byte, and the blend also runs in place.
+TEST_P(EveryLevel, MaskedBlendRowsMatchTheReferenceAlsoInPlace) {
+  const Rows rows = RowsFor(GetParam());
+  std::mt19937 random(kSeed + 3);
+  for (int length : kLengths) {
+    for (MaskShape shape : {MaskShape::kDissolve, MaskShape::kWipeRight, MaskShape::kClock}) {
+      for (double softness : {0.0, 0.02, 0.5}) {
+        const ThresholdMap map = ShapeMap(shape, {length, 1, 1.0}, softness, 9);
+        const size_t count = 3 * static_cast<size_t>(length);
+        const std::vector<uint8_t> a = RandomBytes(count, random);
+        const std::vector<uint8_t> b = RandomBytes(count, random);
+        for (int k : {0, 1, 5, 8, 11, 16}) {
+          const int position = map.Position(k, 16);
+          const std::string at =
+              Context(GetParam(), "length " + std::to_string(length) + ", shape " +
+                                      std::to_string(static_cast<int>(shape)) + ", softness " +
+                                      std::to_string(softness) + ", step " + std::to_string(k));
+          for (bool flush : {false, true}) {
+            GuardedImage expected = Guarded<uint8_t>(count, flush, 1);
+            GuardedImage actual = Guarded<uint8_t>(count, flush, 2);
+            MaskedBlendRowC(a.data(), b.data(), map.t.data(), map.blocks.data(), length, position, map.smooth,
+                            expected.data());
+            rows.maskedBlend(a.data(), b.data(), map.t.data(), map.blocks.data(), length, position,
+                             map.smooth, actual.data());
+            ASSERT_TRUE(SameRegion("masked blend", 3, expected, actual, at));
+            ASSERT_TRUE(OutsideUnchanged("masked blend", actual, at));
+          }
+          std::vector<uint8_t> expected(count);
+          MaskedBlendRowC(a.data(), b.data(), map.t.data(), map.blocks.data(), length, position, map.smooth,
+                          expected.data());
+          std::vector<uint8_t> inPlace = b;
+          rows.maskedBlend(a.data(), inPlace.data(), map.t.data(), map.blocks.data(), length, position,
+                           map.smooth, inPlace.data());
+          ASSERT_EQ(inPlace, expected) << at;
+        }
+      }
+    }
+  }
+}
+
 struct FrameCase {
   int pictureWidth, pictureHeight;
   FrameGeometry frame;
@@ -177,6 +220,30 @@ TEST_P(EveryLevel, WholeFramesMatchTheReferenceAtEveryThreadCount) {
         ASSERT_TRUE(SameRegion("frame", 3, expected, actual, at));
         ASSERT_TRUE(OutsideUnchanged("frame", actual, at));
       }
+    }
+  }
+}
+
+TEST_P(EveryLevel, WholeMaskedBlendsMatchTheReferenceAtEveryThreadCount) {
+  const FrameGeometry frame{722, 576, 1.0};
+  const Image a = NoisyImage(frame.width, frame.height, kSeed + 4);
+  const Image b = NoisyImage(frame.width, frame.height, kSeed + 5);
+  const ThresholdMap map = ShapeMap(MaskShape::kCircleOpen, frame, 0.02, 0);
+  Renderer reference(1);
+  RendererTesting::UseRows(reference, RowsFor(CpuLevel::kC));
+  for (int k : {3, 8, 13}) {
+    Image expected(frame.width, frame.height);
+    ASSERT_TRUE(reference.MaskedBlend(a.View(), b.View(), map, k, 16, expected.AsCanvas()));
+    for (int threads : {1, 3, 8}) {
+      Renderer renderer(threads);
+      RendererTesting::UseRows(renderer, RowsFor(GetParam()));
+      GuardedImage actual(3 * frame.width, frame.height, 3 * frame.width, true, 2);
+      ASSERT_TRUE(
+          renderer.MaskedBlend(a.View(), b.View(), map, k, 16, {actual.data(), frame.width, frame.height}));
+      const std::string at =
+          Context(GetParam(), "step " + std::to_string(k) + ", " + std::to_string(threads) + " threads");
+      ASSERT_TRUE(SameRegion("masked frame", 3, expected.bgr, actual, at));
+      ASSERT_TRUE(OutsideUnchanged("masked frame", actual, at));
     }
   }
 }

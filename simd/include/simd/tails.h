@@ -63,6 +63,34 @@ void StepsOfTwoThroughStack(const uint8_t* a, const uint8_t* b, uint8_t* out, si
   std::memcpy(out + o, result, rest);
 }
 
+// step(x, a, b, t, out) at pixel x = 0, kPixels, 2 kPixels ... of count
+// pixels of kPixelBytes bytes in a, b and out and one uint16_t each in t,
+// out possibly a or b; the rest from copies in buffers of one step (zeros
+// past the rest) into a third, of which the rest goes to out. x is the
+// step's first pixel in the row either way.
+template <int kPixels, int kPixelBytes, typename Step>
+void PixelStepsThroughStack(const uint8_t* a, const uint8_t* b, const uint16_t* t, uint8_t* out, int count,
+                            Step step) {
+  constexpr size_t kBytes = static_cast<size_t>(kPixels) * kPixelBytes;
+  int x = 0;
+  for (; x + kPixels <= count; x += kPixels) {
+    const size_t o = static_cast<size_t>(x) * kPixelBytes;
+    step(x, a + o, b + o, t + x, out + o);
+  }
+  if (x == count) return;
+  const size_t o = static_cast<size_t>(x) * kPixelBytes;
+  const size_t rest = static_cast<size_t>(count - x) * kPixelBytes;
+  alignas(32) uint8_t bufferA[kBytes] = {};
+  alignas(32) uint8_t bufferB[kBytes] = {};
+  alignas(32) uint16_t bufferT[kPixels] = {};
+  alignas(32) uint8_t result[kBytes];
+  std::memcpy(bufferA, a + o, rest);
+  std::memcpy(bufferB, b + o, rest);
+  std::memcpy(bufferT, t + x, static_cast<size_t>(count - x) * sizeof(uint16_t));
+  step(x, bufferA, bufferB, bufferT, result);
+  std::memcpy(out + o, result, rest);
+}
+
 }  // namespace SIMD_ISA_NAMESPACE
 }  // namespace simd
 
