@@ -80,23 +80,72 @@ GreyMap FromPng(const std::vector<unsigned char>& bytes) {
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), "reading the size");
   CheckedPictureBytes(width, height);
-  Com<IWICFormatConverter> converter;
-  Check(wic->CreateFormatConverter(converter.Out()), "converting");
-  Check(converter->Initialize(frame.Get(), GUID_WICPixelFormat64bppRGBA, WICBitmapDitherTypeNone, nullptr,
-                              0.0, WICBitmapPaletteTypeCustom),
-        "converting to 16-bit samples");
   GreyMap map;
   map.width = static_cast<int>(width);
   map.height = static_cast<int>(height);
   map.values.resize(size_t{width} * height);
-  std::vector<uint16_t> row(size_t{width} * 4);
-  for (UINT y = 0; y < height; ++y) {
-    const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width), 1};
-    Check(converter->CopyPixels(&rect, width * 8, width * 8, reinterpret_cast<BYTE*>(row.data())),
-          "decoding the pixels");
-    GreyRow(row.data(), map.width, map.values.data() + size_t{y} * width);
+  // Grey pictures as they are stored; colours through 16-bit samples where
+  // this system converts to them, else through 8-bit ones (times 257, as
+  // libpng widens them).
+  WICPixelFormatGUID stored{};
+  Check(frame->GetPixelFormat(&stored), "reading the pixel format");
+  struct Way {
+    WICPixelFormatGUID format;
+    UINT bytes;
+  };
+  const Way ways[] = {{GUID_WICPixelFormat16bppGray, 2},
+                      {GUID_WICPixelFormat8bppGray, 1},
+                      {GUID_WICPixelFormat64bppRGBA, 8},
+                      {GUID_WICPixelFormat32bppBGRA, 4}};
+  const bool grey =
+      IsEqualGUID(stored, GUID_WICPixelFormat16bppGray) || IsEqualGUID(stored, GUID_WICPixelFormat8bppGray);
+  for (const Way& way : ways) {
+    const bool greyWay = way.bytes <= 2;
+    if (greyWay && !IsEqualGUID(stored, way.format)) continue;
+    if (!greyWay && grey) continue;
+    Com<IWICFormatConverter> converter;
+    if (!greyWay) {
+      Check(wic->CreateFormatConverter(converter.Out()), "converting");
+      if (FAILED(converter->Initialize(frame.Get(), way.format, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                       WICBitmapPaletteTypeCustom))) {
+        continue;
+      }
+    }
+    IWICBitmapSource* from = greyWay ? static_cast<IWICBitmapSource*>(frame.Get()) : converter.Get();
+    std::vector<BYTE> row(size_t{width} * way.bytes);
+    bool read = true;
+    for (UINT y = 0; y < height && read; ++y) {
+      const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width), 1};
+      const HRESULT result = from->CopyPixels(&rect, width * way.bytes, width * way.bytes, row.data());
+      if (FAILED(result)) {
+        if (y > 0 || greyWay) Check(result, "decoding the pixels");
+        read = false;
+        break;
+      }
+      uint16_t* out = map.values.data() + size_t{y} * width;
+      for (UINT x = 0; x < width; ++x) {
+        const BYTE* p = row.data() + size_t{x} * way.bytes;
+        uint16_t sample[4];
+        switch (way.bytes) {
+          case 1:
+            out[x] = static_cast<uint16_t>(p[0] * 257);
+            break;
+          case 2:
+            std::memcpy(&out[x], p, 2);
+            break;
+          case 8:
+            std::memcpy(sample, p, 8);
+            out[x] = GreyOf(sample[0], sample[1], sample[2]);
+            break;
+          default:
+            out[x] = GreyOf(p[2] * 257u, p[1] * 257u, p[0] * 257u);
+            break;
+        }
+      }
+    }
+    if (read) return map;
   }
-  return map;
+  throw PictureError("corrupt PNG: its pixels cannot be converted to grey");
 }
 
 #else
