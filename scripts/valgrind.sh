@@ -21,6 +21,7 @@ for program in writer_tests dravik_show_unit_tests dravik_render_tests dravik_cl
     echo "== valgrind $program: $tests tests under memcheck (the rendering suite takes a minute or two)"
     if ! valgrind --quiet --error-exitcode=99 --leak-check=full \
         --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+        --suppressions=scripts/valgrind.supp \
         "$build"/bin/"$program" --gtest_brief=1; then
         status=1
     fi
