@@ -149,12 +149,23 @@ PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel) {
       PictureWorkers());
 }
 
-ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
+std::optional<std::vector<int64_t>> ShowFrameCounts(const ShowSpec& spec) {
   std::vector<int64_t> durations;
   for (const PictureEntry& entry : spec.pictures) {
     durations.push_back(entry.durationMicros.value_or(spec.defaultDurationMicros));
   }
-  const auto counts = FrameCounts(durations, spec.rate);
+  return FrameCounts(durations, spec.rate);
+}
+
+std::string NoFrameWarning(const ShowSpec& spec, size_t index) {
+  const PictureEntry& entry = spec.pictures[index];
+  return entry.path +
+         " gets no frame: " + SecondsText(entry.durationMicros.value_or(spec.defaultDurationMicros)) +
+         " s ends within the frame before it at " + RateText(spec.rate) + " frames per second";
+}
+
+ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
+  const auto counts = ShowFrameCounts(spec);
   if (!counts) {
     return ShowEnded(ShowStatus::kRefused,
                      "the show is too long (at most " +
@@ -167,11 +178,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   int64_t framesTotal = 0;
   for (size_t i = 0; i < counts->size(); ++i) {
     framesTotal += (*counts)[i];
-    if ((*counts)[i] == 0) {
-      observer.OnWarning(spec.pictures[i].path + " gets no frame: " + SecondsText(durations[i]) +
-                         " s ends within the frame before it at " + RateText(spec.rate) +
-                         " frames per second");
-    }
+    if ((*counts)[i] == 0) observer.OnWarning(NoFrameWarning(spec, i));
   }
   if (auto warning = StreamSizeWarning(spec, framesTotal)) observer.OnWarning(*warning);
   if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);

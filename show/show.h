@@ -133,6 +133,12 @@ std::string ExtensionOf(const std::string& path);
 // Whether the name has one of the picture formats' extensions.
 bool HasPictureExtension(const std::string& name);
 
+// Frames of each picture: a picture ending at T seconds ends at frame
+// round(T x rate). None when the show is too long.
+std::optional<std::vector<int64_t>> ShowFrameCounts(const ShowSpec& spec);
+// The warning for picture index, which gets no frame.
+std::string NoFrameWarning(const ShowSpec& spec, size_t index);
+
 // A stream faster than this many bytes a second is most likely a mistaken
 // frame size.
 constexpr double kFastStreamBytes = 1e9;

@@ -108,7 +108,8 @@ std::optional<std::string> WriteFileBytes(const std::string& path, const std::ve
   return output->Commit();
 }
 
-ShowResult WriteSheet(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
+// spec: the pictures that get frames; given: all of them.
+ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const StoryboardSpec& board, HANDLE cancel,
                       ShowObserver& observer);
 
 }  // namespace
@@ -137,10 +138,23 @@ StoryboardLayout PlanStoryboard(int thumbnails, int thumbWidth, Size frame, doub
   return layout;
 }
 
-ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
+ShowResult WriteStoryboard(const ShowSpec& given, const StoryboardSpec& board, HANDLE cancel,
                            ShowObserver& observer) {
+  // Pictures that get no frame are not in the stream, nor on the sheet.
+  const auto counts = ShowFrameCounts(given);
+  ShowSpec spec = given;
+  if (counts) {
+    spec.pictures.clear();
+    for (size_t i = 0; i < counts->size(); ++i) {
+      if ((*counts)[i] > 0) {
+        spec.pictures.push_back(given.pictures[i]);
+      } else {
+        observer.OnWarning(NoFrameWarning(given, i));
+      }
+    }
+  }
   try {
-    return WriteSheet(spec, board, cancel, observer);
+    return WriteSheet(spec, given, board, cancel, observer);
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error& error) {  // threads that cannot be started
     if (error.code() != std::errc::resource_unavailable_try_again) throw;
@@ -153,12 +167,12 @@ ShowResult WriteStoryboard(const ShowSpec& spec, const StoryboardSpec& board, HA
 
 namespace {
 
-ShowResult WriteSheet(const ShowSpec& spec, const StoryboardSpec& board, HANDLE cancel,
+ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const StoryboardSpec& board, HANDLE cancel,
                       ShowObserver& observer) {
   if (board.path == "-")
     return Ended(ShowStatus::kRefused, "give the storyboard a file name, as sheet.png", 0);
   std::vector<std::string> inputs;
-  for (const PictureEntry& entry : spec.pictures) inputs.push_back(entry.path);
+  for (const PictureEntry& entry : given.pictures) inputs.push_back(entry.path);
   if (auto input = InputAtOutput(board.path, inputs)) {
     return Ended(ShowStatus::kRefused,
                  "the storyboard " + board.path + " is the picture " + *input + ": give it a file of its own",

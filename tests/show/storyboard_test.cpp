@@ -29,6 +29,9 @@ TEST(StoryboardLayout, EveryThumbnailHasAPlaceAndTheSheetIsNearFourByThree) {
 TEST(StoryboardLayout, ThumbnailsShowNonSquarePixelsAsTheScreenDoes) {
   // 720 x 576 frame pixels on a 16:9 screen are 64:45 wide.
   EXPECT_EQ(PlanStoryboard(1, 160, {720, 576}, 64.0 / 45).thumbHeight, 90);
+  // What --pal --aspect 16:9 draws with: the DVD sample aspect, 118:81.
+  EXPECT_EQ(PlanStoryboard(1, 160, {720, 576}, PixelAspect(SampleAspectFor(16, 9, {720, 576}))).thumbHeight,
+            88);
   EXPECT_EQ(PlanStoryboard(1, 16, {720, 8}, 1.0).thumbHeight, 1);
 }
 

@@ -106,6 +106,26 @@ TEST(StoryboardE2E, RotatedAndTransparentPicturesAsTheStreamShowsThem) {
                    {80, 9, testpic::Rgb{200, 30, 60}, 12}});
 }
 
+// 0.02 s each at 25 frames a second: the blue picture ends within the red
+// one's frame, is in no frame of the stream, and so not on the sheet.
+TEST(StoryboardE2E, PicturesThatGetNoFrameAreLeftOff) {
+  const testpic::Rgb kRed{220, 30, 40}, kBlue{30, 40, 220};
+  const std::string red = PlainBmp("red.bmp", 720, 576, kRed);
+  const std::string blue = PlainBmp("blue.bmp", 720, 576, kBlue);
+  const std::string sheetPath = TempPath("no-frame.png");
+  const Finished finished = RunProgram(
+      {"-q", "--pal", "-d", "0.02", "--storyboard", sheetPath, "--storyboard-width", "16", red, blue, red});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_NE(finished.errors.find("warning: " + blue + " gets no frame"), std::string::npos)
+      << finished.errors;
+  const Sheet sheet(sheetPath);
+  const auto layout = dravik::show::PlanStoryboard(2, 16, {720, 576}, 1.0);
+  ASSERT_EQ(sheet.picture.width, layout.sheetWidth);
+  ASSERT_EQ(sheet.picture.height, layout.sheetHeight);
+  ExpectThumbnail(sheet, 0, layout, {{8, 6, kRed, 3}});
+  ExpectThumbnail(sheet, 1, layout, {{8, 6, kRed, 3}});
+}
+
 TEST(StoryboardE2E, WithoutOutputOnlyTheSheet) {
   const std::string sheetPath = TempPath("only.png");
   const std::string out = TempPath("only-stdout");
