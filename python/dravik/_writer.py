@@ -91,8 +91,12 @@ def _picture(picture, bottom_up, name="picture"):
     height, width = picture.shape[:2]
     if height == 0 or width == 0:
         raise ValueError("%s is empty: shape %s" % (name, picture.shape))
-    if height > _INT32_MAX or width > _INT32_MAX:
-        raise ValueError("%s is too large: shape %s" % (name, picture.shape))
+    if 3 * width * height > _INT32_MAX:
+        # Refused before any copy: the library takes at most 2^31 - 1 bytes.
+        raise ValueError(
+            "%s is too large: %dx%d pixels take %d bytes, more than the 2^31 - 1 the writer takes"
+            % (name, width, height, 3 * width * height)
+        )
     if not picture.flags.c_contiguous:
         raise ValueError(
             "%s must be C-contiguous (rows one after another); pass np.ascontiguousarray(%s)"

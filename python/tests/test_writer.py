@@ -128,6 +128,22 @@ def test_bad_arrays_are_refused_and_nothing_is_written(stream, bad, error, messa
         assert stream.stat().st_size == header
 
 
+def test_a_picture_too_large_for_the_writer_is_refused_before_it_is_copied(stream):
+    import resource
+
+    huge = np.zeros((26800, 26800, 3), np.uint8)  # 2.15 GB, its pages never touched
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    with dravik.Writer(stream, 64, 48) as writer:
+        header = stream.stat().st_size
+        for bottom_up in (False, True):
+            for fit in (None, "letterbox"):
+                with pytest.raises(ValueError, match="26800x26800 pixels take 2154720000 bytes"):
+                    writer.append(huge, bottom_up=bottom_up, fit=fit)
+        assert stream.stat().st_size == header
+    grown_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+    assert grown_kib < 256 * 1024, "the picture was copied"
+
+
 @pytest.mark.parametrize(
     "arguments, error, message",
     [
