@@ -10,6 +10,7 @@
 #include "message_text.h"
 #include "options.h"
 #include "progress.h"
+#include "show/encode/encoder.h"
 #include "show/output.h"
 #include "show/picture/file_bytes.h"
 #include "show/show.h"
@@ -94,6 +95,13 @@ int RunShow(const cli::Options& options) {
   }
   cli::CancelSignal cancel;
   TerminalObserver observer(options.quiet);
+  // A video that cannot be written is refused before the storyboard too.
+  if (dravik::show::Encodes(options.spec)) {
+    if (auto refusal = dravik::show::EncoderRefusal(options.spec)) {
+      Say(*refusal);
+      return kExitUsage;
+    }
+  }
   if (!options.storyboard.empty()) {
     // A stream that would be refused is refused before the sheet is made.
     if (options.outputGiven) {

@@ -10,6 +10,7 @@
 #include "dravik_c.h"
 #include "list_file.h"
 #include "motion_options.h"
+#include "show/encode/encoder.h"
 #include "show/storyboard.h"
 
 namespace cli {
@@ -27,6 +28,25 @@ std::optional<long> ParsePositiveInteger(const std::string& text) {
   }
   if (value <= 0) return std::nullopt;
   return value;
+}
+
+// "6000000", "800k", "4.5M": bits per second.
+std::optional<int64_t> ParseBitrate(const std::string& text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  double scale = 1;
+  if (*end == 'k' || *end == 'K') {
+    scale = 1e3;
+    ++end;
+  } else if (*end == 'm' || *end == 'M') {
+    scale = 1e6;
+    ++end;
+  }
+  if (end == text.c_str() || *end != '\0' || !(value > 0)) return std::nullopt;
+  const double bits = value * scale;
+  if (bits < 10e3 || bits > 1e9) return std::nullopt;
+  return static_cast<int64_t>(std::llround(bits));
 }
 
 // "A:B" or "AxB" (separator given) with two positive integers.
@@ -104,6 +124,18 @@ struct Parser {
   std::optional<std::string> rateOption;  // the option that chose the rate
   std::optional<std::pair<long, long>> displayAspect;
   bool sizeGiven = false;
+  std::vector<std::string> encoderOptions;  // given, for the check that the output encodes
+
+  // Seconds for name: more than 0.
+  int64_t Seconds(const std::string& name, const std::string& text, bool zeroAllowed) {
+    auto seconds = dravik::show::ParseSeconds(text);
+    if (!seconds) {
+      const std::string limit = SecondsLimit(text);
+      throw UsageError(name + " " + text + ": " + (limit.empty() ? "give seconds, as 5 or 2.5" : limit));
+    }
+    if (*seconds == 0 && !zeroAllowed) throw UsageError(name + " " + text + ": give more than 0 seconds");
+    return *seconds;
+  }
 
   std::string ValueOf(const std::string& name, std::optional<std::string>& inlineValue) {
     if (inlineValue) return *inlineValue;
@@ -232,6 +264,54 @@ struct Parser {
       const std::string value = ValueOf(name, inlineValue);
       const std::string wrong = ApplyMotionSetting(name.substr(2), value, options.spec.motion);
       if (!wrong.empty()) throw UsageError(name + " " + value + ": " + wrong);
+    } else if (name == "--codec") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto codec = dravik::show::ParseVideoCodec(text);
+      if (!codec) throw UsageError("--codec " + text + ": give h264, h265, vp9, av1 or mpeg2");
+      options.spec.encode.codec = *codec;
+      encoderOptions.push_back(name);
+    } else if (name == "--quality") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto quality = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
+      if (!quality || *quality > 63) throw UsageError("--quality " + text + ": give a whole number, as 23");
+      options.spec.encode.quality = static_cast<int>(*quality);
+      encoderOptions.push_back(name);
+    } else if (name == "--bitrate") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto bits = ParseBitrate(text);
+      if (!bits)
+        throw UsageError("--bitrate " + text + ": give bits per second, as 4M or 800k (10k to 1000M)");
+      options.spec.encode.bitrate = *bits;
+      encoderOptions.push_back(name);
+    } else if (name == "--preset") {
+      options.spec.encode.preset = ValueOf(name, inlineValue);
+      encoderOptions.push_back(name);
+    } else if (name == "--audio") {
+      options.spec.encode.audio.push_back(ValueOf(name, inlineValue));
+      encoderOptions.push_back(name);
+    } else if (name == "--audio-fade") {
+      options.spec.encode.audioFadeMicros = Seconds(name, ValueOf(name, inlineValue), true);
+      encoderOptions.push_back(name);
+    } else if (name == "--audio-loop") {
+      flag();
+      options.spec.encode.audioLoop = true;
+      encoderOptions.push_back(name);
+    } else if (name == "--length") {
+      options.spec.lengthMicros = Seconds(name, ValueOf(name, inlineValue), false);
+    } else if (name == "--fit-to-audio") {
+      flag();
+      options.spec.fitToAudio = true;
+    } else if (name == "--dvd") {
+      const std::string text = ValueOf(name, inlineValue);
+      if (text == "pal") {
+        options.spec.encode.dvd = dravik::show::DvdStandard::kPal;
+        ChooseRate(name, Opening::kPal, {25, 1});
+      } else if (text == "ntsc") {
+        options.spec.encode.dvd = dravik::show::DvdStandard::kNtsc;
+        ChooseRate(name, Opening::kNtsc, {30000, 1001});
+      } else {
+        throw UsageError("--dvd " + text + ": give pal or ntsc");
+      }
     } else if (name == "--threads") {
       const std::string text = ValueOf(name, inlineValue);
       const auto threads = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
@@ -248,6 +328,28 @@ struct Parser {
   void Finish() {
     if (!sizeGiven) options.requestedSize = {720, options.spec.opening == Opening::kPal ? 576 : 480};
     options.spec.frame = CheckedFrame(options.requestedSize);
+    const bool dvd = options.spec.encode.dvd != dravik::show::DvdStandard::kNone;
+    if (dvd) {
+      if (!displayAspect) displayAspect = std::make_pair(4L, 3L);
+      const bool wide = displayAspect->first * 9 == displayAspect->second * 16;
+      const bool square = displayAspect->first * 3 == displayAspect->second * 4;
+      if (!wide && !square) throw UsageError("--aspect: a DVD is 4:3 or 16:9");
+    }
+    if (options.spec.lengthMicros && options.spec.fitToAudio) {
+      throw UsageError("--length and --fit-to-audio: choose one");
+    }
+    if (options.spec.fitToAudio && options.spec.encode.audio.empty()) {
+      throw UsageError("--fit-to-audio needs music: give --audio FILE");
+    }
+    if (!dravik::show::Encodes(options.spec)) {
+      if (!encoderOptions.empty()) {
+        throw UsageError(encoderOptions.front() +
+                         " is for a finished video: give -o show.mp4 (or .mkv, .webm, "
+                         ".mov, .mpg)");
+      }
+    } else if (options.spec.raw) {
+      throw UsageError("--raw is for a stream, not a finished video");
+    }
     if (displayAspect) {
       options.spec.sampleAspect =
           dravik::show::SampleAspectFor(displayAspect->first, displayAspect->second, options.spec.frame);
@@ -301,6 +403,22 @@ Output
                         without -o only the sheet is written
       --storyboard-width N  thumbnail width in pixels (default 160)
       --raw             bare I420 frames, no stream header or frame markers
+Finished video (-o show.mp4, .mkv, .webm, .mov, .mpg; Linux)
+      --codec C         h264, h265, vp9, av1 or mpeg2 (default: H.264 for MP4,
+                        MKV and MOV, VP9 for WebM, MPEG-2 for MPG)
+      --quality N       constant quality, lower is better (CRF 0-51 for h264
+                        and h265, 0-63 for vp9 and av1, quantiser 1-31 for mpeg2)
+      --bitrate B       average bits per second instead, as 4M or 800k
+      --preset P        the encoder's speed: veryfast, medium... for h264 and
+                        h265, -8 to 8 for vp9, 0 to 13 for av1
+      --audio FILE      music (MP3, AAC, Vorbis, Opus, FLAC, WAV); repeat it
+                        for several files, played one after another
+      --audio-fade S    fade the music out over the last S seconds (default 2)
+      --audio-loop      play the music again while the show lasts (default:
+                        silence after it)
+      --length S        scale all durations and transitions to last S seconds
+      --fit-to-audio    ... to last as long as the music
+      --dvd pal|ntsc    a DVD-ready MPEG-2 program stream with AC-3 sound
 Rate and scan
       --pal             25 frames per second, 720x576 by default
       --ntsc            30000/1001 frames per second, 720x480 by default (the default)
@@ -372,7 +490,7 @@ Behaviour
   -h, --help            this text
       --version         the version
 
-Ctrl-C ends the stream after a whole frame (exit status 130). Exit status 1 on
+Ctrl-C ends the stream after a whole frame (a video: finished up to there; exit status 130). Exit status 1 on
 an unreadable picture or a failed write, 2 on a command line that cannot be used.
 )";
 }

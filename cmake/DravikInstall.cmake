@@ -20,6 +20,9 @@ if(NOT WIN32)
   if(TARGET dravik_cli)
     set_target_properties(dravik_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${dravik_bin_to_lib}")
   endif()
+  if(TARGET dravik_encoder)
+    set_target_properties(dravik_encoder PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  endif()
 endif()
 
 install(TARGETS dravik tessaline EXPORT DravikTargets
@@ -29,6 +32,9 @@ install(TARGETS dravik tessaline EXPORT DravikTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET dravik_cli)
   install(TARGETS dravik_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET dravik_encoder)
+  install(TARGETS dravik_encoder LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/dravik)
 endif()
 
 # Every public header: the library's folder and the primitive library's.

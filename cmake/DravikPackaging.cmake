@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Still pictures in, an uncompressed YUV4MP
 set(CPACK_PACKAGE_DESCRIPTION "A writer library that fits 24-bit pictures into frames, converts them to \
 planar YCbCr 4:2:0 and writes them as a YUV4MPEG2 stream for encoders, with its primitive library, the \
 headers, a CMake package and a pkg-config file, and the dravik command-line program that turns BMP, JPEG and \
-PNG files into a stream.")
+PNG files into a stream or, through FFmpeg's libraries, into a finished video with music.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
@@ -26,10 +26,11 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   # The dependencies (libjpeg-turbo, libpng, libwebp, libtiff, libheif, the C
-  # and C++ runtimes) come from what the installed binaries link; the
-  # package's own libraries are found in its staging tree. libheif is loaded
-  # at the first HEIC or AVIF picture, so it is named here; its HEVC and AV1
-  # decoders come with its own dependencies.
+  # and C++ runtimes, FFmpeg's libraries for the encoder module) come from
+  # what the installed binaries link; the package's own libraries are found
+  # in its staging tree. libheif is loaded at the first HEIC or AVIF picture,
+  # so it is named here; its HEVC and AV1 decoders come with its own
+  # dependencies.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
 endif()

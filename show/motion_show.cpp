@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "encode/encoder.h"
 #include "error_text.h"
 #include "motion.h"
 #include "output.h"
@@ -28,6 +29,13 @@
 
 namespace dravik::show {
 namespace {
+
+// Into an encoder, a quarter of the machine renders by default (at least
+// one thread), and the encoder has the rest.
+int RenderThreads(const ShowSpec& spec) {
+  if (spec.renderThreads != 0 || !Encodes(spec)) return spec.renderThreads;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 4));
+}
 
 render::Window ToRender(const Window& w) {
   return {w.x, w.y, w.width, w.height};
@@ -107,7 +115,7 @@ class MotionShow {
         geometry_{spec.frame.width, spec.frame.height, PixelAspect(spec.sampleAspect)},
         displayAspect_(render::DisplayShape(geometry_)),
         slots_(spec.pictures.size()),
-        renderer_(spec.renderThreads) {}
+        renderer_(RenderThreads(spec)) {}
 
   // Ends as OutOfMemory when memory or threads cannot be had.
   ShowResult Run();
@@ -163,6 +171,12 @@ class MotionShow {
   ShowResult Ended(ShowStatus status, std::string message) const;
   int64_t FramesWritten() const { return writer_ ? writer_->FramesWritten() : 0; }
   std::string FramesText() const;
+  const std::string& OutputName() const { return output_ ? output_->Name() : spec_.output; }
+  // What became of the output, for a failure's message.
+  std::string FailureNote() const {
+    if (output_) return output_->FailureNote();
+    return encoder_ ? encoder_->FailureNote() : std::string();
+  }
 
   const ShowSpec& spec_;
   const Timeline& timeline_;
@@ -176,6 +190,7 @@ class MotionShow {
   render::Renderer renderer_;
 
   std::optional<Output> output_;
+  std::unique_ptr<Encoder> encoder_;
   std::unique_ptr<ShowWriter> writer_;
   std::unique_ptr<PictureQueue> queue_;
   std::vector<std::optional<Loaded>> held_;  // by picture; only those in use
@@ -400,12 +415,21 @@ void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& can
 
 bool MotionShow::Start() {
   try {
-    output_.emplace(Output::Open(spec_.output));
+    if (Encodes(spec_)) {
+      encoder_ = std::make_unique<Encoder>(spec_, timeline_.TotalFrames(),
+                                           EncoderThreads(renderer_.threads() + Converters()));
+      writer_ = std::make_unique<ShowWriter>(spec_, *encoder_);
+    } else {
+      output_.emplace(Output::Open(spec_.output));
+      writer_ = std::make_unique<ShowWriter>(spec_, *output_);
+    }
   } catch (const OutputError& error) {
     outputFailure_ = error.what();
     return false;
+  } catch (const EncoderError& error) {
+    outputFailure_ = error.what();
+    return false;
   }
-  writer_ = std::make_unique<ShowWriter>(spec_, *output_);
   if (writer_->Open()) return true;
   const std::string reason = writer_->OutOfMemory()
                                  ? "not enough memory for frames of " + std::to_string(spec_.frame.width) +
@@ -413,7 +437,7 @@ bool MotionShow::Start() {
                                        " pixels (0 whole frames written)"
                                  : LastErrorText();
   writer_.reset();
-  outputFailure_ = "cannot start the stream on " + output_->Name() + ": " + reason + output_->FailureNote();
+  outputFailure_ = "cannot start the stream on " + OutputName() + ": " + reason + FailureNote();
   return false;
 }
 
@@ -450,7 +474,7 @@ bool MotionShow::Append(int buffer, int64_t repeat) {
     state.framesWritten = before + written;
     observer_.OnProgress(state, false);
   });
-  if (outcome_ == AppendOutcome::kWriteFailed) writeError_ = LastErrorText();
+  if (outcome_ == AppendOutcome::kWriteFailed) writeError_ = writer_->WriteError();
   return outcome_ == AppendOutcome::kWritten;
 }
 
@@ -693,8 +717,8 @@ ShowResult MotionShow::Run() {
     if (!ThreadsUnavailable(error)) throw;
   }
   queue_.reset();
-  if (writer_) writer_->Close();
-  return OutOfMemory(spec_, {}, writer_.get(), picturesRead_, output_ ? output_->FailureNote() : "");
+  if (writer_) writer_->Close(false);
+  return OutOfMemory(spec_, {}, writer_.get(), picturesRead_, FailureNote());
 }
 
 ShowResult MotionShow::RunFrames() {
@@ -786,8 +810,13 @@ ShowResult MotionShow::RunFrames() {
   }
   queue_.reset();
 
-  if (writer_) writer_->Close();
-  const std::string note = output_ ? output_->FailureNote() : std::string();
+  // A video that failed is not kept: no file that looks complete.
+  const bool failed = !outputFailure_.empty() || !failure_.empty() || !convertFailure_.empty() ||
+                      outcome_ == AppendOutcome::kWriteFailed;
+  if (writer_ && !writer_->Close(!failed) && !failed) {
+    return Ended(ShowStatus::kFailed, writer_->WriteError() + FailureNote());
+  }
+  const std::string note = FailureNote();
   if (!outputFailure_.empty()) return Ended(ShowStatus::kFailed, outputFailure_);
   if (!failure_.empty()) {
     if (failureIsMemory_) return OutOfMemory(spec_, failure_, writer_.get(), picturesRead_, note);
@@ -797,11 +826,12 @@ ShowResult MotionShow::RunFrames() {
     return Ended(ShowStatus::kFailed, convertFailure_ + " (" + FramesText() + " written)" + note);
   }
   if (outcome_ == AppendOutcome::kWriteFailed) {
-    return Ended(ShowStatus::kFailed, "cannot write to " + output_->Name() + ": " + writeError_ + " (" +
+    if (encoder_) return Ended(ShowStatus::kFailed, writeError_ + " (" + FramesText() + " encoded)" + note);
+    return Ended(ShowStatus::kFailed, "cannot write to " + OutputName() + ": " + writeError_ + " (" +
                                           FramesText() + " written)" + note);
   }
   // A cancelled stream of whole frames is a result too.
-  if (writer_) {
+  if (writer_ && output_) {
     if (auto failure = output_->Commit()) return Ended(ShowStatus::kFailed, *failure);
   }
   const bool cancelled = CancelSet(cancel_) || outcome_ == AppendOutcome::kCancelled;
@@ -810,7 +840,7 @@ ShowResult MotionShow::RunFrames() {
       {cancelled ? current_ + 1 : pictures, pictures, FramesWritten(), timeline_.TotalFrames()}, true);
   if (cancelled) {
     if (!writer_) return Ended(ShowStatus::kCancelled, "cancelled before the stream started");
-    return Ended(ShowStatus::kCancelled, "cancelled: " + FramesText() + " written to " + output_->Name());
+    return Ended(ShowStatus::kCancelled, "cancelled: " + FramesText() + " written to " + OutputName());
   }
   if (picturesRead_ == 0) return Ended(ShowStatus::kFailed, "no picture could be read");
   return Ended(ShowStatus::kFinished, {});

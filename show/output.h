@@ -77,6 +77,10 @@ bool StandardOutputIsTerminal();
 // when it cannot be told or the output is no file.
 std::optional<uint64_t> FreeBytesFor(const std::string& output);
 
+// A handle whose writes go nowhere (the null device); null when it cannot be
+// had.
+HANDLE DiscardingHandle();
+
 // The input that names the same file as `output` however it is named
 // (links, another spelling of the path), if one does; none when `output`
 // does not exist yet or is "-".

@@ -118,6 +118,14 @@ std::optional<uint64_t> FreeBytesFor(const std::string& output) {
   return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
+HANDLE DiscardingHandle() {
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  HANDLE handle = DravikHandleFromFd(fd);
+  if (handle == nullptr) close(fd);
+  return handle;
+}
+
 std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
   struct stat target;
   if (output == "-" || stat(output.c_str(), &target) != 0) return std::nullopt;

@@ -124,6 +124,12 @@ std::optional<uint64_t> FreeBytesFor(const std::string& output) {
   return free.QuadPart;
 }
 
+HANDLE DiscardingHandle() {
+  const HANDLE handle =
+      CreateFileW(L"NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
 std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
   if (output == "-") return std::nullopt;
   const auto target = FileIdentity(output);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "encode/encoder.h"
 #include "error_text.h"
 #include "motion_show.h"
 #include "output.h"
@@ -149,6 +152,41 @@ PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel) {
       PictureWorkers());
 }
 
+std::optional<ShowSpec> ScaledShow(const ShowSpec& spec, int64_t micros) {
+  int64_t total = 0;
+  for (const PictureEntry& entry : spec.pictures) {
+    total += entry.durationMicros.value_or(spec.defaultDurationMicros);
+    if (total > kMaxDurationMicros) return std::nullopt;
+  }
+  if (total == 0 || micros <= 0 || micros > kMaxDurationMicros) return std::nullopt;
+  // In doubles: exact to far below a microsecond at these sizes, and the same
+  // on every build.
+  const double factor = static_cast<double>(micros) / static_cast<double>(total);
+  auto scaled = [&](std::optional<int64_t>& value) {
+    if (value) value = std::llround(static_cast<double>(*value) * factor);
+  };
+  ShowSpec result = spec;
+  int64_t end = 0;
+  int64_t scaledEnd = 0;
+  for (size_t i = 0; i < result.pictures.size(); ++i) {
+    PictureEntry& entry = result.pictures[i];
+    end += entry.durationMicros.value_or(spec.defaultDurationMicros);
+    const int64_t next =
+        i + 1 == result.pictures.size() ? micros : std::llround(static_cast<double>(end) * factor);
+    entry.durationMicros = next - scaledEnd;
+    scaledEnd = next;
+    scaled(entry.motion.crossfadeMicros);
+    scaled(entry.motion.fadeInMicros);
+    scaled(entry.motion.fadeOutMicros);
+  }
+  scaled(result.motion.crossfadeMicros);
+  scaled(result.motion.fadeInMicros);
+  scaled(result.motion.fadeOutMicros);
+  result.lengthMicros.reset();
+  result.fitToAudio = false;
+  return result;
+}
+
 std::optional<std::vector<int64_t>> ShowFrameCounts(const ShowSpec& spec) {
   std::vector<int64_t> durations;
   for (const PictureEntry& entry : spec.pictures) {
@@ -165,6 +203,27 @@ std::string NoFrameWarning(const ShowSpec& spec, size_t index) {
 }
 
 ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
+  if (spec.lengthMicros || spec.fitToAudio) {
+    int64_t micros = spec.lengthMicros.value_or(0);
+    if (spec.fitToAudio) {
+      try {
+        micros = MusicMicros(spec.encode.audio);
+      } catch (const EncoderError& error) {
+        return ShowEnded(ShowStatus::kRefused, error.what(), nullptr, 0);
+      }
+      if (micros == 0) {
+        return ShowEnded(ShowStatus::kRefused, "the music has no sound to fit the show to", nullptr, 0);
+      }
+    }
+    const std::optional<ShowSpec> scaled = ScaledShow(spec, micros);
+    if (!scaled) {
+      return ShowEnded(ShowStatus::kRefused,
+                       "the show is too long (at most " +
+                           std::to_string(kMaxDurationMicros / kMicrosPerSecond) + " seconds)",
+                       nullptr, 0);
+    }
+    return RunShow(*scaled, cancel, observer);
+  }
   const auto counts = ShowFrameCounts(spec);
   if (!counts) {
     return ShowEnded(ShowStatus::kRefused,
@@ -173,6 +232,10 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                      nullptr, 0);
   }
   if (auto refusal = OutputRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
+  const bool encodes = Encodes(spec);
+  if (encodes) {
+    if (auto refusal = EncoderRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
+  }
   if (auto unreadable = UnreadablePicture(spec))
     return ShowEnded(ShowStatus::kFailed, *unreadable, nullptr, 0);
   int64_t framesTotal = 0;
@@ -180,20 +243,36 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     framesTotal += (*counts)[i];
     if ((*counts)[i] == 0) observer.OnWarning(NoFrameWarning(spec, i));
   }
-  if (auto warning = StreamSizeWarning(spec, framesTotal)) observer.OnWarning(*warning);
+  // An encoded video takes a small part of the stream's bytes.
+  if (!encodes) {
+    if (auto warning = StreamSizeWarning(spec, framesTotal)) observer.OnWarning(*warning);
+  }
   if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);
 
   // Made once the first picture has been read, so that a show that cannot
   // start leaves an existing file as it was.
   std::optional<Output> output;
+  std::unique_ptr<Encoder> encoder;
   std::optional<ShowWriter> writer;
+  const std::string outputName = spec.output == "-" ? std::string("standard output") : spec.output;
+  auto note = [&]() -> std::string {
+    if (output) return output->FailureNote();
+    return encoder ? encoder->FailureNote() : std::string();
+  };
   auto start = [&]() -> std::optional<std::string> {
     try {
-      output.emplace(Output::Open(spec.output));
+      if (encodes) {
+        encoder = std::make_unique<Encoder>(spec, framesTotal, EncoderThreads(1));
+        writer.emplace(spec, *encoder);
+      } else {
+        output.emplace(Output::Open(spec.output));
+        writer.emplace(spec, *output);
+      }
     } catch (const OutputError& error) {
       return std::string(error.what());
+    } catch (const EncoderError& error) {
+      return std::string(error.what());
     }
-    writer.emplace(spec, *output);
     if (writer->Open()) return std::nullopt;
     const std::string reason = writer->OutOfMemory()
                                    ? "not enough memory for frames of " + std::to_string(spec.frame.width) +
@@ -201,7 +280,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                                          " pixels (0 whole frames written)"
                                    : LastErrorText();
     writer.reset();
-    return "cannot start the stream on " + output->Name() + ": " + reason + output->FailureNote();
+    return "cannot start the stream on " + outputName + ": " + reason + note();
   };
 
   const int pictures = static_cast<int>(spec.pictures.size());
@@ -246,13 +325,12 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
           break;  // the read was cut short
         }
         if (!spec.keepGoing) {
-          if (writer) writer->Close();
+          if (writer) writer->Close(!encoder);
           if (dynamic_cast<const PictureMemoryError*>(&error)) {
             return OutOfMemory(spec, path + ": " + error.what(), writer ? &*writer : nullptr, picturesRead,
-                               output ? output->FailureNote() : "");
+                               note());
           }
-          return ShowEnded(ShowStatus::kFailed,
-                           path + ": " + error.what() + (output ? output->FailureNote() : ""),
+          return ShowEnded(ShowStatus::kFailed, path + ": " + error.what() + (note()),
                            writer ? &*writer : nullptr, picturesRead);
         }
         observer.OnWarning("skipped " + path + ": " + error.what());
@@ -263,11 +341,15 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
         }
       }
       if (outcome == AppendOutcome::kWriteFailed) {
-        const std::string reason = LastErrorText();
-        writer->Close();
+        const std::string reason = writer->WriteError();
+        writer->Close(false);
+        if (encoder) {
+          return ShowEnded(ShowStatus::kFailed, reason + " (" + FramesText(*writer) + " encoded)" + note(),
+                           &*writer, picturesRead);
+        }
         return ShowEnded(ShowStatus::kFailed,
-                         "cannot write to " + output->Name() + ": " + reason + " (" + FramesText(*writer) +
-                             " written)" + output->FailureNote(),
+                         "cannot write to " + outputName + ": " + reason + " (" + FramesText(*writer) +
+                             " written)" + note(),
                          &*writer, picturesRead);
       }
       if (outcome == AppendOutcome::kCancelled) {
@@ -276,15 +358,17 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
       }
     }
   } catch (const std::bad_alloc&) {
-    if (writer) writer->Close();
-    return OutOfMemory(spec, {}, writer ? &*writer : nullptr, picturesRead,
-                       output ? output->FailureNote() : "");
+    if (writer) writer->Close(!encoder);
+    return OutOfMemory(spec, {}, writer ? &*writer : nullptr, picturesRead, note());
   }
   if (writer) {
-    writer->Close();
     // A cancelled stream of whole frames is a result too.
-    if (auto failure = output->Commit())
-      return ShowEnded(ShowStatus::kFailed, *failure, &*writer, picturesRead);
+    if (!writer->Close())
+      return ShowEnded(ShowStatus::kFailed, writer->WriteError() + note(), &*writer, picturesRead);
+    if (output) {
+      if (auto failure = output->Commit())
+        return ShowEnded(ShowStatus::kFailed, *failure, &*writer, picturesRead);
+    }
   }
   const int64_t written = writer ? writer->FramesWritten() : 0;
   observer.OnProgress({shown, pictures, written, framesTotal}, true);
@@ -293,7 +377,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (!writer)
       return ShowEnded(ShowStatus::kCancelled, "cancelled before the stream started", nullptr, picturesRead);
     return ShowEnded(ShowStatus::kCancelled,
-                     "cancelled: " + FramesText(*writer) + " written to " + output->Name(), &*writer,
+                     "cancelled: " + FramesText(*writer) + " written to " + outputName, &*writer,
                      picturesRead);
   }
   if (picturesRead == 0)

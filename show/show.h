@@ -20,6 +20,7 @@
 
 #include "Dravik.h"
 #include "durations.h"
+#include "encode/settings.h"
 #include "fit.h"
 #include "fitted_picture.h"
 #include "motion.h"
@@ -71,6 +72,13 @@ struct ShowSpec {
   MotionSettings motion;
   int renderThreads = 0;  // for motion: 0 = one per processor (at most 8)
   uint32_t seed = 0;      // of random transitions and dissolves
+  // An output named show.mp4 (.mkv, .webm, .mov, .mpg) is a finished video
+  // with these settings (show/encode/encoder.h).
+  EncodeSettings encode;
+  // Every duration and transition scaled by one factor so that the show
+  // lasts this long, or as long as the music.
+  std::optional<int64_t> lengthMicros;
+  bool fitToAudio = false;
 };
 
 struct ShowProgress {
@@ -159,8 +167,15 @@ std::optional<std::string> UnreadablePicture(const ShowSpec& spec);
 // PictureWorkers() threads.
 PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel = nullptr);
 
+// The show with every picture's duration and every transition scaled by
+// one factor so that it lasts micros: each picture ends at its end time
+// times the factor, rounded to the microsecond, the last one at micros.
+// None when the show is too long.
+std::optional<ShowSpec> ScaledShow(const ShowSpec& spec, int64_t micros);
+
 // Writes the show. The output is created (or truncated) only once the
-// first picture has been read. cancel is a manual-reset event that the caller may set
+// first picture has been read; with lengthMicros or fitToAudio, the show
+// is scaled to that length first (ScaledShow). cancel is a manual-reset event that the caller may set
 // at any time (from a signal handler on Linux); the stream then ends after
 // the frame being written. Throws std::exception only for what leaves the
 // show no way on (no memory for its threads, say).

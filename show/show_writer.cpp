@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "encode/encoder.h"
+#include "error_text.h"
+
 namespace dravik::show {
 namespace {
 
@@ -62,7 +65,7 @@ ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const Show
 }
 
 ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
-    : spec_(spec), output_(output), writer_(spec.raw ? 0 : 1), recordBytes_(StreamRecordBytes(spec)) {
+    : spec_(spec), output_(&output), writer_(spec.raw ? 0 : 1), recordBytes_(StreamRecordBytes(spec)) {
   // Each picture is converted once and written with its repeat count when
   // the output tells how many copies a stopped call wrote. Where it cannot
   // (pipes and devices on Windows), a chunk is about a second of frames,
@@ -71,12 +74,38 @@ ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
   chunkFrames_ = output.CountsBytes() ? INT_MAX : second;
 }
 
+ShowWriter::ShowWriter(const ShowSpec& spec, Encoder& encoder)
+    : spec_(spec),
+      output_(nullptr),
+      encoder_(&encoder),
+      writer_(0),
+      recordBytes_(static_cast<int64_t>(ConvertedFrameBytes(spec.frame))) {
+  // About a second of frames between progress reports.
+  chunkFrames_ = std::max<int64_t>(1, spec.rate.num / spec.rate.den);
+}
+
 ShowWriter::~ShowWriter() {
   Close();
 }
 
 bool ShowWriter::Open() {
   const ShowSpec& o = spec_;
+  if (encoder_) {
+    // The writer only converts: a raw opening writes nothing to its handle.
+    const DravikStreamFormat format{o.frame.width,
+                                    o.frame.height,
+                                    static_cast<int>(o.rate.num),
+                                    static_cast<int>(o.rate.den),
+                                    kDravikProgressive,
+                                    0,
+                                    0,
+                                    kDravikChroma420Jpeg};
+    const HANDLE sink = DiscardingHandle();
+    const int opened = sink ? writer_.InitYUVStream(sink, &format, o.background) : 0;
+    open_ = sink != nullptr && writer_.m_hOutput == sink;
+    if (sink && !open_) CloseHandle(sink);
+    return opened == 1 && !OutOfMemory();
+  }
   const int pal = o.opening == Opening::kPal ? 1 : 0;
   int opened = 0;
   if (o.opening == Opening::kRate || o.sampleAspect.num != 0) {
@@ -85,18 +114,18 @@ bool ShowWriter::Open() {
     const DravikStreamFormat format{
         o.frame.width,       o.frame.height,     static_cast<int>(o.rate.num), static_cast<int>(o.rate.den),
         Interlacing(o.scan), o.sampleAspect.num, o.sampleAspect.den,           kDravikChroma420Jpeg};
-    opened = writer_.InitYUVStream(output_.Handle(), &format, o.background);
+    opened = writer_.InitYUVStream(output_->Handle(), &format, o.background);
   } else if (o.scan == Scan::kProgressive) {
-    opened = writer_.InitYUV(output_.Handle(), o.frame.width, o.frame.height, pal, o.background, 0);
+    opened = writer_.InitYUV(output_->Handle(), o.frame.width, o.frame.height, pal, o.background, 0);
   } else {
     const int bottomFirst = o.scan == Scan::kBottomFieldFirst ? 1 : 0;
     opened =
-        writer_.InitYUV(output_.Handle(), o.frame.width, o.frame.height, pal, o.background, 1, bottomFirst);
+        writer_.InitYUV(output_->Handle(), o.frame.width, o.frame.height, pal, o.background, 1, bottomFirst);
   }
   // The writer adopts the handle even when the header write fails.
-  open_ = writer_.m_hOutput == output_.Handle();
-  if (opened != 1 && open_ && !OutOfMemory()) output_.CutTo(0);
-  headerEnd_ = output_.BytesWritten();
+  open_ = writer_.m_hOutput == output_->Handle();
+  if (opened != 1 && open_ && !OutOfMemory()) output_->CutTo(0);
+  headerEnd_ = output_->BytesWritten();
   return opened == 1 && !OutOfMemory();
 }
 
@@ -108,6 +137,14 @@ bool ShowWriter::OutOfMemory() const {
 
 AppendOutcome ShowWriter::Append(const FittedPicture& picture, int64_t frames, HANDLE cancel,
                                  const std::function<void(int64_t)>& afterChunk) {
+  if (encoder_) {
+    // The writer fits and converts the picture into its frame buffer, as
+    // for a stream; its one copy goes to the null device.
+    if (writer_.AppendFrame(picture.Pixels(), picture.size.width, picture.size.height, 1, nullptr) != 1) {
+      return AppendOutcome::kWriteFailed;
+    }
+    return EncodeCopies(writer_.m_pFrame, frames, cancel, afterChunk);
+  }
   return AppendChunks(
       [&](int copies) {
         return writer_.AppendFrame(picture.Pixels(), picture.size.width, picture.size.height, copies, cancel);
@@ -126,8 +163,24 @@ bool ShowWriter::Convert(const FittedPicture& picture, std::vector<unsigned char
 AppendOutcome ShowWriter::AppendConverted(const std::vector<unsigned char>& frame, int64_t frames,
                                           HANDLE cancel, const std::function<void(int64_t)>& afterChunk) {
   if (frame.size() < ConvertedFrameBytes(spec_.frame)) return AppendOutcome::kWriteFailed;
+  if (encoder_) return EncodeCopies(frame.data(), frames, cancel, afterChunk);
   return AppendChunks([&](int copies) { return writer_.AppendYUVFrame(frame.data(), copies, cancel); },
                       frames, cancel, afterChunk);
+}
+
+AppendOutcome ShowWriter::EncodeCopies(const unsigned char* frame, int64_t frames, HANDLE cancel,
+                                       const std::function<void(int64_t)>& afterChunk) {
+  int64_t written = 0;
+  while (written < frames) {
+    const int64_t asked = std::min(chunkFrames_, frames - written);
+    int64_t encoded = 0;
+    const bool ok = encoder_->Encode(frame, asked, cancel, &encoded);
+    written += encoded;
+    framesWritten_ += encoded;
+    if (!ok) return encoder_->Error().empty() ? AppendOutcome::kCancelled : AppendOutcome::kWriteFailed;
+    afterChunk(written);
+  }
+  return AppendOutcome::kWritten;
 }
 
 AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, int64_t frames, HANDLE cancel,
@@ -135,12 +188,12 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
   int64_t written = 0;
   while (written < frames) {
     const int64_t asked = std::min(chunkFrames_, frames - written);
-    const std::optional<int64_t> before = output_.BytesWritten();
+    const std::optional<int64_t> before = output_->BytesWritten();
     const int result = append(static_cast<int>(asked));
     const bool cancelled = CancelSet(cancel);
     int64_t copies = asked;
     if (result == 0 || cancelled) {
-      const std::optional<int64_t> after = output_.BytesWritten();
+      const std::optional<int64_t> after = output_->BytesWritten();
       if (before && after) {
         copies = (*after - *before) / recordBytes_;
       } else {
@@ -153,7 +206,7 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
     framesWritten_ += copies;
     if (result == 0) {
       // A full disk may have taken part of a frame: keep whole frames only.
-      if (headerEnd_) output_.CutTo(*headerEnd_ + framesWritten_ * recordBytes_);
+      if (headerEnd_) output_->CutTo(*headerEnd_ + framesWritten_ * recordBytes_);
       return AppendOutcome::kWriteFailed;
     }
     if (cancelled) return AppendOutcome::kCancelled;
@@ -162,10 +215,19 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
   return AppendOutcome::kWritten;
 }
 
-void ShowWriter::Close() {
-  if (!open_) return;
+bool ShowWriter::Close(bool keep) {
+  if (!open_) return true;
   writer_.CloseFile();
   open_ = false;
+  if (!encoder_) return true;
+  if (keep) return encoder_->Finish();
+  encoder_->Abandon();
+  return true;
+}
+
+std::string ShowWriter::WriteError() const {
+  if (encoder_) return encoder_->Error();
+  return LastErrorText();
 }
 
 }  // namespace dravik::show

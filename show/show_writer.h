@@ -35,6 +35,7 @@ int64_t StreamRecordBytes(const ShowSpec& spec);
 bool CancelSet(HANDLE cancel);
 
 class ShowWriter;
+class Encoder;
 
 // How a show ended, with the frames the writer wrote when there is one.
 ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* writer, int picturesRead);
@@ -48,6 +49,9 @@ ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const Show
 class ShowWriter {
  public:
   ShowWriter(const ShowSpec& spec, const Output& output);
+  // Frames converted here go to the encoder instead of a stream; the
+  // encoder outlives the writer.
+  ShowWriter(const ShowSpec& spec, Encoder& encoder);
   ShowWriter(const ShowWriter&) = delete;
   ShowWriter& operator=(const ShowWriter&) = delete;
   ~ShowWriter();
@@ -76,8 +80,12 @@ class ShowWriter {
   AppendOutcome AppendConverted(const std::vector<unsigned char>& frame, int64_t frames, HANDLE cancel,
                                 const std::function<void(int64_t)>& afterChunk);
 
-  // Closes the stream and its handle; once.
-  void Close();
+  // Closes the stream and its handle; once. An encoded video is finished
+  // and moved into place, or with keep false removed. False when finishing
+  // failed (WriteError()).
+  bool Close(bool keep = true);
+  // Why the last write failed, in words.
+  std::string WriteError() const;
 
   int64_t FramesWritten() const { return framesWritten_; }
   // False when a cancel or a failed write stopped a chunk whose copies the
@@ -89,8 +97,13 @@ class ShowWriter {
   AppendOutcome AppendChunks(const std::function<int(int)>& append, int64_t frames, HANDLE cancel,
                              const std::function<void(int64_t)>& afterChunk);
 
+  // Hands frames copies of a converted frame to the encoder, in chunks.
+  AppendOutcome EncodeCopies(const unsigned char* frame, int64_t frames, HANDLE cancel,
+                             const std::function<void(int64_t)>& afterChunk);
+
   const ShowSpec& spec_;
-  const Output& output_;
+  const Output* output_;
+  Encoder* encoder_ = nullptr;
   CDravik writer_;
   bool open_ = false;
   int64_t framesWritten_ = 0;

@@ -198,3 +198,21 @@ TEST(TerminalE2E, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
 
 }  // namespace
 }  // namespace e2e
+
+#ifdef _WIN32
+namespace e2e {
+namespace {
+
+// This build has no encoder: it shows the pipe into ffmpeg instead.
+TEST(FailureE2E, AFinishedVideoIsRefusedWithThePipeIntoFfmpeg) {
+  const std::string picture = PlainBmp("white.bmp", 64, 48, testpic::Rgb{255, 255, 255});
+  const std::string video = TempPath("show.mp4");
+  const Finished finished = RunProgram({"-d", "0.1", "-o", video, picture});
+  EXPECT_EQ(finished.status, 2);
+  EXPECT_NE(finished.errors.find("| ffmpeg.exe -i -"), std::string::npos) << finished.errors;
+  EXPECT_FALSE(FileExists(video));
+}
+
+}  // namespace
+}  // namespace e2e
+#endif

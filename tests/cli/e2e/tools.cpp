@@ -22,12 +22,10 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::map<std::string, std::string> ProbeStream(const std::string& path) {
-  std::istringstream lines(
-      Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-            "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt,sample_aspect_ratio "
-            "-of default=nw=1 '" +
-            path + "'"));
+namespace {
+
+std::map<std::string, std::string> Fields(const std::string& text) {
+  std::istringstream lines(text);
   std::map<std::string, std::string> fields;
   std::string line;
   while (std::getline(lines, line)) {
@@ -35,6 +33,32 @@ std::map<std::string, std::string> ProbeStream(const std::string& path) {
     if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return fields;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ProbeStream(const std::string& path) {
+  return Fields(
+      Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=width,height,r_frame_rate,nb_read_frames,field_order,pix_fmt,sample_aspect_ratio "
+            "-of default=nw=1 '" +
+            path + "'"));
+}
+
+std::map<std::string, std::string> Probe(const std::string& path, const std::string& stream,
+                                         const std::string& entries) {
+  const std::string select = stream == "format" ? "" : "-select_streams " + stream + ":0 ";
+  const std::string kind = stream == "format" ? "format=" : "stream=";
+  return Fields(Shell("ffprobe -v error -count_frames " + select + "-show_entries " + kind + entries +
+                      " -of default=nw=1 '" + path + "'"));
+}
+
+double Psnr(const std::string& video, const std::string& reference) {
+  const std::string log =
+      Shell("ffmpeg -nostdin -i '" + video + "' -i '" + reference + "' -lavfi psnr -f null - 2>&1");
+  const size_t at = log.rfind("average:");
+  if (at == std::string::npos) throw std::runtime_error("no PSNR from ffmpeg: " + log);
+  return std::strtod(log.c_str() + at + 8, nullptr);
 }
 
 }  // namespace e2e
