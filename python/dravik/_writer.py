@@ -30,6 +30,7 @@ _FITS = (None, "letterbox", "stretch")
 # Win32 error codes (both systems report these) as errno values.
 _ERRNO = {
     2: errno.ENOENT,
+    4: errno.EMFILE,
     3: errno.ENOENT,
     5: errno.EACCES,
     6: errno.EBADF,
@@ -167,8 +168,12 @@ def _output_from_descriptor(fd):
     own = os.dup(fd)
     output = lib.dravik_output_from_fd(own)
     if not output:
+        code = lib.dravik_last_error()
         os.close(own)
-        raise MemoryError("dravik: no memory for an output")
+        if code == 8:
+            raise MemoryError("dravik: no memory for an output")
+        number = _ERRNO.get(code, errno.EMFILE)
+        raise OSError(number, "dravik: descriptor %d cannot be made an output: %s" % (fd, os.strerror(number)))
     return output
 
 
