@@ -847,10 +847,7 @@ ShowResult MotionShow::RunFrames() {
 }
 
 std::string MotionShow::FramesText() const {
-  const int64_t frames = FramesWritten();
-  const bool exact = !writer_ || writer_->CountExact();
-  return (exact ? "" : "at least ") + std::to_string(frames) +
-         (frames == 1 ? " whole frame" : " whole frames");
+  return writer_ ? writer_->FramesText() : std::string("0 whole frames");
 }
 
 }  // namespace

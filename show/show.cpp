@@ -23,12 +23,6 @@
 namespace dravik::show {
 namespace {
 
-std::string FramesText(const ShowWriter& writer) {
-  const int64_t frames = writer.FramesWritten();
-  return (writer.CountExact() ? "" : "at least ") + std::to_string(frames) +
-         (frames == 1 ? " whole frame" : " whole frames");
-}
-
 std::string SecondsText(int64_t micros) {
   std::string text = std::to_string(micros / kMicrosPerSecond);
   int64_t fraction = micros % kMicrosPerSecond;
@@ -344,11 +338,11 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
         const std::string reason = writer->WriteError();
         writer->Close(false);
         if (encoder) {
-          return ShowEnded(ShowStatus::kFailed, reason + " (" + FramesText(*writer) + " encoded)" + note(),
+          return ShowEnded(ShowStatus::kFailed, reason + " (" + writer->FramesText() + " encoded)" + note(),
                            &*writer, picturesRead);
         }
         return ShowEnded(ShowStatus::kFailed,
-                         "cannot write to " + outputName + ": " + reason + " (" + FramesText(*writer) +
+                         "cannot write to " + outputName + ": " + reason + " (" + writer->FramesText() +
                              " written)" + note(),
                          &*writer, picturesRead);
       }
@@ -377,7 +371,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (!writer)
       return ShowEnded(ShowStatus::kCancelled, "cancelled before the stream started", nullptr, picturesRead);
     return ShowEnded(ShowStatus::kCancelled,
-                     "cancelled: " + FramesText(*writer) + " written to " + outputName, &*writer,
+                     "cancelled: " + writer->FramesText() + " written to " + outputName, &*writer,
                      picturesRead);
   }
   if (picturesRead == 0)

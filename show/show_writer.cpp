@@ -59,8 +59,7 @@ ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const Show
       (what.empty() ? "not enough memory for frames of " + std::to_string(spec.frame.width) + " x " +
                           std::to_string(spec.frame.height) + " pixels"
                     : what) +
-      " (" + (writer && !writer->CountExact() ? "at least " : "") + std::to_string(frames) +
-      (frames == 1 ? " whole frame" : " whole frames") + " written)" + note;
+      " (" + (writer ? writer->FramesText() : std::string("0 whole frames")) + " written)" + note;
   return ShowEnded(ShowStatus::kFailed, text, writer, picturesRead);
 }
 
@@ -200,6 +199,7 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
         // Copies before the stop are whole but not counted.
         copies = 0;
         countExact_ = false;
+        framesHandedOver_ = framesWritten_ + asked;
       }
     }
     written += copies;
@@ -213,6 +213,15 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
     afterChunk(written);
   }
   return AppendOutcome::kWritten;
+}
+
+std::string ShowWriter::FramesText() const {
+  const auto text = [](int64_t frames) {
+    return std::to_string(frames) + (frames == 1 ? " whole frame" : " whole frames");
+  };
+  if (countExact_) return text(framesWritten_);
+  if (framesWritten_ > 0) return "at least " + text(framesWritten_);
+  return "up to " + text(framesHandedOver_);
 }
 
 bool ShowWriter::Close(bool keep) {

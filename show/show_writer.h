@@ -88,6 +88,10 @@ class ShowWriter {
   std::string WriteError() const;
 
   int64_t FramesWritten() const { return framesWritten_; }
+  // "25 whole frames"; where the count is not exact, "at least 25 whole
+  // frames", or "up to 25 whole frames" (those handed over) when none was
+  // counted.
+  std::string FramesText() const;
   // False when a cancel or a failed write stopped a chunk whose copies the
   // output cannot tell: FramesWritten() is then a lower bound.
   bool CountExact() const { return countExact_; }
@@ -107,6 +111,7 @@ class ShowWriter {
   CDravik writer_;
   bool open_ = false;
   int64_t framesWritten_ = 0;
+  int64_t framesHandedOver_ = 0;  // with a stopped chunk not counted: its frames too
   bool countExact_ = true;
   int64_t recordBytes_;
   int64_t chunkFrames_;

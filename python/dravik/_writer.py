@@ -50,7 +50,9 @@ def _raise_for(result, what):
         code = lib.dravik_last_error()
         number = _ERRNO.get(code, errno.EIO)
         # OSError picks the subclass: BrokenPipeError for EPIPE, and so on.
-        raise OSError(number, "%s: %s (system error %d)" % (what, os.strerror(number), code))
+        # Windows error numbers mean something only on Windows.
+        detail = " (system error %d)" % code if os.name == "nt" else ""
+        raise OSError(number, "%s: %s%s" % (what, os.strerror(number), detail))
     if result == ERROR_NO_MEMORY:
         raise MemoryError("%s: %s" % (what, text))
     if result in (ERROR_ARGUMENT, ERROR_REFUSED):

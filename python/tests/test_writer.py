@@ -265,8 +265,9 @@ def test_write_to_a_closed_pipe_raises_broken_pipe():
         with dravik.Writer(write_end, 64, 48) as writer:
             os.close(read_end)
             read_end = None
-            with pytest.raises(BrokenPipeError, match="writing the stream failed"):
+            with pytest.raises(BrokenPipeError, match="writing the stream failed") as failure:
                 writer.append(picture(48, 64), frames=2)
+            assert "system error" not in str(failure.value)
     finally:
         os.close(write_end)
         if read_end is not None:
