@@ -220,6 +220,17 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--list", "transition.txt"}, "transition.txt line 2: transition=wipe: give one of the transitions"},
       {{"--list", "invert.txt"}, "invert.txt line 1: invert=1: give yes or no"},
       {{"--list", "nul.txt"}, "nul.txt line 2: the line holds a NUL byte"},
+      {{"--codec", "divx", "-o", "v.mp4", "a"}, "--codec divx: give h264"},
+      {{"--bitrate", "fast", "-o", "v.mp4", "a"}, "--bitrate fast: give bits per second"},
+      {{"--bitrate", "5k", "-o", "v.mp4", "a"}, "(10k to 1000M)"},
+      {{"--quality", "-3", "-o", "v.mp4", "a"}, "--quality -3"},
+      {{"--audio-fade", "x", "-o", "v.mp4", "a"}, "--audio-fade x: give seconds"},
+      {{"--length", "0", "a"}, "--length 0: give more than 0 seconds"},
+      {{"--length", "5", "--fit-to-audio", "--audio", "s.mp3", "-o", "v.mp4", "a"}, "choose one"},
+      {{"--dvd", "secam", "-o", "v.mpg", "a"}, "--dvd secam: give pal or ntsc"},
+      {{"--dvd", "pal", "--ntsc", "-o", "v.mpg", "a"}, "choose one frame rate"},
+      {{"--audio", "s.mp3", "a"}, "--audio is for a finished video"},
+      {{"--preset", "fast", "-o", "show.y4m", "a"}, "--preset is for a finished video"},
   };
   const std::map<std::string, std::string> lists = {
       {"bad.txt", "a.jpg\n# fine\nb.jpg 2 motion=spin\n"},
@@ -243,6 +254,30 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
     }
   }
+}
+
+TEST(Options, FinishedVideoSettings) {
+  const Options o =
+      Parse({"-o", "v.webm", "--codec", "av1", "--quality", "30", "--preset", "6", "--audio", "a.mp3",
+             "--audio=b.flac", "--audio-fade", "0.5", "--audio-loop", "--length", "90", "p.jpg"});
+  EXPECT_EQ(o.spec.encode.codec, dravik::show::VideoCodec::kAv1);
+  EXPECT_EQ(o.spec.encode.quality, 30);
+  EXPECT_EQ(o.spec.encode.preset, "6");
+  EXPECT_EQ(o.spec.encode.audio, (std::vector<std::string>{"a.mp3", "b.flac"}));
+  EXPECT_EQ(o.spec.encode.audioFadeMicros, kMicrosPerSecond / 2);
+  EXPECT_TRUE(o.spec.encode.audioLoop);
+  EXPECT_EQ(o.spec.lengthMicros, 90 * kMicrosPerSecond);
+  for (const auto& [text, bits] : std::vector<std::pair<std::string, int64_t>>{
+           {"4M", 4000000}, {"800k", 800000}, {"2.5M", 2500000}, {"64000", 64000}}) {
+    EXPECT_EQ(Parse({"--bitrate", text, "-o", "v.mkv", "p.jpg"}).spec.encode.bitrate, bits) << text;
+  }
+  // A DVD standard is its rate, its frame and by default 4:3.
+  const Options dvd = Parse({"--dvd", "ntsc", "-o", "dvd.mpg", "p.jpg"});
+  EXPECT_EQ(dvd.spec.encode.dvd, dravik::show::DvdStandard::kNtsc);
+  EXPECT_EQ(dvd.spec.rate.num, 30000);
+  EXPECT_EQ(dvd.spec.frame, (Size{720, 480}));
+  EXPECT_EQ(dvd.spec.sampleAspect.num, 10);
+  EXPECT_EQ(dvd.spec.sampleAspect.den, 11);
 }
 
 TEST(Options, HelpAndVersionNeedNoPictures) {

@@ -53,5 +53,31 @@ TEST(Show, AtACancelTheLastProgressNamesThePictureBeingWritten) {
   }
 }
 
+TEST(Show, ScalingKeepsTheEndTimesInProportionAndEndsExactly) {
+  ShowSpec spec;
+  spec.defaultDurationMicros = kMicrosPerSecond;
+  spec.pictures = {{"a", std::nullopt, {}}, {"b", 2 * kMicrosPerSecond, {}}, {"c", std::nullopt, {}}};
+  spec.pictures[1].motion.crossfadeMicros = kMicrosPerSecond / 2;
+  spec.motion.fadeOutMicros = kMicrosPerSecond;
+  spec.lengthMicros = 8 * kMicrosPerSecond;
+  const auto doubled = ScaledShow(spec, 8 * kMicrosPerSecond);
+  ASSERT_TRUE(doubled);
+  EXPECT_EQ(doubled->pictures[0].durationMicros, 2 * kMicrosPerSecond);
+  EXPECT_EQ(doubled->pictures[1].durationMicros, 4 * kMicrosPerSecond);
+  EXPECT_EQ(doubled->pictures[2].durationMicros, 2 * kMicrosPerSecond);
+  EXPECT_EQ(doubled->pictures[1].motion.crossfadeMicros, kMicrosPerSecond);
+  EXPECT_EQ(doubled->motion.fadeOutMicros, 2 * kMicrosPerSecond);
+  EXPECT_FALSE(doubled->lengthMicros);
+  // Thirds of a second: the ends are rounded, the durations add up exactly.
+  spec.pictures[1].durationMicros.reset();
+  const auto second = ScaledShow(spec, kMicrosPerSecond);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->pictures[0].durationMicros, 333333);
+  EXPECT_EQ(second->pictures[1].durationMicros, 333334);
+  EXPECT_EQ(second->pictures[2].durationMicros, 333333);
+  EXPECT_FALSE(ScaledShow(spec, kMaxDurationMicros + 1));
+  EXPECT_FALSE(ScaledShow(spec, 0));
+}
+
 }  // namespace
 }  // namespace dravik::show

@@ -6,6 +6,10 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "fixtures.h"
@@ -57,6 +61,62 @@ bool HaveFfmpeg() {
   return HaveTool("ffprobe") && HaveTool("ffmpeg");
 }
 
+// A mono 16-bit WAV file of `seconds` at 44.1 kHz, each sample wave(t) in -1..1.
+std::string Wav(const std::string& name, double seconds, const std::function<double(double)>& wave) {
+  constexpr int kRate = 44100;
+  const int samples = static_cast<int>(std::lround(seconds * kRate));
+  std::vector<unsigned char> bytes;
+  auto put = [&](uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  };
+  auto text = [&](const char* word) { bytes.insert(bytes.end(), word, word + 4); };
+  text("RIFF");
+  put(36 + 2 * samples, 4);
+  text("WAVE");
+  text("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(kRate, 4);
+  put(2 * kRate, 4);
+  put(2, 2);
+  put(16, 2);
+  text("data");
+  put(2 * samples, 4);
+  for (int i = 0; i < samples; ++i) {
+    const double v = std::max(-1.0, std::min(1.0, wave(static_cast<double>(i) / kRate)));
+    put(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 32767))) & 0xFFFF, 2);
+  }
+  return Saved(name, bytes);
+}
+
+std::function<double(double)> Tone(double amplitude) {
+  return [amplitude](double t) { return amplitude * std::sin(2 * M_PI * 440 * t); };
+}
+
+// The video's sound, mixed to mono at 48 kHz, as ffmpeg decodes it.
+std::vector<float> Sound(const std::string& video) {
+  const std::string raw =
+      Shell("ffmpeg -nostdin -v error -i '" + video + "' -map 0:a -ac 1 -ar 48000 -f f32le -");
+  std::vector<float> samples(raw.size() / sizeof(float));
+  std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The RMS of the sound from `from` to `to` seconds.
+double Rms(const std::vector<float>& sound, double from, double to) {
+  const size_t first = static_cast<size_t>(from * 48000);
+  const size_t last = std::min(sound.size(), static_cast<size_t>(to * 48000));
+  double sum = 0;
+  for (size_t i = first; i < last; ++i) sum += static_cast<double>(sound[i]) * sound[i];
+  return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
+}
+
+double Seconds(const std::string& video, const std::string& stream) {
+  const auto fields = Probe(video, stream, "duration");
+  return std::stod(fields.at("duration"));
+}
+
 TEST(VideoE2E, EachContainerAndCodecHoldsTheShowFrameForFrame) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string ramp = Ramp();
@@ -106,6 +166,169 @@ TEST(VideoE2E, EachContainerAndCodecHoldsTheShowFrameForFrame) {
       EXPECT_GE(Psnr(video, reference), 40.0);
       EXPECT_TRUE(Leftovers(FolderOf(video), "." + std::string(c.name)).empty());
     }
+  }
+}
+
+TEST(VideoE2E, MusicIsCutLoopedOrFollowedBySilenceToTheShowsLength) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string longSong = Wav("long.wav", 3.0, Tone(0.5));
+  const std::string shortSong = Wav("short.wav", 0.5, Tone(0.5));
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool soundLate;  // sound between 1.0 and 1.5 s
+  };
+  const Case cases[] = {
+      {"cut.mp4", {"--audio", longSong}, true},
+      {"silence.mp4", {"--audio", shortSong}, false},
+      {"looped.mkv", {"--audio", shortSong, "--audio-loop"}, true},
+      {"looped.webm", {"--audio", shortSong, "--audio-loop"}, true},
+      {"silence.mov", {"--audio", shortSong}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string video = TempPath(c.name);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--audio-fade", "0", "-d", "1", "-o", video});
+    const Finished finished = RunProgram(Args(options, {picture, picture}));
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const std::vector<float> sound = Sound(video);
+    // Two seconds of sound, within one frame, as long as the video.
+    EXPECT_NEAR(static_cast<double>(sound.size()) / 48000, 2.0, 0.04);
+    EXPECT_GT(Rms(sound, 0.1, 0.4), 0.2);
+    if (c.soundLate) {
+      EXPECT_GT(Rms(sound, 1.0, 1.5), 0.2);
+    } else {
+      EXPECT_LT(Rms(sound, 1.0, 1.5), 0.01);
+    }
+  }
+}
+
+TEST(VideoE2E, MusicFadesOutOverTheShowsEnd) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string song = Wav("song.wav", 5.0, Tone(0.5));
+  for (const char* fade : {"2", "0"}) {
+    SCOPED_TRACE(std::string("--audio-fade ") + fade);
+    const std::string video = TempPath("fade.mp4");
+    const Finished finished = RunProgram(
+        Args({"--audio", song, "--audio-fade", fade, "-d", "1.5", "-o", video}, {picture, picture}));
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const std::vector<float> sound = Sound(video);
+    const double last = Rms(sound, 2.5, 3.0);
+    const double before = Rms(sound, 1.5, 2.5);
+    if (std::string(fade) == "2") {
+      EXPECT_LT(last, 0.6 * before);
+      EXPECT_LT(Rms(sound, 1.0, 1.2), Rms(sound, 0.2, 0.8));  // the fade starts 2 s before the end
+    } else {
+      EXPECT_NEAR(last, before, 0.05);
+    }
+  }
+}
+
+TEST(VideoE2E, SeveralFilesPlayInOrderAndTheShowFitsTheirLength) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string picture = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string quiet = Wav("quiet.wav", 1.3, Tone(0.1));
+  // The second file in another format.
+  const std::string loud = TempPath("loud.flac");
+  Shell("ffmpeg -nostdin -v error -i '" + Wav("loud.wav", 0.9, Tone(0.6)) + "' '" + loud + "'");
+  const std::string video = TempPath("fitted.mp4");
+  const Finished finished = RunProgram(Args({"--audio", quiet, "--audio", loud, "--audio-fade", "0",
+                                             "--fit-to-audio", "--crossfade", "0.4", "-o", video},
+                                            {picture, Ramp(), picture}));
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  // 2.2 s of music: the video as long, within one frame.
+  EXPECT_NEAR(Seconds(video, "format"), 2.2, 0.04);
+  const std::vector<float> sound = Sound(video);
+  EXPECT_NEAR(static_cast<double>(sound.size()) / 48000, 2.2, 0.04);
+  EXPECT_LT(Rms(sound, 0.1, 1.2), 0.1);
+  EXPECT_GT(Rms(sound, 1.4, 2.1), 0.3);
+}
+
+TEST(VideoE2E, AFlashAndAClickAtTenSecondsLandWithinOneFrame) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string black = PlainBmp("black.bmp", 64, 48, {0, 0, 0});
+  const std::string white = PlainBmp("white.bmp", 64, 48, kWhite);
+  const std::string click =
+      Wav("click.wav", 11.0, [](double t) { return t >= 10.0 && t < 10.005 ? 0.9 : 0.0; });
+  for (const char* name : {"sync.mp4", "sync.webm"}) {
+    SCOPED_TRACE(name);
+    const std::string video = TempPath(name);
+    const Finished finished = RunProgram({"-q", "--fps", "25", "--size", "64x48", "--audio", click,
+                                          "--audio-fade", "0", "-o", video, black + "@10", white + "@1"});
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const std::string luma =
+        Shell("ffmpeg -nostdin -v error -i '" + video + "' -map 0:v -f rawvideo -pix_fmt gray -");
+    const size_t frameBytes = 64 * 48;
+    size_t flash = 0;
+    while ((flash + 1) * frameBytes <= luma.size() &&
+           static_cast<unsigned char>(luma[flash * frameBytes + 1000]) < 128)
+      ++flash;
+    const std::vector<float> sound = Sound(video);
+    size_t heard = 0;
+    while (heard < sound.size() && std::fabs(sound[heard]) < 0.2f) ++heard;
+    EXPECT_NEAR(flash / 25.0, 10.0, 1e-9);
+    EXPECT_NEAR(static_cast<double>(heard) / 48000, flash / 25.0, 0.04);
+  }
+}
+
+TEST(VideoE2E, DvdAuthoringAcceptsTheProgramStream) {
+  if (!HaveFfmpeg() || !HaveTool("dvdauthor")) GTEST_SKIP() << "ffmpeg or dvdauthor is not installed";
+  const std::string ramp = Ramp();
+  const std::string song = Wav("song.wav", 1.0, Tone(0.5));
+  struct Case {
+    const char* standard;
+    const char* aspect;
+    const char* height;
+    const char* rate;
+    int gop;  // frames from one intra frame to the next
+  };
+  const Case cases[] = {{"pal", "4:3", "576", "25/1", 15}, {"ntsc", "16:9", "480", "30000/1001", 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standard);
+    const std::string video = TempPath(std::string("dvd-") + c.standard + ".mpg");
+    const Finished finished = RunProgram({"-q", "--dvd", c.standard, "--aspect", c.aspect, "-d", "0.8",
+                                          "--audio", song, "--crossfade", "0.3", "-o", video, ramp, ramp});
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const auto stream = Probe(video, "v",
+                              "codec_name,width,height,r_frame_rate,display_aspect_ratio,field_order,"
+                              "nb_read_frames");
+    EXPECT_EQ(stream.at("codec_name"), "mpeg2video");
+    EXPECT_EQ(stream.at("width"), "720");
+    EXPECT_EQ(stream.at("height"), c.height);
+    EXPECT_EQ(stream.at("r_frame_rate"), c.rate);
+    EXPECT_EQ(stream.at("display_aspect_ratio"), c.aspect);
+    EXPECT_EQ(stream.at("field_order"), "tt");
+    const auto sound = Probe(video, "a", "codec_name,sample_rate,channels");
+    EXPECT_EQ(sound.at("codec_name"), "ac3");
+    EXPECT_EQ(sound.at("sample_rate"), "48000");
+    // Intra frames every GOP, in display order.
+    std::istringstream types(
+        Shell("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of "
+              "csv=p=0 '" +
+              video + "'"));
+    std::vector<int> intra;
+    int frame = 0;
+    for (std::string type; types >> type;) {
+      type = type.substr(0, type.find(','));
+      if (type != "I" && type != "P" && type != "B") continue;
+      if (type == "I") intra.push_back(frame);
+      ++frame;
+    }
+    ASSERT_GE(intra.size(), 2u);
+    EXPECT_EQ(intra[0], 0);
+    EXPECT_EQ(intra[1], c.gop);
+    const std::string folder = TempPath(std::string("DVD-") + c.standard);
+    const std::string format = std::string(c.standard) == "pal" ? "PAL" : "NTSC";
+    const std::string said =
+        Shell("VIDEO_FORMAT=" + format + " dvdauthor -o '" + folder + "' -t '" + video +
+              "' 2>&1 && VIDEO_FORMAT=" + format + " dvdauthor -o '" + folder + "' -T 2>&1");
+    EXPECT_EQ(said.find("ERR:"), std::string::npos) << said;
+    EXPECT_EQ(said.find("WARN:"), std::string::npos) << said;
+    EXPECT_TRUE(FileExists(folder + "/VIDEO_TS/VTS_01_1.VOB")) << said;
+    EXPECT_TRUE(FileExists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) << said;
   }
 }
 
