@@ -356,7 +356,8 @@ static void Cancel(void) {
 }
 
 /* The reader of a pipe that sets a cancel event once it holds the header
-   and one whole record, then reads to the end. */
+   and one whole record (destroying `destroy` first, when set), then reads
+   to the end. */
 typedef struct CancellingReader {
 #ifdef _WIN32
   HANDLE read;
@@ -364,6 +365,7 @@ typedef struct CancellingReader {
   int read;
 #endif
   dravik_event* cancel;
+  dravik_writer* destroy;
   size_t cancelAfter;
   size_t bytes;
 } CancellingReader;
@@ -384,6 +386,7 @@ static void* ReadAndCancel(void* argument) {
     if (got <= 0) break;
 #endif
     if (reader->bytes < reader->cancelAfter && reader->bytes + (size_t)got >= reader->cancelAfter) {
+      if (reader->destroy != NULL) dravik_writer_destroy(reader->destroy);
       dravik_event_set(reader->cancel);
     }
     reader->bytes += (size_t)got;
@@ -405,6 +408,7 @@ static void CancelFromAnotherThread(void) {
   CancellingReader reader;
   void* output;
   reader.cancel = dravik_event_create();
+  reader.destroy = NULL;
   reader.cancelAfter = header + kRecord;
   reader.bytes = 0;
 #ifdef _WIN32
@@ -444,6 +448,68 @@ static void CancelFromAnotherThread(void) {
   CHECK((reader.bytes - header) % kRecord == 0);
   CHECK(reader.bytes < header + (size_t)kCopies * kRecord / 2);
   dravik_writer_destroy(writer);
+  dravik_event_close(reader.cancel);
+  free(picture);
+}
+
+/* A writer destroyed by another thread while it appends lives until the
+   append returns; after that every call on it is refused. */
+static void DestroyFromAnotherThread(void) {
+  enum {
+    kW = 64,
+    kH = 48,
+    kRecord = 6 + kW * kH * 3 / 2,
+    kCopies = 1000
+  };
+  const size_t header = strlen("YUV4MPEG2 W64 H48 F25000:1000 Ip A0:0\n");
+  uint8_t* picture = Picture(kW, kH, 1);
+  dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
+  CancellingReader reader;
+  void* output;
+  int32_t width = 0;
+  reader.cancel = dravik_event_create();
+  reader.destroy = writer;
+  reader.cancelAfter = header + kRecord;
+  reader.bytes = 0;
+#ifdef _WIN32
+  {
+    HANDLE thread;
+    HANDLE write = NULL;
+    CHECK(CreatePipe(&reader.read, &write, NULL, 0));
+    output = write;
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
+    thread = CreateThread(NULL, 0, ReadAndCancel, &reader, 0, NULL);
+    CHECK(thread != NULL);
+    CHECK_RESULT(DRAVIK_OK,
+                 dravik_writer_append(writer, picture, kW * kH * 3, kW, kH, kCopies, reader.cancel));
+    CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size(writer, &width, NULL, NULL));
+    /* Destroying leaves the output open: the host closes it. */
+    dravik_output_close(output);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(reader.read);
+  }
+#else
+  {
+    pthread_t thread;
+    int ends[2];
+    CHECK(pipe(ends) == 0);
+    reader.read = ends[0];
+    output = dravik_output_from_fd(ends[1]);
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
+    CHECK(pthread_create(&thread, NULL, ReadAndCancel, &reader) == 0);
+    CHECK_RESULT(DRAVIK_OK,
+                 dravik_writer_append(writer, picture, kW * kH * 3, kW, kH, kCopies, reader.cancel));
+    CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_frame_size(writer, &width, NULL, NULL));
+    dravik_output_close(output);
+    pthread_join(thread, NULL);
+    close(ends[0]);
+  }
+#endif
+  CHECK(reader.bytes >= header + kRecord);
+  CHECK((reader.bytes - header) % kRecord == 0);
+  dravik_writer_destroy(writer);
+  dravik_writer_close(writer);
   dravik_event_close(reader.cancel);
   free(picture);
 }
@@ -770,6 +836,7 @@ static const struct {
     {"conversion", Conversion},
     {"cancel", Cancel},
     {"cancel_from_another_thread", CancelFromAnotherThread},
+    {"destroy_from_another_thread", DestroyFromAnotherThread},
     {"system_failures", SystemFailures},
     {"resample", Resample},
     {"display", Display},
