@@ -222,7 +222,7 @@ DRAVIK_C_API uint32_t DRAVIK_CALL dravik_last_error(void);
 /* A new writer, framed (DRAVIK_FRAMED, or any non-zero value) or raw
    (DRAVIK_RAW), with a 60 x 30 frame and no output.
      writer  created;
-     null    memory ran out. */
+     null    memory ran out, or about a million writers exist already. */
 DRAVIK_C_API dravik_writer* DRAVIK_CALL dravik_writer_create(int32_t framed);
 
 /* Releases the writer. An output still held stays open (close first).
