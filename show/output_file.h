@@ -61,6 +61,11 @@ class StagedFile {
   bool pending_ = false;  // the temporary file is there
 };
 
+// Removes at once every temporary file not yet committed or discarded, for
+// a signal handler that ends the program: safe in a signal handler on
+// Linux (a no-op on Windows, which ends no program from a handler).
+void RemoveStagedFilesNow();
+
 }  // namespace dravik::show
 
 #endif

@@ -1,12 +1,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "output.h"
 #include "output_file.h"
@@ -17,6 +19,37 @@ namespace {
 // Bytes of the target's name kept in the temporary name, which stays
 // within the usual 255-byte limit of a name.
 constexpr size_t kNameBytesKept = 200;
+
+// The temporary files not yet committed or discarded, where a signal
+// handler can read them: a slot's path is whole before it is marked used.
+constexpr int kSlots = 8;
+struct Slot {
+  std::atomic<bool> used{false};
+  char path[PATH_MAX];
+};
+Slot gSlots[kSlots];
+std::mutex gSlotsMutex;
+
+void Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  std::lock_guard<std::mutex> lock(gSlotsMutex);
+  for (Slot& slot : gSlots) {
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used.store(true);
+    return;
+  }
+}
+
+void Unregister(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gSlotsMutex);
+  for (Slot& slot : gSlots) {
+    if (slot.used.load() && path == slot.path) {
+      slot.used.store(false);
+      return;
+    }
+  }
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -72,6 +105,7 @@ StagedFile StagedFile::Create(const std::string& target) {
     close(fd);
     file.path_ = path;
     file.pending_ = true;
+    Register(path);
     return file;
   }
 }
@@ -82,6 +116,7 @@ std::optional<std::string> StagedFile::Commit() {
     return target_ + ": cannot replace it: " + std::strerror(errno) + "; what was written is kept as " +
            path_;
   }
+  Unregister(path_);
   pending_ = false;
   return std::nullopt;
 }
@@ -89,9 +124,16 @@ std::optional<std::string> StagedFile::Commit() {
 void StagedFile::Discard() {
   if (!pending_) return;
   const int savedErrno = errno;
+  Unregister(path_);
   unlink(path_.c_str());
   errno = savedErrno;
   pending_ = false;
+}
+
+void RemoveStagedFilesNow() {
+  for (Slot& slot : gSlots) {
+    if (slot.used.load()) unlink(slot.path);
+  }
 }
 
 }  // namespace dravik::show

@@ -82,4 +82,6 @@ void StagedFile::Discard() {
   pending_ = false;
 }
 
+void RemoveStagedFilesNow() {}
+
 }  // namespace dravik::show

@@ -43,6 +43,27 @@ TEST(CancelE2E, CtrlCEndsAFileAfterAWholeFrame) {
   EXPECT_EQ(CancelledCount(finished.errors), stream.Frames()) << finished.errors;
 }
 
+// Two at once: the program may end on the second before its stream is
+// closed, but never leaves its temporary file behind, and never touches the
+// earlier file unless the stream was moved into place whole.
+TEST(CancelE2E, ASecondCtrlCLeavesNoTemporaryFile) {
+  const std::string picture = PlainBmp("cancel.bmp", 64, 48, kWhite);
+  const std::string out = TempPath("twice.y4m");
+  testpic::WriteFile(out, {'o', 'l', 'd'});
+  std::vector<std::string> args = kLongShow;
+  args.insert(args.end(), {"-o", out, picture});
+  Running running(args, {});
+  for (int i = 0; i < 5000 && StagedBeside(out).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  running.Interrupt();
+  running.Interrupt();
+  const Finished finished = running.Wait();
+  EXPECT_TRUE(StagedBeside(out).empty());
+  if (ReadText(out) != "old") EXPECT_TRUE(FramedFile(out).Whole());
+  EXPECT_TRUE(!finished.exited || finished.status == 130) << finished.errors;
+}
+
 TEST(CancelE2E, CtrlCEndsAPipeAfterAWholeFrameAndClosesIt) {
   const std::string picture = PlainBmp("cancel.bmp", 64, 48, kWhite);
   std::vector<std::string> args = kLongShow;
