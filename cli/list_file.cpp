@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "caption_options.h"
 #include "motion_options.h"
 #include "show/durations.h"
 
@@ -53,36 +54,61 @@ PictureEntry PictureOfLine(const std::string& text, const std::string& where) {
   }
 }
 
+bool IsSetting(const std::string& key) {
+  return IsMotionSetting(key) || IsTextSetting(key);
+}
+
 PictureEntry ParseLine(const std::string& line, const std::string& where) {
   // Settings, from the end of the line; the text before them ends at `end`.
-  // Each word is looked at once, so a long line takes time in proportion.
+  // The words are found once, so a long line takes time in proportion; a
+  // quoted value (caption="Harbour at dawn") is one word.
   dravik::show::MotionSettings motion;
+  dravik::show::PictureCaption caption;
   std::set<std::string> given;
+  const std::vector<ListWord> words = ListWords(line);
   size_t end = line.size();
-  for (;;) {
-    const size_t blank = line.find_last_of(kBlanks, end - 1);
-    const size_t first = blank == std::string::npos ? 0 : blank + 1;
-    const std::string token = line.substr(first, end - first);
+  for (size_t w = words.size(); w-- > 0;) {
+    const std::string token = line.substr(words[w].begin, words[w].end - words[w].begin);
     if (!LooksLikeSetting(token)) break;
     const std::string key = token.substr(0, token.find('='));
-    if (blank == std::string::npos) {
-      if (IsMotionSetting(key)) throw ListError(where + ": no picture before " + token);
+    if (w == 0) {
+      if (IsSetting(key)) throw ListError(where + ": no picture before " + token);
       break;  // a name with '=' in it
     }
-    if (!IsMotionSetting(key)) {
-      if (IsMotionSetting(Lowered(key))) {
+    if (!IsSetting(key)) {
+      if (IsSetting(Lowered(key))) {
         throw ListError(where + ": unknown setting '" + key + "' (settings are lower case)");
       }
       throw ListError(where + ": unknown setting '" + key +
                       "' (crossfade, fade-in, fade-out, motion, curve, start, end, transition, "
-                      "transition-time, softness, luma, invert, dip-colour)");
+                      "transition-time, softness, luma, invert, dip-colour, caption, caption-style)");
     }
     if (!given.insert(key).second) throw ListError(where + ": " + key + " is given twice");
-    const std::string wrong = ApplyMotionSetting(key, token.substr(key.size() + 1), motion);
+    const std::string value = token.substr(key.size() + 1);
+    const std::string wrong =
+        IsMotionSetting(key) ? ApplyMotionSetting(key, value, motion) : ApplyTextSetting(key, value, caption);
     if (!wrong.empty()) throw ListError(where + ": " + token + ": " + wrong);
-    end = line.find_last_not_of(kBlanks, blank) + 1;
+    end = words[w - 1].end;
   }
   const std::string rest = line.substr(0, end);
+  std::optional<PictureEntry> title;
+  try {
+    title = ParseTitleLine(rest, where);
+  } catch (const std::invalid_argument& error) {
+    throw ListError(error.what());
+  }
+  if (title) {
+    if (caption.text) {
+      throw ListError(where + ": a title line has its text in quotes after title, not caption=");
+    }
+    title->motion = motion;
+    title->caption.style = caption.style;
+    title->caption.background = caption.background;
+    return *title;
+  }
+  if (caption.background) {
+    throw ListError(where + ": background= is for title lines (title \"TEXT\" SECONDS)");
+  }
   PictureEntry entry;
   const size_t blank = rest.find_last_of(kBlanks);
   const std::string last = blank == std::string::npos ? rest : rest.substr(blank + 1);
@@ -91,6 +117,7 @@ PictureEntry ParseLine(const std::string& line, const std::string& where) {
   if (at != std::string::npos && at > 0 && dravik::show::ParseSeconds(last.substr(at + 1))) {
     entry = PictureOfLine(rest, where);
     entry.motion = motion;
+    entry.caption = caption;
     return entry;
   }
   std::optional<int64_t> micros;
@@ -102,6 +129,7 @@ PictureEntry ParseLine(const std::string& line, const std::string& where) {
     entry = PictureOfLine(rest, where);
   }
   entry.motion = motion;
+  entry.caption = caption;
   return entry;
 }
 
@@ -130,7 +158,7 @@ std::vector<PictureEntry> ParseList(const std::string& text, const std::string& 
     }
     if (line.empty() || line[0] == '#') continue;
     PictureEntry entry = ParseLine(line, listPath + " line " + std::to_string(lineNumber));
-    if (!IsAbsolute(entry.path)) entry.path = folder + entry.path;
+    if (!entry.caption.titleCard && !IsAbsolute(entry.path)) entry.path = folder + entry.path;
     if (entry.motion.lumaPath && !IsAbsolute(*entry.motion.lumaPath)) {
       entry.motion.lumaPath = folder + *entry.motion.lumaPath;
     }

@@ -260,6 +260,10 @@ struct Parser {
       const auto seed = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
       if (!seed) throw UsageError("--seed " + text + ": give a whole number from 0 to 999999999");
       options.spec.seed = static_cast<uint32_t>(*seed);
+    } else if (IsTextOption(name)) {
+      const std::string value = ValueOf(name, inlineValue);
+      const std::string wrong = ApplyTextOption(name, value, options.spec.captions, options.titles);
+      if (!wrong.empty()) throw UsageError(name + " " + value + ": " + wrong);
     } else if (name.size() > 2 && IsMotionSetting(name.substr(2))) {
       const std::string value = ValueOf(name, inlineValue);
       const std::string wrong = ApplyMotionSetting(name.substr(2), value, options.spec.motion);
@@ -355,6 +359,7 @@ struct Parser {
           dravik::show::SampleAspectFor(displayAspect->first, displayAspect->second, options.spec.frame);
     }
     if (options.spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
+    AddTitleCards(options.titles, options.spec);
     if (!options.storyboard.empty() && options.outputGiven && options.storyboard == options.spec.output) {
       throw UsageError("the storyboard and the stream need files of their own");
     }
@@ -482,6 +487,22 @@ Motion and transitions (none by default; seconds never lengthen the show)
                         bottom-left, bottom, bottom-right or X%,Y%
       --threads N       rendering threads (0, the default: one per processor, 8
                         at most)
+Captions, title cards and subtitles (the Linux build; libass)
+      --caption TEXT    a caption on every picture without its own
+      --caption-style S  font=FAMILY or a font file, size=PERCENT of the frame
+                        height (5), colour=#RRGGBB, outline= and shadow=
+                        (percent of the text size), position=bottom (default),
+                        top, centre or an anchor as top-left, margin=PERCENT;
+                        comma-separated, as size=6,position=top
+      --caption-from F  date (EXIF date taken, see --date-format), name (the
+                        file name without extension) or description (EXIF or
+                        XMP)
+      --date-format F   strftime fields for --caption-from date (%Y-%m-%d)
+      --title TEXT, --end-title TEXT  a title card on the background colour
+                        before the first picture or after the last
+      --subtitles FILE  .srt or .ass subtitles timed on the show's clock
+                        (list lines: caption="TEXT" caption-style=S, and
+                        title "TEXT" [SECONDS] [background=#RRGGBB] lines)
 Behaviour
       --keep-going      skip a picture that cannot be read, with a warning;
                         its time shows the background, so the show keeps

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "caption_options.h"
 #include "show/show.h"
 
 namespace cli {
@@ -31,6 +32,7 @@ struct Options {
   bool outputGiven = false;  // -o: with a storyboard, the stream is written too
   std::string storyboard;    // --storyboard FILE, or none
   int storyboardWidth = 160;
+  TextOptions titles;  // --title, --end-title
 };
 
 // A command line that cannot be used; the message says why.

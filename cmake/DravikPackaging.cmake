@@ -26,13 +26,17 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
   # The dependencies (libjpeg-turbo, libpng, libwebp, libtiff, libheif, the C
-  # and C++ runtimes, FFmpeg's libraries for the encoder module) come from
-  # what the installed binaries link; the package's own libraries are found
-  # in its staging tree. libheif is loaded at the first HEIC or AVIF picture,
-  # so it is named here; its HEVC and AV1 decoders come with its own
-  # dependencies.
+  # and C++ runtimes, FFmpeg's libraries for the encoder module, libass and
+  # fontconfig for the program's captions) come from what the installed
+  # binaries link; the package's own libraries are found in its staging tree.
+  # libheif is loaded at the first HEIC or AVIF picture, so it is named here;
+  # its HEVC and AV1 decoders come with its own dependencies. Captions also
+  # need the default font.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
+  if(DRAVIK_CAPTIONS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-dejavu-core")
+  endif()
 endif()
 
 include(CPack)

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "caption/show_text.h"
+#include "caption/text_painter.h"
 #include "encode/encoder.h"
 #include "error_text.h"
 #include "motion.h"
@@ -139,6 +141,10 @@ class MotionShow {
   // One frame of a change that is not a crossfade, at step k of n.
   void DrawChange(const Span& span, const Change& change, int64_t frame, bool movesA, bool movesB,
                   std::vector<unsigned char>& out);
+  // The subtitles of frame over canvas; the first frame after it whose
+  // subtitles may differ, at most end.
+  void DrawSubtitles(int64_t frame, std::vector<unsigned char>& canvas);
+  int64_t SteadyUntil(int64_t frame, int64_t end) const;
   bool Moves(int picture) const;
 
   // The render thread: every span's frames, handed over one by one.
@@ -209,6 +215,7 @@ class MotionShow {
   std::vector<unsigned char> colour_;  // a dip's colour
   render::ThresholdMap map_;
   int mapFor_ = -1;  // the picture changed into that map_ is for
+  std::optional<ShowText> text_;  // captions and subtitles, drawn on the render thread
 
   // Between the render thread, the converting threads and the writing one:
   // frames drawn ahead into a few buffers and converted there, so that
@@ -272,6 +279,16 @@ Size MotionShow::Needed(size_t index, Size upright) const {
 }
 
 void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoom) {
+  if (spec_.pictures[index].caption.titleCard) {
+    // The card fills the frame however its pixels are shaped.
+    Picture card = TitleCardPicture(spec_, index);
+    MotionPath path;
+    path.start = path.end = {0, 0, static_cast<double>(card.width), static_cast<double>(card.height)};
+    const int width = card.width;
+    const int height = card.height;
+    slots_[index].loaded = Loaded{render::Prepare(std::move(card.bgr), width, height), path};
+    return;
+  }
   Size upright{0, 0};
   LoadRequest request;
   request.background = spec_.background;
@@ -376,6 +393,16 @@ void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& ca
     return;
   }
   if (loaded.path.place) KeepPlace(loaded, canvas, placement);
+  // The caption moves with its picture when a transition moves it.
+  if (text_) text_->DrawCaption(static_cast<size_t>(picture), canvas.data(), placement.dx, placement.dy);
+}
+
+void MotionShow::DrawSubtitles(int64_t frame, std::vector<unsigned char>& canvas) {
+  if (text_) text_->DrawSubtitles(frame, canvas.data());
+}
+
+int64_t MotionShow::SteadyUntil(int64_t frame, int64_t end) const {
+  return text_ && text_->HasSubtitles() ? text_->SubtitlesSteadyUntil(frame, end) : end;
 }
 
 void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas,
@@ -645,14 +672,25 @@ void MotionShow::RenderSpans() {
     if (!span.Blends()) {
       const int p = span.from;
       if (!Moves(p)) {
-        if (!Emit(span.end - span.begin,
-                  [&](std::vector<unsigned char>& out) { Draw(p, span.begin, out); })) {
-          return;
+        for (int64_t f = span.begin; f < span.end;) {
+          const int64_t until = SteadyUntil(f, span.end);
+          if (!Emit(until - f, [&](std::vector<unsigned char>& out) {
+                Draw(p, span.begin, out);
+                DrawSubtitles(f, out);
+              })) {
+            return;
+          }
+          f = until;
         }
         continue;
       }
       for (int64_t f = span.begin; f < span.end; ++f) {
-        if (!Emit(1, [&](std::vector<unsigned char>& out) { Draw(p, f, out); })) return;
+        if (!Emit(1, [&](std::vector<unsigned char>& out) {
+              Draw(p, f, out);
+              DrawSubtitles(f, out);
+            })) {
+          return;
+        }
       }
       continue;
     }
@@ -677,12 +715,13 @@ void MotionShow::RenderSpans() {
       const bool emitted = Emit(1, [&](std::vector<unsigned char>& out) {
         if (transition != Transition::kFade) {
           DrawChange(span, *how, f, movesA, movesB, out);
-          return;
+        } else {
+          if (movesA) Draw(span.from, f, layerA_);
+          if (movesB) Draw(span.to, f, layerB_);
+          renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps),
+                          {out.data(), geometry_.width, geometry_.height});
         }
-        if (movesA) Draw(span.from, f, layerA_);
-        if (movesB) Draw(span.to, f, layerB_);
-        renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps),
-                        {out.data(), geometry_.width, geometry_.height});
+        DrawSubtitles(f, out);
       });
       if (!emitted) return;
     }
@@ -739,6 +778,13 @@ ShowResult MotionShow::RunFrames() {
   layerA_.resize(frameBytes);
   layerB_.resize(frameBytes);
   colour_.resize(frameBytes);
+  if (HasText(spec_)) {
+    try {
+      text_.emplace(spec_, [this](const std::string& warning) { Warn(warning); });
+    } catch (const CaptionError& error) {
+      return Ended(ShowStatus::kRefused, error.what());
+    }
+  }
   held_.resize(spec_.pictures.size());
   queue_ = std::make_unique<PictureQueue>(
       spec_.pictures.size(),

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "caption/show_text.h"
+#include "caption/text_painter.h"
 #include "encode/encoder.h"
 #include "error_text.h"
 #include "motion_show.h"
@@ -103,7 +105,10 @@ bool HasPictureExtension(const std::string& name) {
 std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
   if (spec.output == "-") return std::nullopt;
   std::vector<std::string> inputs;
-  for (const PictureEntry& entry : spec.pictures) inputs.push_back(entry.path);
+  for (const PictureEntry& entry : spec.pictures) {
+    if (!entry.caption.titleCard) inputs.push_back(entry.path);
+  }
+  if (!spec.captions.subtitles.empty()) inputs.push_back(spec.captions.subtitles);
   if (auto input = InputAtOutput(spec.output, inputs)) {
     return "the output " + spec.output + " is the picture " + *input + ": give the stream a file of its own";
   }
@@ -126,6 +131,12 @@ FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
   };
   request.makeRoom = makeRoom;
   if (cancel) request.cancelled = [cancel] { return CancelSet(cancel); };
+  if (spec.pictures[index].caption.titleCard) {
+    FittedPicture card;
+    card.read = TitleCardPicture(spec, index);
+    card.size = spec.frame;
+    return card;
+  }
   return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit,
                     PixelAspect(spec.sampleAspect));
 }
@@ -133,7 +144,9 @@ FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
 std::optional<std::string> UnreadablePicture(const ShowSpec& spec) {
   if (spec.keepGoing) return std::nullopt;
   std::vector<std::string> paths;
-  for (const PictureEntry& entry : spec.pictures) paths.push_back(entry.path);
+  for (const PictureEntry& entry : spec.pictures) {
+    if (!entry.caption.titleCard) paths.push_back(entry.path);
+  }
   return FirstUnreadable(paths);
 }
 
@@ -226,6 +239,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
                      nullptr, 0);
   }
   if (auto refusal = OutputRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
+  if (auto refusal = TextRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
   const bool encodes = Encodes(spec);
   if (encodes) {
     if (auto refusal = EncoderRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
@@ -242,6 +256,14 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     if (auto warning = StreamSizeWarning(spec, framesTotal)) observer.OnWarning(*warning);
   }
   if (HasMotion(spec)) return RunMotionShow(spec, cancel, observer);
+  std::optional<ShowText> text;
+  if (HasText(spec)) {
+    try {
+      text.emplace(spec, [&observer](const std::string& warning) { observer.OnWarning(warning); });
+    } catch (const CaptionError& error) {
+      return ShowEnded(ShowStatus::kRefused, error.what(), nullptr, 0);
+    }
+  }
 
   // Made once the first picture has been read, so that a show that cannot
   // start leaves an existing file as it was.
@@ -312,7 +334,18 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
           if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
         }
         if (owed > 0) outcome = write(background, std::exchange(owed, 0));
-        if (outcome == AppendOutcome::kWritten) outcome = write(picture, frames);
+        if (outcome == AppendOutcome::kWritten && text) {
+          const int64_t before = writer->FramesWritten();
+          outcome = AppendWithText(*text, *writer, picture, i, frames, cancel, [&](int64_t written) {
+            state.framesWritten = before + written;
+            observer.OnProgress(state, false);
+          });
+        } else if (outcome == AppendOutcome::kWritten) {
+          outcome = write(picture, frames);
+        }
+      } catch (const CaptionError& error) {
+        if (writer) writer->Close(!encoder);
+        return ShowEnded(ShowStatus::kFailed, error.what() + note(), writer ? &*writer : nullptr, picturesRead);
       } catch (const PictureError& error) {
         if (CancelSet(cancel)) {
           shown = i + 1;

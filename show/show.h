@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Dravik.h"
+#include "caption/caption_spec.h"
 #include "durations.h"
 #include "encode/settings.h"
 #include "fit.h"
@@ -34,6 +35,7 @@ struct PictureEntry {
   std::string path;
   std::optional<int64_t> durationMicros;  // none: the show's default duration
   MotionSettings motion;                  // unset: the show's
+  PictureCaption caption;                 // its words, or a title card
 };
 
 // The writer opening: a standard one, or one at any rate.
@@ -79,6 +81,8 @@ struct ShowSpec {
   // lasts this long, or as long as the music.
   std::optional<int64_t> lengthMicros;
   bool fitToAudio = false;
+  // Captions on every picture, and subtitles over the show.
+  ShowCaptions captions;
 };
 
 struct ShowProgress {

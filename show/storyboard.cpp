@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "caption/show_text.h"
+#include "caption/text_painter.h"
 #include "dravik_display.h"
 #include "error_text.h"
 #include "output.h"
@@ -172,7 +174,9 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
   if (board.path == "-")
     return Ended(ShowStatus::kRefused, "give the storyboard a file name, as sheet.png", 0);
   std::vector<std::string> inputs;
-  for (const PictureEntry& entry : given.pictures) inputs.push_back(entry.path);
+  for (const PictureEntry& entry : given.pictures) {
+    if (!entry.caption.titleCard) inputs.push_back(entry.path);
+  }
   if (auto input = InputAtOutput(board.path, inputs)) {
     return Ended(ShowStatus::kRefused,
                  "the storyboard " + board.path + " is the picture " + *input + ": give it a file of its own",
@@ -201,7 +205,16 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
                      std::to_string(largest.sheetHeight) + " pixels: give a smaller --storyboard-width",
                  0);
   }
+  if (auto refusal = TextRefusal(spec)) return Ended(ShowStatus::kRefused, *refusal, 0);
   if (auto unreadable = UnreadablePicture(spec)) return Ended(ShowStatus::kFailed, *unreadable, 0);
+  std::optional<ShowText> text;
+  if (HasText(spec)) {
+    try {
+      text.emplace(spec, [&observer](const std::string& warning) { observer.OnWarning(warning); });
+    } catch (const CaptionError& error) {
+      return Ended(ShowStatus::kRefused, error.what(), 0);
+    }
+  }
   FrameMaker maker(spec);
   if (!maker.Open()) {
     return Ended(ShowStatus::kFailed,
@@ -222,8 +235,9 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
     if (CancelSet(cancel)) break;
     const std::string& path = spec.pictures[i].path;
     try {
-      const FittedPicture picture = queue.Take();
+      FittedPicture picture = queue.Take();
       ++picturesRead;
+      if (text) picture = text->Framed(picture, i);
       const unsigned char* i420 = maker.Frame(picture);
       if (i420 == nullptr)
         return Ended(ShowStatus::kFailed, "not enough memory to fit " + path, picturesRead);
@@ -233,6 +247,8 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
       thumbs.emplace_back(thumbBytes);
       Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
                 size_t{3} * one.thumbWidth);
+    } catch (const CaptionError& error) {
+      return Ended(ShowStatus::kFailed, error.what(), picturesRead);
     } catch (const PictureError& error) {
       if (CancelSet(cancel)) break;  // the read was cut short
       if (!spec.keepGoing) {

@@ -39,7 +39,8 @@ TEST(StoryboardLayout, ThumbnailsShowNonSquarePixelsAsTheScreenDoes) {
 TEST(StoryboardLayout, ASheetTooLargeIsRefusedUpFront) {
   ShowSpec spec;
   spec.frame = {720, 576};
-  for (int i = 0; i < 100; ++i) spec.pictures.push_back({"missing-" + std::to_string(i) + ".bmp", {}, {}});
+  for (int i = 0; i < 100; ++i)
+    spec.pictures.push_back({"missing-" + std::to_string(i) + ".bmp", {}, {}, {}});
   HANDLE cancel = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ShowObserver observer;
   const ShowResult result =

@@ -1,0 +1,41 @@
+#include "overlay.h"
+
+#include <algorithm>
+
+#include "cover_rows.h"
+
+namespace dravik::show {
+
+void CoverRowC(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t colour[3], int opacity) {
+  for (int i = 0; i < count; ++i, bgr += 3) {
+    const unsigned p = unsigned{coverage[i]} * static_cast<unsigned>(opacity);
+    const unsigned w = (p + (p >> 8) + 128) >> 8;
+    const unsigned v = w + (w >> 7);
+    for (int c = 0; c < 3; ++c)
+      bgr[c] = static_cast<uint8_t>((bgr[c] * (256 - v) + colour[c] * v + 128) >> 8);
+  }
+}
+
+void DrawOverlay(const Overlay& overlay, uint8_t* bgr, int width, int height, int opacity, int dx, int dy) {
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;
+  for (const OverlayPiece& piece : overlay.pieces) {
+    const int pieceOpacity = (piece.opacity * opacity + 127) / 255;
+    if (pieceOpacity == 0) continue;
+    const int64_t x = int64_t{piece.x} + dx;
+    const int64_t y0 = int64_t{piece.y} + dy;
+    const int left = static_cast<int>(std::clamp<int64_t>(x, 0, width));
+    const int right = static_cast<int>(std::clamp<int64_t>(x + piece.width, 0, width));
+    const int top = static_cast<int>(std::clamp<int64_t>(y0, 0, height));
+    const int bottom = static_cast<int>(std::clamp<int64_t>(y0 + piece.height, 0, height));
+    if (left >= right) continue;
+    for (int y = top; y < bottom; ++y) {
+      const uint8_t* coverage =
+          piece.coverage.data() + static_cast<size_t>(y - y0) * piece.width + static_cast<size_t>(left - x);
+      uint8_t* row = bgr + (static_cast<size_t>(height - 1 - y) * width + left) * 3;
+      CoverRowC(row, coverage, right - left, piece.bgr, pieceOpacity);
+    }
+  }
+}
+
+}  // namespace dravik::show
