@@ -35,14 +35,15 @@ bool IsFontFile(const std::string& font) {
 }
 
 // Whether fontconfig has the family itself, not a stand-in for it.
-bool HasFamily(const std::string& family) {
+bool HasFamily(FcConfig* config, const std::string& family) {
+  if (config == nullptr) return false;
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   bool found = false;
   FcChar8* name = nullptr;
   for (int i = 0;
@@ -98,8 +99,19 @@ struct TextPainter::Library {
   ASS_Library* library = nullptr;
   ASS_Renderer* renderer = nullptr;
   ASS_Track* subtitles = nullptr;
+  // fontconfig's view of the installed fonts, for the family checks; made
+  // when first needed.
+  FcConfig* fonts = nullptr;
+  bool fontsLoaded = false;
+
+  FcConfig* Fonts() {
+    if (!fontsLoaded) fonts = FcInitLoadConfigAndFonts();
+    fontsLoaded = true;
+    return fonts;
+  }
 
   ~Library() {
+    if (fonts != nullptr) FcConfigDestroy(fonts);
     if (subtitles != nullptr) ass_free_track(subtitles);
     if (renderer != nullptr) ass_renderer_done(renderer);
     if (library != nullptr) ass_library_done(library);
@@ -150,7 +162,7 @@ std::string TextPainter::Family(const std::string& font) {
     fontsChanged_ = true;
   } else {
     family = FieldText(font);
-    if (!HasFamily(family)) {
+    if (!HasFamily(library_->Fonts(), family)) {
       warn_("font " + font + " is not installed: " + kDefaultFamily + " is used instead");
       family = kDefaultFamily;
     }
