@@ -214,7 +214,7 @@ class MotionShow {
   std::vector<unsigned char> layerB_;
   std::vector<unsigned char> colour_;  // a dip's colour
   render::ThresholdMap map_;
-  int mapFor_ = -1;  // the picture changed into that map_ is for
+  int mapFor_ = -1;               // the picture changed into that map_ is for
   std::optional<ShowText> text_;  // captions and subtitles, drawn on the render thread
 
   // Between the render thread, the converting threads and the writing one:
