@@ -35,7 +35,7 @@ struct PictureEntry {
   std::string path;
   std::optional<int64_t> durationMicros;  // none: the show's default duration
   MotionSettings motion;                  // unset: the show's
-  PictureCaption caption;                 // its words, or a title card
+  PictureCaption caption{};               // its words, or a title card
 };
 
 // The writer opening: a standard one, or one at any rate.
