@@ -345,7 +345,8 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
         }
       } catch (const CaptionError& error) {
         if (writer) writer->Close(!encoder);
-        return ShowEnded(ShowStatus::kFailed, error.what() + note(), writer ? &*writer : nullptr, picturesRead);
+        return ShowEnded(ShowStatus::kFailed, error.what() + note(), writer ? &*writer : nullptr,
+                         picturesRead);
       } catch (const PictureError& error) {
         if (CancelSet(cancel)) {
           shown = i + 1;
