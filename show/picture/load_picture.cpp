@@ -14,6 +14,7 @@
 #include "orientation.h"
 #include "picture_kind.h"
 #ifdef _WIN32
+#  include "jpeg_scan_check.h"
 #  include "wic_reader.h"
 #else
 #  include "heif_reader.h"
@@ -78,6 +79,11 @@ Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
     return swap ? Swapped(need) : need;
   };
 #ifdef _WIN32
+  // WIC passes over damaged coded data (as a grey or smeared part) where
+  // libjpeg-turbo, as the Linux build has it, refuses the file.
+  if (jpeg) {
+    if (auto fault = JpegScanFault(bytes.data(), bytes.size())) throw PictureError("corrupt JPEG: " + *fault);
+  }
   Picture picture =
       ReadWithWic(bytes.data(), bytes.size(), PictureKindName(kind), request.background, wanted);
 #else

@@ -63,6 +63,19 @@ TEST(HostileE2E, AnAddressSpaceLimitEndsAsNotEnoughMemoryWithTheFramesWritten) {
 }
 #endif
 
+TEST(HostileE2E, ADamagedJpegIsCorruptOnEverySystem) {
+  // Coded data garbled in the middle: the Windows Imaging Component would
+  // show what it can of it.
+  std::vector<unsigned char> bytes = testpic::ReadFile(kSamples + "/harbour.jpg");
+  ASSERT_GT(bytes.size(), 4000u);
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= 0x5A;
+  const std::string damaged = Saved("damaged.jpg", bytes);
+  const std::string out = TempPath("damaged.y4m");
+  const Finished finished = RunProgram({"--pal", "-d", "0.04", "-o", out, damaged});
+  EXPECT_EQ(finished.status, 1) << finished.errors;
+  EXPECT_TRUE(Mentions(finished.errors, damaged + ": corrupt JPEG")) << finished.errors;
+}
+
 TEST(HostileE2E, MessagesQuoteNamesWithoutTheirControlBytesAndCutShort) {
   const std::string out = TempPath("quoted.y4m");
   const std::string missing = TempPath("\x1B[2J\x1B]0;owned\x07gone.jpg");
