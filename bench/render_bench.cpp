@@ -14,6 +14,7 @@
 
 #include "render/render.h"
 #include "rows.h"
+#include "threshold_map.h"
 #include "time_keeper.h"
 
 #ifdef BENCH_HAVE_PIXMAN
@@ -25,11 +26,14 @@ namespace {
 using bench::TimeKeeper;
 using dravik::show::render::Canvas;
 using dravik::show::render::FrameGeometry;
+using dravik::show::render::MaskShape;
 using dravik::show::render::PictureView;
 using dravik::show::render::PreparedPicture;
 using dravik::show::render::Renderer;
 using dravik::show::render::RendererTesting;
 using dravik::show::render::RowsFor;
+using dravik::show::render::ShapeMap;
+using dravik::show::render::ThresholdMap;
 using dravik::show::render::Window;
 using simd::CpuLevel;
 
@@ -101,6 +105,33 @@ void BlendAtLevel(benchmark::State& state, CpuLevel level, int threads) {
   }
   state.counters["threads"] = renderer.threads();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
+}
+
+// A transition's frames at 1920 x 1080, k going round the 25 steps.
+void MaskedBlendAtLevel(benchmark::State& state, MaskShape shape, CpuLevel level, int threads) {
+  Renderer renderer(threads);
+  RendererTesting::UseRows(renderer, RowsFor(level));
+  const std::vector<unsigned char> a = Picture(1920, 1080);
+  const std::vector<unsigned char> b(a.rbegin(), a.rend());
+  std::vector<unsigned char> out(a.size());
+  const ThresholdMap map = ShapeMap(shape, {1920, 1080, 1.0}, 0.02, 1);
+  int k = 0;
+  for (auto _ : state) {
+    renderer.MaskedBlend({a.data(), 1920, 1080}, {b.data(), 1920, 1080}, map, k++ % 25, 25,
+                         {out.data(), 1920, 1080});
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["threads"] = renderer.threads();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.size()));
+}
+
+// A map made once for a transition.
+void MapOnce(benchmark::State& state, MaskShape shape) {
+  for (auto _ : state) {
+    ThresholdMap map = ShapeMap(shape, {1920, 1080, 1.0}, 0.02, 1);
+    benchmark::DoNotOptimize(map.t.data());
+  }
 }
 
 void PrepareOnce(benchmark::State& state, int width, int height) {
@@ -209,6 +240,23 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
+  }
+  const std::pair<const char*, MaskShape> shapes[] = {{"wipe-left", MaskShape::kWipeLeft},
+                                                      {"circle-open", MaskShape::kCircleOpen},
+                                                      {"dissolve", MaskShape::kDissolve}};
+  for (const auto& shape : shapes) {
+    for (CpuLevel level : levels) {
+      if (level > best) continue;
+      benchmark::RegisterBenchmark((std::string("MaskedBlend/") + shape.first + "/1920x1080/" +
+                                    simd::CpuLevelName(level) + "/1_thread")
+                                       .c_str(),
+                                   MaskedBlendAtLevel, shape.second, level, 1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark((std::string("Map/") + shape.first + "/1920x1080").c_str(), MapOnce,
+                                 shape.second)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Prepare/1920x1080", PrepareOnce, 1920, 1080)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Prepare/4000x3000", PrepareOnce, 4000, 3000)->Unit(benchmark::kMillisecond);

@@ -213,8 +213,10 @@ class MotionShow {
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
   std::vector<unsigned char> colour_;  // a dip's colour
-  render::ThresholdMap map_;
-  int mapFor_ = -1;               // the picture changed into that map_ is for
+  // The maps of the latest changes, the latest first: a show that changes
+  // the same way every time makes its map once.
+  static constexpr size_t kKeptMaps = 3;
+  std::vector<std::pair<Change, render::ThresholdMap>> maps_;
   std::optional<ShowText> text_;  // captions and subtitles, drawn on the render thread
 
   // Between the render thread, the converting threads and the writing one:
@@ -579,23 +581,34 @@ void MotionShow::StopConverters() {
   converters_.clear();
 }
 
+bool SameMap(const Change& a, const Change& b) {
+  return a.transition == b.transition && a.softness == b.softness && a.lumaPath == b.lumaPath &&
+         a.invert == b.invert && (a.transition != Transition::kDissolve || a.seed == b.seed);
+}
+
 const render::ThresholdMap& MotionShow::MapFor(const Change& change) {
-  const int into = static_cast<int>(&change - changes_.data());
-  if (mapFor_ == into) return map_;
-  mapFor_ = -1;
-  map_ = {};
+  for (size_t i = 0; i < maps_.size(); ++i) {
+    if (SameMap(maps_[i].first, change)) {
+      // The most recent first.
+      std::rotate(maps_.begin(), maps_.begin() + static_cast<ptrdiff_t>(i),
+                  maps_.begin() + static_cast<ptrdiff_t>(i) + 1);
+      return maps_.front().second;
+    }
+  }
+  if (maps_.size() >= kKeptMaps) maps_.pop_back();
+  render::ThresholdMap map;
   if (change.transition == Transition::kLuma) {
     for (const auto& luma : lumas_) {
       if (luma.first == change.lumaPath) {
-        map_ = render::LumaMap(luma.second.values, luma.second.width, luma.second.height, change.invert,
-                               geometry_, change.softness);
+        map = render::LumaMap(luma.second.values, luma.second.width, luma.second.height, change.invert,
+                              geometry_, change.softness);
       }
     }
   } else {
-    map_ = render::ShapeMap(ShapeOf(change.transition), geometry_, change.softness, change.seed);
+    map = render::ShapeMap(ShapeOf(change.transition), geometry_, change.softness, change.seed);
   }
-  mapFor_ = into;
-  return map_;
+  maps_.emplace(maps_.begin(), change, std::move(map));
+  return maps_.front().second;
 }
 
 void MotionShow::DrawChange(const Span& span, const Change& change, int64_t frame, bool movesA, bool movesB,

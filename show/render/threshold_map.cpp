@@ -135,6 +135,11 @@ Field ShapeField(MaskShape shape, const FrameGeometry& frame, int bands) {
     }
   };
 
+  // Off the middle, where barn doors fold.
+  const double qx = w / 4.0;
+  const double qy = h / 4.0;
+  const double straightFootprint = std::fabs(value(qx + 0.5, qy) - value(qx - 0.5, qy)) +
+                                   std::fabs(value(qx, qy + 0.5) - value(qx, qy - 0.5));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(y) * w + x;
@@ -175,10 +180,27 @@ Field ShapeField(MaskShape shape, const FrameGeometry& frame, int bands) {
                TurnDifference(turns(sx, sy + 0.5), turns(sx, sy - 0.5));
           break;
         }
+        case MaskShape::kCircleOpen:
+        case MaskShape::kCircleClose: {
+          const double sx = (u - cx) * a;
+          const double sy = v - cy;
+          const double r = std::sqrt(sx * sx + sy * sy);
+          f = shape == MaskShape::kCircleOpen ? r : -r;
+          fp = r > 0 ? (a * std::fabs(sx) + std::fabs(sy)) / r : a + 1;
+          break;
+        }
+        case MaskShape::kRectOpen:
+        case MaskShape::kRectClose: {
+          const double across = std::fabs(u - cx) / cx;
+          const double down = std::fabs(v - cy) / cy;
+          f = shape == MaskShape::kRectOpen ? std::max(across, down) : -std::max(across, down);
+          fp = across >= down ? 1 / cx : 1 / cy;
+          break;
+        }
         default:
+          // Straight edges: f changes alike everywhere.
           f = value(u, v);
-          fp = std::fabs(value(u + 0.5, v) - value(u - 0.5, v)) +
-               std::fabs(value(u, v + 0.5) - value(u, v - 0.5));
+          fp = straightFootprint;
           break;
       }
       field.f[i] = static_cast<float>(f);
@@ -228,7 +250,7 @@ void ByArea(Field& field, std::vector<uint16_t>& t, std::vector<float>& footprin
     double fraction;
     const int bin = binOf(field.f[i], fraction);
     const double share = cdf[bin] + (cdf[bin + 1] - cdf[bin]) * fraction;
-    t[i] = static_cast<uint16_t>(std::lround(share * kThresholdTop));
+    t[i] = static_cast<uint16_t>(share * kThresholdTop + 0.5);
     const int from = std::max(0, bin - reach);
     const int to = std::min(kHistogramBins, bin + reach + 1);
     const double density = (cdf[to] - cdf[from]) / ((to - from) * binWidth);
@@ -328,8 +350,7 @@ ThresholdMap ShapeMap(MaskShape shape, const FrameGeometry& frame, double softne
       ByArea(field, map.t, footprint);
     } else {
       for (size_t i = 0; i < map.t.size(); ++i) {
-        map.t[i] =
-            static_cast<uint16_t>(std::lround(std::clamp<double>(field.f[i], 0.0, 1.0) * kThresholdTop));
+        map.t[i] = static_cast<uint16_t>(std::clamp<double>(field.f[i], 0.0, 1.0) * kThresholdTop + 0.5);
         footprint[i] = field.footprint[i] * kThresholdTop;
       }
     }

@@ -141,7 +141,7 @@ TEST(TransitionE2E, EveryTransitionKeepsTheShowsLengthAndIsTheSameStreamInBothBu
   // The Linux build's stream; the Windows build under Wine must match it. A
   // change to the transitions changes it: take the new value from the Linux
   // build and check that Wine agrees.
-  EXPECT_EQ(Fnv1a(Frames(out)), 0xfd8735b30ced967u) << std::hex << Fnv1a(Frames(out));
+  EXPECT_EQ(Fnv1a(Frames(out)), 0xab63daf4c7efbc57u) << std::hex << Fnv1a(Frames(out));
 }
 
 TEST(TransitionE2E, RandomTransitionsFollowTheSeed) {
