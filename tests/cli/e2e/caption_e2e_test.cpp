@@ -10,6 +10,7 @@
 #include "program.h"
 #include "show/picture/load_picture.h"
 #include "show/storyboard.h"
+#include "support/encoded_pictures.h"
 
 namespace e2e {
 namespace {
@@ -223,6 +224,54 @@ TEST(CaptionE2E, AssFilesKeepTheirStylesAndBadFilesAreRefusedWithTheLine) {
   EXPECT_NE(finished.errors.find("bad.srt line 6: a time cannot be read"), std::string::npos)
       << finished.errors;
   EXPECT_FALSE(FileExists(out));
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  return testpic::ReadFile(path);
+}
+
+TEST(CaptionE2E, CaptionsFromThePicturesDateDescriptionAndName) {
+  if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool is not installed";
+  const std::string dated = Saved("harbour-at-dawn.jpg", testpic::JpegFile(320, 240, Plain(kGrey)));
+  const std::string titled = Saved("titled.jpg", testpic::JpegFile(320, 240, Plain(kGrey)));
+  ASSERT_EQ(std::system(("exiftool -q -overwrite_original '-DateTimeOriginal=2024:07:14 06:30:00' "
+                         "'-ImageDescription=Caf\xC3\xA9 at dawn' '" +
+                         dated + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(
+      std::system(("exiftool -q -overwrite_original '-XMP-dc:Title=Fish & chips' '" + titled + "'").c_str()),
+      0);
+  struct Case {
+    std::vector<std::string> from;
+    std::string picture, same;
+  };
+  const Case cases[] = {
+      {{"--caption-from", "date", "--date-format", "%d.%m.%Y %H:%M"}, dated, "14.07.2024 06:30"},
+      {{"--caption-from", "date"}, dated, "2024-07-14"},
+      {{"--caption-from", "description"}, dated, "Caf\xC3\xA9 at dawn"},
+      {{"--caption-from", "description"}, titled, "Fish & chips"},
+      {{"--caption-from", "name"}, dated, "harbour-at-dawn"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.from;
+    args.push_back(c.picture + "@0.2");
+    const std::string from = TempPath("from" + std::to_string(run) + ".y4m");
+    const std::string given = TempPath("given" + std::to_string(run++) + ".y4m");
+    args.insert(args.begin(), {"-q", "-o", from});
+    ASSERT_EQ(RunProgram(args).status, 0);
+    ASSERT_EQ(RunProgram({"-q", "-o", given, "--caption", c.same, c.picture + "@0.2"}).status, 0);
+    const Stream stream = FramedFile(from);
+    EXPECT_FALSE(TextBox(stream, 0, YcbcrOf(kGrey)).Empty()) << c.same;
+    EXPECT_TRUE(FileBytes(from) == FileBytes(given)) << c.from[1] << ": " << c.same;
+  }
+  // A picture without the field has no caption.
+  const std::string plain = TempPath("plain.y4m");
+  const std::string none = TempPath("none.y4m");
+  ASSERT_EQ(RunProgram({"-q", "-o", plain, "--caption-from", "date", titled + "@0.2"}).status, 0);
+  ASSERT_EQ(RunProgram({"-q", "-o", none, titled + "@0.2"}).status, 0);
+  EXPECT_TRUE(FileBytes(plain) == FileBytes(none));
 }
 
 TEST(CaptionE2E, TheStoryboardShowsEachPicturesCaptionAsTheStreamDoes) {
