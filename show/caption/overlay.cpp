@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
-#include "cover_rows.h"
+#include "render/render.h"
 
 namespace dravik::show {
-
-void CoverRowC(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t colour[3], int opacity) {
-  for (int i = 0; i < count; ++i, bgr += 3) {
-    const unsigned p = unsigned{coverage[i]} * static_cast<unsigned>(opacity);
-    const unsigned w = (p + (p >> 8) + 128) >> 8;
-    const unsigned v = w + (w >> 7);
-    for (int c = 0; c < 3; ++c)
-      bgr[c] = static_cast<uint8_t>((bgr[c] * (256 - v) + colour[c] * v + 128) >> 8);
-  }
-}
 
 void DrawOverlay(const Overlay& overlay, uint8_t* bgr, int width, int height, int opacity, int dx, int dy) {
   opacity = std::clamp(opacity, 0, 255);
@@ -33,7 +23,7 @@ void DrawOverlay(const Overlay& overlay, uint8_t* bgr, int width, int height, in
       const uint8_t* coverage =
           piece.coverage.data() + static_cast<size_t>(y - y0) * piece.width + static_cast<size_t>(left - x);
       uint8_t* row = bgr + (static_cast<size_t>(height - 1 - y) * width + left) * 3;
-      CoverRowC(row, coverage, right - left, piece.bgr, pieceOpacity);
+      render::Cover(row, coverage, right - left, piece.bgr, pieceOpacity);
     }
   }
 }

@@ -5,7 +5,7 @@
 namespace dravik::show::render {
 
 Rows RowsFor(simd::CpuLevel level) {
-  Rows rows{VerticalRowC, HorizontalRowC, BlendRowC, MaskedBlendRowC};
+  Rows rows{VerticalRowC, HorizontalRowC, BlendRowC, MaskedBlendRowC, CoverRowC};
   if (level >= simd::CpuLevel::kSse2) AddSse2Rows(rows);
   if (level >= simd::CpuLevel::kAvx2) AddAvx2Rows(rows);
   return rows;

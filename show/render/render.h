@@ -179,6 +179,12 @@ bool MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k, i
 // or a pointer is null.
 bool Join(PictureView a, PictureView b, int at, bool across, const Canvas& out);
 
+// Lays count pixels of one colour (B, G, R) over the pixels of 3 bytes at
+// bgr, in place: pixel i takes coverage[i] x opacity / 255 of the colour
+// (opacity 0 to 255), in 1/256 steps, as the reference row of the text
+// overlays says (rows.h).
+void Cover(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t colour[3], int opacity);
+
 }  // namespace dravik::show::render
 
 #endif

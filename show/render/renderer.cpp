@@ -588,6 +588,10 @@ bool MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k, i
   return OneThread().MaskedBlend(a, b, map, k, n, out);
 }
 
+void Cover(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t colour[3], int opacity) {
+  ActiveRows().cover(bgr, coverage, count, colour, opacity);
+}
+
 bool Join(PictureView a, PictureView b, int at, bool across, const Canvas& out) {
   if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
       a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height) {

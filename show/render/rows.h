@@ -39,6 +39,11 @@ struct Rows {
   // be a or b.
   void (*maskedBlend)(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
                       int count, int position, bool smooth, uint8_t* out);
+  // In place on count pixels of 3 bytes at bgr: with p = coverage[i] x
+  // opacity, w = (p + (p >> 8) + 128) >> 8 (0 to 255) and v = w + (w >> 7)
+  // (0 to 256), each channel c of pixel i becomes (c (256 - v) + colour[c] v
+  // + 128) >> 8. 0 <= opacity <= 255.
+  void (*cover)(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity);
 };
 
 // The rows of a level: the C rows with each level's own up to it placed
@@ -55,6 +60,7 @@ void HorizontalRowC(const int16_t* temp, const int32_t* column, const uint32_t* 
 void BlendRowC(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
 void MaskedBlendRowC(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
                      int count, int position, bool smooth, uint8_t* out);
+void CoverRowC(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity);
 
 // Makes a renderer draw with the rows of one level, for tests.
 struct RendererTesting {

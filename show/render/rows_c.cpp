@@ -49,4 +49,16 @@ void MaskedBlendRowC(const uint8_t* a, const uint8_t* b, const uint16_t* t, cons
   }
 }
 
+void CoverRowC(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity) {
+  assert(count >= 0 && opacity >= 0 && opacity <= 255);
+  for (int i = 0; i < count; ++i, bgr += 3) {
+    const int p = coverage[i] * opacity;
+    const int w = (p + (p >> 8) + 128) >> 8;
+    const int v = w + (w >> 7);
+    for (int c = 0; c < 3; ++c) {
+      bgr[c] = static_cast<uint8_t>((bgr[c] * (kBlendOne - v) + colour[c] * v + kBlendOne / 2) >> kBlendBits);
+    }
+  }
+}
+
 }  // namespace dravik::show::render

@@ -1,7 +1,8 @@
 // The SSE2 rows. Built with -msse2; called only on CPUs that run it.
 // Vertical and horizontal rows write out of place: their last block moves
 // back to overlap the one before. Blends, masked ones too, may run in
-// place: their remainder goes through a stack buffer (simd/tails.h).
+// place: their remainder goes through a stack buffer (simd/tails.h), as does
+// the text cover's, which changes its pixels in place.
 #define SIMD_ISA_SSE2
 #include <emmintrin.h>
 
@@ -14,6 +15,7 @@ namespace dravik::show::render {
 namespace SIMD_ISA_NAMESPACE {
 namespace {
 
+using simd::SIMD_ISA_NAMESPACE::PixelStepsInPlaceThroughStack;
 using simd::SIMD_ISA_NAMESPACE::PixelStepsThroughStack;
 using simd::SIMD_ISA_NAMESPACE::StepsOfTwoThroughStack;
 using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
@@ -152,6 +154,33 @@ void MaskedBlendRowSse2(const uint8_t* a, const uint8_t* b, const uint16_t* t, c
       });
 }
 
+// Text laid over 8 pixels at a time: the weights of their coverage spread
+// over the 24 bytes, the colour repeated the same way.
+void CoverRowSse2(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity) {
+  constexpr int kPixels = 8;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i scale = _mm_set1_epi16(static_cast<int16_t>(opacity));
+  const int16_t b = colour[0], g = colour[1], r = colour[2];
+  const __m128i colours[3] = {_mm_setr_epi16(b, g, r, b, g, r, b, g), _mm_setr_epi16(r, b, g, r, b, g, r, b),
+                              _mm_setr_epi16(g, r, b, g, r, b, g, r)};
+  PixelStepsInPlaceThroughStack<kPixels, 3>(bgr, coverage, count, [&](uint8_t* p, const uint8_t* c) {
+    const __m128i covered = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)), zero);
+    const __m128i product = _mm_mullo_epi16(covered, scale);
+    const __m128i w = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), _mm_set1_epi16(kBlendOne / 2)),
+        kBlendBits);
+    __m128i v[3];
+    SpreadWeightsSse2(_mm_add_epi16(w, _mm_srli_epi16(w, 7)), v);
+    const __m128i p16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i p8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i r0 = WeighedSse2(_mm_unpacklo_epi8(p16, zero), colours[0], v[0]);
+    const __m128i r1 = WeighedSse2(_mm_unpackhi_epi8(p16, zero), colours[1], v[1]);
+    const __m128i r2 = WeighedSse2(_mm_unpacklo_epi8(p8, zero), colours[2], v[2]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r0, r1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_packus_epi16(r2, r2));
+  });
+}
+
 }  // namespace
 }  // namespace SIMD_ISA_NAMESPACE
 
@@ -161,6 +190,7 @@ void AddSse2Rows(Rows& rows) {
   rows.horizontal = HorizontalRowSse2;
   rows.blend = BlendRowSse2;
   rows.maskedBlend = MaskedBlendRowSse2;
+  rows.cover = CoverRowSse2;
 }
 
 }  // namespace dravik::show::render

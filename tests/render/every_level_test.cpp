@@ -131,6 +131,40 @@ TEST_P(EveryLevel, BlendRowsMatchTheReferenceAlsoInPlace) {
   }
 }
 
+// Text coverage over pixels of every length, at every opacity, in place;
+// coverage of 0 and 255 on a tenth of the pixels each.
+TEST_P(EveryLevel, CoverRowsMatchTheReference) {
+  const Rows rows = RowsFor(GetParam());
+  std::mt19937 random(kSeed + 4);
+  const uint8_t colours[2][3] = {{255, 128, 0}, {17, 230, 91}};
+  for (int length : kLengths) {
+    std::vector<uint8_t> coverage = RandomBytes(static_cast<size_t>(length), random);
+    for (uint8_t& c : coverage) {
+      const int pick = static_cast<int>(random() % 10);
+      if (pick == 0) c = 0;
+      if (pick == 1) c = 255;
+    }
+    const size_t count = 3 * static_cast<size_t>(length);
+    const std::vector<uint8_t> pixels = RandomBytes(count, random);
+    for (const auto& colour : colours) {
+      for (int opacity : {0, 1, 128, 254, 255}) {
+        const std::string at =
+            Context(GetParam(), "length " + std::to_string(length) + ", opacity " + std::to_string(opacity));
+        for (bool flush : {false, true}) {
+          GuardedImage expected = Guarded<uint8_t>(count, flush, 1);
+          GuardedImage actual = Guarded<uint8_t>(count, flush, 2);
+          std::copy(pixels.begin(), pixels.end(), expected.data());
+          std::copy(pixels.begin(), pixels.end(), actual.data());
+          CoverRowC(expected.data(), coverage.data(), length, colour, opacity);
+          rows.cover(actual.data(), coverage.data(), length, colour, opacity);
+          ASSERT_TRUE(SameRegion("cover", 3, expected, actual, at));
+          ASSERT_TRUE(OutsideUnchanged("cover", actual, at));
+        }
+      }
+    }
+  }
+}
+
 // Maps of one row of each length, hard and soft, geometric and random, at
 // positions before, inside and past the ramps; sources end at their
 // allocation's last byte, and the blend also runs in place.

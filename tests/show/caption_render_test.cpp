@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "show/caption/cover_rows.h"
+#include "render/render.h"
 #include "show/caption/text_painter.h"
 #include "support/temp_dir.h"
 
@@ -210,7 +210,7 @@ TEST(CaptionRender, CoverRowFollowsCoverageAndOpacity) {
   };
   for (const Case& c : cases) {
     uint8_t pixel[4] = {c.background, c.background, c.background, 77};
-    CoverRowC(pixel, &c.coverage, 1, colour, c.opacity);
+    render::Cover(pixel, &c.coverage, 1, colour, c.opacity);
     EXPECT_EQ(pixel[0], c.expected[0]);
     EXPECT_EQ(pixel[1], c.expected[1]);
     EXPECT_EQ(pixel[2], c.expected[2]);

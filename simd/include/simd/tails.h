@@ -91,6 +91,26 @@ void PixelStepsThroughStack(const uint8_t* a, const uint8_t* b, const uint16_t* 
   std::memcpy(out + o, result, rest);
 }
 
+// step(p, v) on every whole step of kPixels pixels of kPixelBytes bytes at
+// pixels, changed in place, with one byte each of perPixel at v; the rest
+// from copies in buffers of one step (zeros past the rest), of which the
+// rest goes back.
+template <int kPixels, int kPixelBytes, typename Step>
+void PixelStepsInPlaceThroughStack(uint8_t* pixels, const uint8_t* perPixel, int count, Step step) {
+  int x = 0;
+  for (; x + kPixels <= count; x += kPixels)
+    step(pixels + static_cast<size_t>(x) * kPixelBytes, perPixel + x);
+  if (x == count) return;
+  const size_t o = static_cast<size_t>(x) * kPixelBytes;
+  const size_t rest = static_cast<size_t>(count - x) * kPixelBytes;
+  alignas(32) uint8_t buffer[static_cast<size_t>(kPixels) * kPixelBytes] = {};
+  alignas(32) uint8_t values[kPixels] = {};
+  std::memcpy(buffer, pixels + o, rest);
+  std::memcpy(values, perPixel + x, static_cast<size_t>(count - x));
+  step(buffer, values);
+  std::memcpy(pixels + o, buffer, rest);
+}
+
 }  // namespace SIMD_ISA_NAMESPACE
 }  // namespace simd
 
