@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cancel.h"
+#include "dry_run.h"
+#include "folders.h"
 #include "message_text.h"
 #include "options.h"
 #include "progress.h"
@@ -149,9 +151,13 @@ int main(int argc, char** argv) {
   cli::Options options;
   try {
     options = cli::ParseOptions(Arguments(argc, argv), ReadListFile);
+    if (!options.showHelp && !options.showVersion) cli::ExpandPictures(options);
   } catch (const cli::UsageError& error) {
     Say(error.what());
     return kExitUsage;
+  } catch (const cli::FolderError& error) {
+    Say(error.what());
+    return kExitFailure;
   }
   if (options.showHelp) {
     std::fputs(cli::UsageText().c_str(), stdout);
@@ -162,6 +168,12 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   try {
+    if (options.dryRun) {
+      const dravik::show::ShowPlan plan = dravik::show::PlanShow(options.spec);
+      std::fputs(cli::PlanText(options, plan).c_str(), stdout);
+      std::fflush(stdout);
+      return cli::PlanStatus(options, plan);
+    }
     return RunShow(options);
   } catch (const std::bad_alloc&) {
     Say("not enough memory");

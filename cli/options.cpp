@@ -18,6 +18,7 @@ namespace {
 
 constexpr int64_t kMaxFps = 1000;
 constexpr long kMaxThreads = 64;
+constexpr long kMaxLoops = 10000;
 
 std::optional<long> ParsePositiveInteger(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -316,6 +317,37 @@ struct Parser {
       } else {
         throw UsageError("--dvd " + text + ": give pal or ntsc");
       }
+    } else if (name == "--dry-run") {
+      flag();
+      options.dryRun = true;
+    } else if (name == "--recursive") {
+      flag();
+      options.recursive = true;
+    } else if (name == "--sort") {
+      const std::string text = ValueOf(name, inlineValue);
+      if (text == "name") {
+        options.order = FolderOrder::kName;
+      } else if (text == "date") {
+        options.order = FolderOrder::kDate;
+      } else if (text == "none") {
+        options.order = FolderOrder::kNone;
+      } else {
+        throw UsageError("--sort " + text + ": give name, date or none");
+      }
+    } else if (name == "--shuffle") {
+      const std::string text = ValueOf(name, inlineValue);
+      const bool digits =
+          !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits) throw UsageError("--shuffle " + text + ": give a seed, a whole number as 42");
+      options.shuffleSeed = std::stoull(text);
+    } else if (name == "--loop") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto times = ParsePositiveInteger(text);
+      if (!times || *times > kMaxLoops) {
+        throw UsageError("--loop " + text + ": give how many times to show the pictures, 1 to " +
+                         std::to_string(kMaxLoops));
+      }
+      options.loop = static_cast<int>(*times);
     } else if (name == "--threads") {
       const std::string text = ValueOf(name, inlineValue);
       const auto threads = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
@@ -393,7 +425,7 @@ Options ParseOptions(const std::vector<std::string>& args, const ListReader& rea
 }
 
 std::string UsageText() {
-  return R"(Usage: dravik [OPTIONS] PICTURE[@SECONDS]... > stream.y4m
+  return R"(Usage: dravik [OPTIONS] PICTURE[@SECONDS]|FOLDER... > stream.y4m
 Turns still pictures (BMP, JPEG, PNG, WebP, TIFF, HEIC, AVIF) into a YUV4MPEG2 stream
 for an encoder.
 
@@ -439,6 +471,15 @@ Pictures and durations
                         PATH [SECONDS] [KEY=VALUE]..., the keys the settings
                         below for that picture alone (crossfade=1 motion=pan
                         transition=clock luma=FILE invert=yes)
+      FOLDER            its pictures (by extension: .jpg .jpeg .png .bmp .webp
+                        .tif .tiff .heic .heif .avif, any case), in --sort order
+      --recursive       folders with their subfolders
+      --sort ORDER      a folder's order: name (the default; natural order,
+                        img2 before img10), date (Exif date taken, else the
+                        file's time) or none (as the system lists them)
+      --shuffle SEED    the whole show in an order made from SEED (the same
+                        seed gives the same order)
+      --loop N          the pictures N times in all
       --fit MODE        letterbox (default: scaled to fit, shape kept),
                         center (unscaled unless larger than the frame), stretch
       --background #RRGGBB  colour around and behind pictures (default #000000)
@@ -504,6 +545,10 @@ Captions, title cards and subtitles (the Linux build; libass)
                         (list lines: caption="TEXT" caption-style=S, and
                         title "TEXT" [SECONDS] [background=#RRGGBB] lines)
 Behaviour
+      --dry-run         read every picture's header (not its pixels) and print
+                        the plan: pictures, frames, running time, stream size,
+                        warnings; nothing is written (exit 1 when a picture
+                        cannot be read)
       --keep-going      skip a picture that cannot be read, with a warning;
                         its time shows the background, so the show keeps
                         its length

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ using dravik::show::Scan;
 using dravik::show::ShowSpec;
 using dravik::show::Size;
 
+// How a folder's pictures are ordered.
+enum class FolderOrder {
+  kName,  // natural order: img2 before img10
+  kDate,  // the Exif date taken, else the file's time
+  kNone   // as the system lists them
+};
+
 struct Options {
   bool showHelp = false;
   bool showVersion = false;
@@ -32,7 +40,12 @@ struct Options {
   bool outputGiven = false;  // -o: with a storyboard, the stream is written too
   std::string storyboard;    // --storyboard FILE, or none
   int storyboardWidth = 160;
-  TextOptions titles;  // --title, --end-title
+  TextOptions titles;      // --title, --end-title
+  bool dryRun = false;     // the plan, nothing written
+  bool recursive = false;  // folders with their subfolders
+  FolderOrder order = FolderOrder::kName;
+  std::optional<uint64_t> shuffleSeed;  // the whole show in an order from this seed
+  int loop = 1;                         // the show this many times in all
 };
 
 // A command line that cannot be used; the message says why.

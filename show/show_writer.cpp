@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "encode/encoder.h"
 #include "error_text.h"
@@ -34,6 +35,23 @@ size_t ConvertedFrameBytes(Size frame) {
 
 int64_t StreamRecordBytes(const ShowSpec& spec) {
   return static_cast<int64_t>(ConvertedFrameBytes(spec.frame)) + (spec.raw ? 0 : kFrameMarkerBytes);
+}
+
+std::string StreamHeaderText(const ShowSpec& spec) {
+  if (spec.raw) return {};
+  static const char kScan[] = {'p', 't', 'b'};
+  const char scan = kScan[Interlacing(spec.scan)];
+  char text[160];
+  // The openings Open chooses, and the header each writes.
+  if (spec.opening == Opening::kRate || spec.sampleAspect.num != 0) {
+    std::snprintf(text, sizeof text, "YUV4MPEG2 W%d H%d F%lld:%lld I%c A%d:%d C420jpeg\n", spec.frame.width,
+                  spec.frame.height, static_cast<long long>(spec.rate.num),
+                  static_cast<long long>(spec.rate.den), scan, spec.sampleAspect.num, spec.sampleAspect.den);
+  } else {
+    std::snprintf(text, sizeof text, "YUV4MPEG2 W%d H%d F%s I%c A0:0\n", spec.frame.width, spec.frame.height,
+                  spec.opening == Opening::kPal ? "25000:1000" : "30000:1001", scan);
+  }
+  return text;
 }
 
 bool CancelSet(HANDLE cancel) {

@@ -31,6 +31,10 @@ size_t ConvertedFrameBytes(Size frame);
 // raw, its marker.
 int64_t StreamRecordBytes(const ShowSpec& spec);
 
+// The stream header the writer writes for this show (empty for raw
+// frames), for a plan made without writing.
+std::string StreamHeaderText(const ShowSpec& spec);
+
 // Whether the cancel event is signalled; a wait that fails is no cancel.
 bool CancelSet(HANDLE cancel);
 

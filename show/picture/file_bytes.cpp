@@ -1,5 +1,6 @@
 #include "file_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,44 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path,
                                          const std::function<void(uint64_t bytes)>& makeRoom,
                                          const std::function<bool()>& cancelled) {
   return Read(path, makeRoom, cancelled, true);
+}
+
+std::vector<unsigned char> ReadFileStart(const std::string& path, size_t maxBytes, uint64_t& fileBytes) {
+#ifdef _WIN32
+  std::unique_ptr<FILE, FileCloser> file(_wfopen(WideFromUtf8(path).c_str(), L"rb"));
+  if (!file) throw PictureError(std::strerror(errno));
+  const int fd = _fileno(file.get());
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0) throw PictureError(std::strerror(errno));
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw PictureError(std::strerror(errno));
+  const FdCloser closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) throw PictureError(std::strerror(errno));
+#endif
+  if (auto why = NotAPictureFile(fd)) throw PictureError(*why);
+  fileBytes = static_cast<uint64_t>(info.st_size);
+  if (fileBytes > kMaxFileBytes) throw PictureError("the file is larger than 1 GiB");
+  std::vector<unsigned char> bytes(static_cast<size_t>(std::min<uint64_t>(fileBytes, maxBytes)));
+  size_t done = 0;
+  while (done < bytes.size()) {
+#ifdef _WIN32
+    const size_t got = std::fread(bytes.data() + done, 1, bytes.size() - done, file.get());
+    if (got == 0) {
+      if (std::ferror(file.get())) throw PictureError(std::strerror(errno));
+      break;
+    }
+#else
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw PictureError(std::strerror(errno));
+    if (got == 0) break;
+#endif
+    done += static_cast<size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 std::vector<unsigned char> ReadAnyFileBytes(const std::string& path) {

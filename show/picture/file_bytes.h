@@ -23,6 +23,10 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path,
 // /dev/stdin); at most 1 GiB.
 std::vector<unsigned char> ReadAnyFileBytes(const std::string& path);
 
+// At most maxBytes from the start of a regular file, and in fileBytes the
+// whole file's size. Throws PictureError as ReadFileBytes does.
+std::vector<unsigned char> ReadFileStart(const std::string& path, size_t maxBytes, uint64_t& fileBytes);
+
 // Why the file open as this descriptor is no picture (a device, a pipe, a
 // folder, in words); none for a regular file.
 std::optional<std::string> NotAPictureFile(int fd);

@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include "folders.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace cli {
@@ -202,6 +205,12 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--curve", "bouncy", "a"}, "linear, smooth or delayed"},
       {{"--start", "120", "a"}, "PERCENT%"},
       {{"--threads", "-1", "a"}, "--threads -1"},
+      {{"--sort", "size", "a"}, "--sort size: give name, date or none"},
+      {{"--shuffle", "-3", "a"}, "--shuffle -3: give a seed"},
+      {{"--shuffle", "99999999999999999999", "a"}, "give a seed"},
+      {{"--loop", "0", "a"}, "--loop 0: give how many times"},
+      {{"--loop", "10001", "a"}, "1 to 10000"},
+      {{"--dry-run=1", "a"}, "takes no value"},
       {{"--list", "bad.txt"}, "bad.txt line 3: motion=spin: give zoom-in"},
       {{"--list", "unknown.txt"}, "line 1: unknown setting 'zoom' (crossfade, fade-in"},
       {{"--list", "case.txt"}, "case.txt line 2: unknown setting 'Motion' (settings are lower case)"},
@@ -284,6 +293,59 @@ TEST(Options, HelpAndVersionNeedNoPictures) {
   EXPECT_TRUE(Parse({"--help"}).showHelp);
   EXPECT_TRUE(Parse({"--version"}).showVersion);
   EXPECT_EQ(Parse({"--", "--pal"}).spec.pictures[0].path, "--pal");
+}
+
+TEST(Options, FolderOrderShuffleLoopAndDryRun) {
+  const Options plain = Parse({"a"});
+  EXPECT_EQ(plain.order, FolderOrder::kName);
+  EXPECT_FALSE(plain.shuffleSeed);
+  EXPECT_EQ(plain.loop, 1);
+  const Options set =
+      Parse({"--sort", "date", "--shuffle=18446744073", "--loop", "3", "--recursive", "--dry-run", "a"});
+  EXPECT_EQ(set.order, FolderOrder::kDate);
+  EXPECT_EQ(set.shuffleSeed, 18446744073u);
+  EXPECT_EQ(set.loop, 3);
+  EXPECT_TRUE(set.recursive);
+  EXPECT_TRUE(set.dryRun);
+}
+
+TEST(Folders, NaturalOrder) {
+  // Each name sorts before the next.
+  const std::vector<std::vector<std::string>> orders = {
+      {"img2.jpg", "img10.jpg", "img100.jpg"},        {"a.jpg", "a1.jpg", "a2b.jpg", "a2c.jpg", "a10.jpg"},
+      {"IMG_0009.JPG", "img_0010.jpg", "Img_11.jpg"}, {"x01.png", "x1.png", "x002.png"},
+      {"2024/b.jpg", "2024/c.jpg", "2025/a.jpg"},     {"shot 9.heic", "shot 10.heic", "shot10.heic"},
+  };
+  for (const auto& order : orders) {
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+      EXPECT_TRUE(NaturalLess(order[i], order[i + 1])) << order[i] << " < " << order[i + 1];
+      EXPECT_FALSE(NaturalLess(order[i + 1], order[i])) << order[i + 1] << " !< " << order[i];
+    }
+    EXPECT_FALSE(NaturalLess(order[0], order[0]));
+  }
+}
+
+TEST(Folders, PictureExtensionsInAnyCase) {
+  for (const char* name :
+       {"a.jpg", "b.JPEG", "c.Png", "d.webp", "e.TIF", "f.tiff", "g.HEIC", "h.heif", "i.avif", "j.bmp"}) {
+    EXPECT_TRUE(HasPictureExtension(name)) << name;
+  }
+  for (const char* name : {"notes.txt", "jpg", "a.jpg.txt", "archive.jpg/readme", "show.y4m", ".gif"}) {
+    EXPECT_FALSE(HasPictureExtension(name)) << name;
+  }
+}
+
+TEST(Folders, ShuffleIsAPermutationFixedByItsSeed) {
+  const std::vector<size_t> order = ShuffledOrder(10, 42);
+  std::vector<size_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], i);
+  EXPECT_EQ(order, ShuffledOrder(10, 42));
+  EXPECT_NE(order, ShuffledOrder(10, 43));
+  // The same on every system and build.
+  EXPECT_EQ(order, (std::vector<size_t>{0, 9, 5, 8, 6, 4, 7, 2, 1, 3}));
+  EXPECT_TRUE(ShuffledOrder(0, 1).empty());
+  EXPECT_EQ(ShuffledOrder(1, 1), std::vector<size_t>{0});
 }
 
 }  // namespace

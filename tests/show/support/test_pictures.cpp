@@ -351,6 +351,22 @@ std::vector<unsigned char> TiffFile(int width, int height, TiffKind kind, const 
       {284, 3, {1}},
   };
   if (layout.orientation != 0) entries.push_back({274, 3, {static_cast<uint32_t>(layout.orientation)}});
+  if (!layout.dateTaken.empty()) {
+    // The date's text, then an Exif directory of one entry pointing at it.
+    if (file.out.size() % 2) file.out.push_back(0);
+    const uint32_t text = static_cast<uint32_t>(file.out.size());
+    file.out.insert(file.out.end(), layout.dateTaken.begin(), layout.dateTaken.end());
+    file.out.push_back(0);
+    if (file.out.size() % 2) file.out.push_back(0);
+    const uint32_t exif = static_cast<uint32_t>(file.out.size());
+    file.U16(1);
+    file.U16(0x9003);
+    file.U16(2);  // ASCII
+    file.U32(static_cast<uint32_t>(layout.dateTaken.size() + 1));
+    file.U32(text);
+    file.U32(0);
+    entries.push_back({0x8769, 4, {exif}});
+  }
   if (samples == 4) entries.push_back({338, 3, {2}});
   if (kind == TiffKind::kPalette8) {
     std::vector<uint32_t> map(3 * 256, 0);

@@ -64,6 +64,7 @@ struct TiffLayout {
   int orientation = 0;
   int pages = 1;
   bool bigEndian = false;
+  std::string dateTaken;  // "YYYY:MM:DD HH:MM:SS" in an Exif directory; empty: none
 };
 std::vector<unsigned char> TiffFile(int width, int height, TiffKind kind, const Pattern& pattern,
                                     const std::function<unsigned char(int, int)>& alpha = nullptr,
