@@ -57,9 +57,10 @@ std::string PlanText(const Options& options, const dravik::show::ShowPlan& plan)
   text += "\nframes: " + Grouped(static_cast<uint64_t>(plan.framesTotal)) + " at " + RateText(spec.rate) +
           " frames per second\n";
   text += "running time: " + Seconds(plan.seconds) + "\n";
-  text += "stream: " + std::to_string(spec.frame.width) + " x " + std::to_string(spec.frame.height) + ", " +
-          Grouped(plan.streamBytes) + " bytes (" + BytesText(plan.streamBytes) + ")" +
-          (spec.raw ? ", raw frames\n" : "\n");
+  if (plan.encoded) text += "output: " + spec.output + ", encoded: its size is the encoder's to tell\n";
+  text += std::string(plan.encoded ? "into the encoder: " : "stream: ") + std::to_string(spec.frame.width) +
+          " x " + std::to_string(spec.frame.height) + ", " + Grouped(plan.streamBytes) + " bytes (" +
+          BytesText(plan.streamBytes) + ")" + (spec.raw ? ", raw frames\n" : "\n");
   for (const std::string& warning : plan.warnings) text += "warning: " + warning + "\n";
   if (!plan.refusal.empty()) text += "refused: " + plan.refusal + "\n";
   return text;

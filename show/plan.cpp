@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "encode/settings.h"
 #include "picture/picture.h"
 #include "show_writer.h"
 
@@ -46,8 +47,25 @@ void CheckWindow(const std::optional<WindowSpec>& window, const char* which, con
 
 }  // namespace
 
-ShowPlan PlanShow(const ShowSpec& spec) {
+ShowPlan PlanShow(const ShowSpec& asked) {
   ShowPlan plan;
+  plan.encoded = asked.output != "-" && HasEncodedExtension(asked.output);
+  if (asked.fitToAudio) {
+    plan.warnings.push_back(
+        "the show is fitted to its music, which a dry run does not read: the times are "
+        "the pictures' own");
+  }
+  // The show as it would be written: scaled to its length when one is given.
+  std::optional<ShowSpec> scaled;
+  if (asked.lengthMicros) {
+    scaled = ScaledShow(asked, *asked.lengthMicros);
+    if (!scaled) {
+      plan.refusal = "the show is too long (at most " +
+                     std::to_string(kMaxDurationMicros / kMicrosPerSecond) + " seconds)";
+      return plan;
+    }
+  }
+  const ShowSpec& spec = scaled ? *scaled : asked;
   std::vector<int64_t> durations;
   for (const PictureEntry& entry : spec.pictures) {
     durations.push_back(entry.durationMicros.value_or(spec.defaultDurationMicros));

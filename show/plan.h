@@ -29,6 +29,7 @@ struct ShowPlan {
   int64_t framesTotal = 0;
   double seconds = 0;        // framesTotal at the show's rate
   uint64_t streamBytes = 0;  // header and frames, exactly as the writer writes them
+  bool encoded = false;      // the output is a finished video: streamBytes is what goes into its encoder
   // Pictures that get no frame, pictures that cannot be read, windows in
   // picture pixels that reach outside their picture.
   std::vector<std::string> warnings;
@@ -36,6 +37,7 @@ struct ShowPlan {
   std::string refusal;
 };
 
+// With the show's lengthMicros, the show scaled to it, as RunShow writes it.
 ShowPlan PlanShow(const ShowSpec& spec);
 
 }  // namespace dravik::show
