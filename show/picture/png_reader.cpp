@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,21 @@ bool ReadRows(Decoder& d, png_bytepp rows) {
   return true;
 }
 
+// Rows of B,G,R,A one at a time, each blended onto the background into its
+// row of the picture (the file's top row last in memory): no picture-sized
+// buffer of four bytes a pixel. For files that are not interlaced.
+bool ReadBlendedRows(Decoder& d, std::vector<unsigned char>& row, unsigned background, Picture& picture) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  const size_t width = static_cast<size_t>(picture.width);
+  for (int y = 0; y < picture.height; ++y) {
+    png_read_row(d.png, row.data(), nullptr);
+    BlendOntoBackground(row.data(), width, background,
+                        picture.bgr.data() + static_cast<size_t>(picture.height - 1 - y) * width * 3);
+  }
+  png_read_end(d.png, nullptr);
+  return true;
+}
+
 // libpng says "Out of memory" when its allocations fail, zlib
 // "insufficient memory" (after the chunk's name).
 [[noreturn]] void Fail(const Decoder& d) {
@@ -83,6 +99,16 @@ Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   bool alpha = false;
   if (!ReadHeader(d, width, height, alpha)) Fail(d);
   Picture picture = AllocatePicture(width, height);
+  if (alpha && png_get_interlace_type(d.png, d.info) == PNG_INTERLACE_NONE) {
+    std::vector<unsigned char> row;
+    try {
+      row.resize(size_t{width} * 4);
+    } catch (const std::bad_alloc&) {
+      throw PictureMemoryError("not enough memory to decode the PNG");
+    }
+    if (!ReadBlendedRows(d, row, background, picture)) Fail(d);
+    return picture;
+  }
   const size_t channels = alpha ? 4 : 3;
   std::vector<unsigned char> withAlpha;
   if (alpha) withAlpha.resize(size_t{width} * height * 4);
