@@ -55,7 +55,7 @@ std::string FileTime(const std::string& path) {
 
 std::string DateOf(const std::string& path) {
   try {
-    const std::string taken = dravik::show::ReadPictureHeader(path).dateTaken;
+    const std::string taken = dravik::show::ReadPictureHeader(path, true).dateTaken;
     if (!taken.empty()) return taken;
   } catch (const dravik::show::PictureError&) {
     // Its file time, then; the show says why it cannot be read.

@@ -3,6 +3,7 @@
 // overread or a hang is a fault.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "show/picture/announced_size.h"
@@ -38,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dravik::show::WebpAnnouncedSize(p, size);
   dravik::show::TiffAnnouncedSize(p, size);
   dravik::show::HeifAnnouncedSize(p, size);
+  dravik::show::HeifExifPlace(p, size);
+  dravik::show::HeifExifDateTaken(p, size);
+  for (auto dated : {dravik::show::PictureKind::kJpeg, dravik::show::PictureKind::kTiff,
+                     dravik::show::PictureKind::kWebp}) {
+    const std::string date = dravik::show::DateTaken(dated, p, size);
+    if (!date.empty() && date.size() != 19) __builtin_trap();
+  }
   try {
     if (dravik::show::LooksLikeBmp(p, size) && SmallEnough(dravik::show::BmpAnnouncedSize(p, size)))
       dravik::show::ReadBmp(p, size);

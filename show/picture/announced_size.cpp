@@ -283,6 +283,95 @@ std::optional<AnnouncedSize> HeifAnnouncedSize(const unsigned char* data, size_t
   return found;
 }
 
+std::optional<FilePlace> HeifExifPlace(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size, true);
+  const auto meta = FindBox(in, 0, size, "meta");
+  if (!meta) return std::nullopt;
+  const uint64_t children = meta->body + 4;
+  const auto iinf = FindBox(in, children, meta->end, "iinf");
+  const auto iloc = FindBox(in, children, meta->end, "iloc");
+  if (!iinf || !iloc || !in.Has(iinf->body, 1) || !in.Has(iloc->body, 8)) return std::nullopt;
+
+  // The Exif item among the item infos (infe of version 2 or 3).
+  uint64_t at = iinf->body + 4 + (data[iinf->body] == 0 ? 2 : 4);
+  std::optional<uint32_t> exifItem;
+  while (at < iinf->end && !exifItem) {
+    const auto infe = BoxAt(in, at, iinf->end);
+    if (!infe) return std::nullopt;
+    at = infe->end;
+    if (std::memcmp(infe->type, "infe", 4) != 0 || !in.Has(infe->body, 1)) continue;
+    const unsigned version = data[infe->body];
+    if (version < 2) continue;
+    uint32_t item = 0;
+    const uint64_t type = infe->body + 4 + (version == 2 ? 2 : 4) + 2;
+    if ((version == 2 ? !in.U16(infe->body + 4, item) : !in.U32(infe->body + 4, item)) || !in.Has(type, 4)) {
+      return std::nullopt;
+    }
+    if (std::memcmp(data + type, "Exif", 4) == 0) exifItem = item;
+  }
+  if (!exifItem) return std::nullopt;
+
+  // Its first extent in the file (construction method 0).
+  auto number = [&](uint64_t offset, unsigned bytes, uint64_t& value) {
+    if (bytes != 0 && bytes != 4 && bytes != 8) return false;
+    if (!in.Has(offset, bytes)) return false;
+    value = 0;
+    for (unsigned i = 0; i < bytes; ++i) value = value << 8 | data[offset + i];
+    return true;
+  };
+  const unsigned version = data[iloc->body];
+  const unsigned offsetSize = data[iloc->body + 4] >> 4, lengthSize = data[iloc->body + 4] & 15;
+  const unsigned baseSize = data[iloc->body + 5] >> 4;
+  const unsigned indexSize = version >= 1 ? data[iloc->body + 5] & 15 : 0;
+  uint64_t count = 0;
+  at = iloc->body + 6;
+  if (version < 2) {
+    uint32_t small = 0;
+    if (!in.U16(at, small)) return std::nullopt;
+    count = small;
+    at += 2;
+  } else {
+    if (!number(at, 4, count)) return std::nullopt;
+    at += 4;
+  }
+  for (uint64_t i = 0; i < count && at < iloc->end; ++i) {
+    uint64_t item = 0, method = 0, base = 0, extents = 0;
+    if (version < 2) {
+      uint32_t small = 0;
+      if (!in.U16(at, small)) return std::nullopt;
+      item = small;
+      at += 2;
+    } else {
+      if (!number(at, 4, item)) return std::nullopt;
+      at += 4;
+    }
+    if (version >= 1) {
+      uint32_t m = 0;
+      if (!in.U16(at, m)) return std::nullopt;
+      method = m & 15;
+      at += 2;
+    }
+    at += 2;  // data reference index
+    if (!number(at, baseSize, base)) return std::nullopt;
+    at += baseSize;
+    uint32_t extentCount = 0;
+    if (!in.U16(at, extentCount)) return std::nullopt;
+    extents = extentCount;
+    at += 2;
+    const uint64_t extentBytes = uint64_t{indexSize} + offsetSize + lengthSize;
+    if (item == *exifItem) {
+      uint64_t offset = 0, length = 0;
+      if (method != 0 || extents == 0 || !number(at + indexSize, offsetSize, offset) ||
+          !number(at + indexSize + offsetSize, lengthSize, length) || offset > UINT64_MAX - base) {
+        return std::nullopt;
+      }
+      return FilePlace{base + offset, length};
+    }
+    at += extents * extentBytes;
+  }
+  return std::nullopt;
+}
+
 std::optional<AnnouncedSize> AnnouncedSizeOf(PictureKind kind, const unsigned char* data, size_t size) {
   switch (kind) {
     case PictureKind::kBmp:

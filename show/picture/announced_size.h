@@ -49,6 +49,15 @@ std::optional<AnnouncedSize> TiffAnnouncedSize(const unsigned char* data, size_t
 // quarter turn (irot). For HEIC and AVIF.
 std::optional<AnnouncedSize> HeifAnnouncedSize(const unsigned char* data, size_t size);
 
+// Where a HEIF file keeps its Exif item's TIFF structure (file offset and
+// length, from its iinf and iloc boxes); none when it has no Exif item in
+// the file itself.
+struct FilePlace {
+  uint64_t offset;
+  uint64_t length;
+};
+std::optional<FilePlace> HeifExifPlace(const unsigned char* data, size_t size);
+
 // The size a file of that kind announces (HEIF's upright, the others' as
 // stored); none for kUnknown.
 std::optional<AnnouncedSize> AnnouncedSizeOf(PictureKind kind, const unsigned char* data, size_t size);

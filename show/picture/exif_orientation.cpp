@@ -140,6 +140,13 @@ std::string WebpDateTaken(const unsigned char* data, size_t size) {
 
 }  // namespace
 
+std::string HeifExifDateTaken(const unsigned char* data, size_t size) {
+  const ByteReader in(data, size, true);
+  uint32_t skip = 0;
+  if (!in.U32(0, skip) || !in.Has(4, skip)) return {};
+  return TiffDateTaken(data + 4 + skip, size - 4 - skip);
+}
+
 std::string DateTaken(PictureKind kind, const unsigned char* data, size_t size) {
   size_t offset = 0, length = 0;
   switch (kind) {

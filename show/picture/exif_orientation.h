@@ -25,6 +25,10 @@ bool FindJpegExif(const unsigned char* data, size_t size, size_t& offset, size_t
 // chunk; empty when the file does not say.
 std::string DateTaken(PictureKind kind, const unsigned char* data, size_t size);
 
+// The same from the body of a HEIF Exif item: the offset of its TIFF
+// header, then the header.
+std::string HeifExifDateTaken(const unsigned char* data, size_t size);
+
 // The orientation a file of that kind stores: a JPEG's Exif tag, a TIFF's
 // own; 1 for the rest (HEIF turns in its container, which its decoder
 // follows).

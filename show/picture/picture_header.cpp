@@ -13,7 +13,24 @@
 
 namespace dravik::show {
 
-PictureHeader ReadPictureHeader(const std::string& path) {
+namespace {
+
+std::string HeifDate(const std::string& path, const std::vector<unsigned char>& bytes, bool readDate) {
+  const auto place = HeifExifPlace(bytes.data(), bytes.size());
+  if (!place || place->length > (uint64_t{1} << 20)) return {};
+  if (place->offset <= bytes.size() && place->length <= bytes.size() - place->offset) {
+    return HeifExifDateTaken(bytes.data() + place->offset, static_cast<size_t>(place->length));
+  }
+  if (!readDate || place->offset > (uint64_t{1} << 30)) return {};
+  uint64_t fileBytes = 0;
+  const auto more = ReadFileStart(path, static_cast<size_t>(place->offset + place->length), fileBytes);
+  if (place->offset + place->length > more.size()) return {};
+  return HeifExifDateTaken(more.data() + place->offset, static_cast<size_t>(place->length));
+}
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(const std::string& path, bool readDate) {
   // Headers sit at the start as a rule; a large Exif segment, or a HEIF
   // file with its pixels first, needs more.
   for (size_t limit : {size_t{64} << 10, size_t{1} << 20, size_t{1} << 30}) {
@@ -34,7 +51,9 @@ PictureHeader ReadPictureHeader(const std::string& path) {
     const bool swap = OrientationSwapsSides(orientation);
     header.width = static_cast<int>(swap ? size->height : size->width);
     header.height = static_cast<int>(swap ? size->width : size->height);
-    header.dateTaken = DateTaken(header.kind, bytes.data(), bytes.size());
+    header.dateTaken = header.kind == PictureKind::kHeic || header.kind == PictureKind::kAvif
+                           ? HeifDate(path, bytes, readDate)
+                           : DateTaken(header.kind, bytes.data(), bytes.size());
     return header;
   }
   throw PictureError("the file is larger than 1 GiB");

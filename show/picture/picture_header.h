@@ -20,7 +20,9 @@ struct PictureHeader {
 // rule). Throws PictureError for a file that cannot be opened, is no
 // picture of a kind this build reads, announces no size or one past the
 // 1 GiB limit. The pixels are not looked at.
-PictureHeader ReadPictureHeader(const std::string& path);
+// With readDate, a HEIF file's Exif item is read where it lies, for its
+// date taken (other kinds hold theirs in their first bytes).
+PictureHeader ReadPictureHeader(const std::string& path, bool readDate = false);
 
 }  // namespace dravik::show
 

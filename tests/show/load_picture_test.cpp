@@ -1,5 +1,6 @@
 #include "show/picture/load_picture.h"
 #include "show/picture/announced_size.h"
+#include "show/picture/picture_header.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,22 @@ TEST(LoadPicture, EncodedKindsAnnounceTheirSize) {
     EXPECT_EQ(size->height, c.announced == HeifAnnouncedSize ? 10u : 9u);
     EXPECT_FALSE(c.announced(c.bytes.data(), 20));
   }
+}
+
+TEST(LoadPicture, HeifHeaderGivesItsSizeAndTheDateOfItsExifItem) {
+  testpic::TiffLayout layout;
+  layout.dateTaken = "2023:08:09 10:11:12";
+  const auto exif = testpic::TiffFile(1, 1, testpic::TiffKind::kGrey8, testpic::Distinct, nullptr, layout);
+  const std::string path =
+      Saved("dated.heic", testpic::HeifFile(64, 48, testpic::HeifCodec::kHevc, Quadrants, nullptr, exif));
+  const PictureHeader header = ReadPictureHeader(path, true);
+  EXPECT_EQ(header.kind, PictureKind::kHeic);
+  EXPECT_EQ(header.width, 64);
+  EXPECT_EQ(header.height, 48);
+  EXPECT_EQ(header.dateTaken, "2023:08:09 10:11:12");
+  const std::string plain =
+      Saved("plain.avif", testpic::HeifFile(64, 48, testpic::HeifCodec::kAv1, Quadrants));
+  EXPECT_EQ(ReadPictureHeader(plain, true).dateTaken, "");
 }
 
 TEST(LoadPicture, BrokenNewKindsNameTheReason) {

@@ -281,7 +281,8 @@ std::vector<unsigned char> WebpFile(int width, int height, const Pattern& patter
 }
 
 std::vector<unsigned char> HeifFile(int width, int height, HeifCodec codec, const Pattern& pattern,
-                                    const std::function<unsigned char(int, int)>& alpha) {
+                                    const std::function<unsigned char(int, int)>& alpha,
+                                    const std::vector<unsigned char>& exif) {
   const std::vector<unsigned char> rgba = RgbaOf(width, height, pattern, alpha);
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
   heif_image* image = nullptr;
@@ -306,9 +307,16 @@ std::vector<unsigned char> HeifFile(int width, int height, HeifCodec codec, cons
   if (codec == HeifCodec::kAv1) heif_encoder_set_parameter_integer(encoder, "speed", 9);
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->save_alpha_channel = alpha ? 1 : 0;
-  const heif_error encoded = heif_context_encode_image(context.get(), image, encoder, options, nullptr);
+  heif_image_handle* handle = nullptr;
+  const heif_error encoded = heif_context_encode_image(context.get(), image, encoder, options, &handle);
   heif_encoding_options_free(options);
   CheckHeif(encoded);
+  std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> ownedHandle(
+      handle, heif_image_handle_release);
+  if (!exif.empty()) {
+    CheckHeif(
+        heif_context_add_exif_metadata(context.get(), handle, exif.data(), static_cast<int>(exif.size())));
+  }
   std::vector<unsigned char> out;
   heif_writer writer{1, HeifToVector};
   CheckHeif(heif_context_write(context.get(), &writer, &out));

@@ -42,8 +42,10 @@ enum class HeifCodec {
   kHevc,
   kAv1
 };
+// exif, when given, is a TIFF structure stored as the image's Exif item.
 std::vector<unsigned char> HeifFile(int width, int height, HeifCodec codec, const Pattern& pattern,
-                                    const std::function<unsigned char(int, int)>& alpha = nullptr);
+                                    const std::function<unsigned char(int, int)>& alpha = nullptr,
+                                    const std::vector<unsigned char>& exif = {});
 
 }  // namespace testpic
 
