@@ -301,6 +301,15 @@ struct Parser {
       flag();
       options.spec.encode.audioLoop = true;
       encoderOptions.push_back(name);
+    } else if (name == "--encoder-threads") {
+      const std::string text = ValueOf(name, inlineValue);
+      const auto threads = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
+      if (!threads || *threads > kMaxThreads) {
+        throw UsageError("--encoder-threads " + text + ": give 0 (what the show leaves) to " +
+                         std::to_string(kMaxThreads));
+      }
+      options.spec.encode.threads = static_cast<int>(*threads);
+      encoderOptions.push_back(name);
     } else if (name == "--length") {
       options.spec.lengthMicros = Seconds(name, ValueOf(name, inlineValue), false);
     } else if (name == "--fit-to-audio") {
@@ -456,6 +465,8 @@ Finished video (-o show.mp4, .mkv, .webm, .mov, .mpg; Linux)
       --length S        scale all durations and transitions to last S seconds
       --fit-to-audio    ... to last as long as the music
       --dvd pal|ntsc    a DVD-ready MPEG-2 program stream with AC-3 sound
+      --encoder-threads N  the encoder's threads (0, the default: the
+                        processors the rendering leaves)
 Rate and scan
       --pal             25 frames per second, 720x576 by default
       --ntsc            30000/1001 frames per second, 720x480 by default (the default)

@@ -36,7 +36,7 @@ namespace {
 // one thread), and the encoder has the rest.
 int RenderThreads(const ShowSpec& spec) {
   if (spec.renderThreads != 0 || !Encodes(spec)) return spec.renderThreads;
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 4));
+  return std::max(1, MachineThreads() / 4);
 }
 
 render::Window ToRender(const Window& w) {
@@ -446,7 +446,7 @@ bool MotionShow::Start() {
   try {
     if (Encodes(spec_)) {
       encoder_ = std::make_unique<Encoder>(spec_, timeline_.TotalFrames(),
-                                           EncoderThreads(renderer_.threads() + Converters()));
+                                           EncoderThreads(spec_, renderer_.threads() + Converters()));
       writer_ = std::make_unique<ShowWriter>(spec_, *encoder_);
     } else {
       output_.emplace(Output::Open(spec_.output));

@@ -278,7 +278,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   auto start = [&]() -> std::optional<std::string> {
     try {
       if (encodes) {
-        encoder = std::make_unique<Encoder>(spec, framesTotal, EncoderThreads(1));
+        encoder = std::make_unique<Encoder>(spec, framesTotal, EncoderThreads(spec, 1));
         writer.emplace(spec, *encoder);
       } else {
         output.emplace(Output::Open(spec.output));

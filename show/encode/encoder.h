@@ -68,8 +68,11 @@ class Encoder {
   std::unique_ptr<State> state_;
 };
 
-// Threads for the encoder when ours take ownThreads of the machine's.
-int EncoderThreads(int ownThreads);
+// The processors this process may run on.
+int MachineThreads();
+// Threads for the encoder: the settings' own, or what ownThreads of ours
+// leave of the machine's (at least one).
+int EncoderThreads(const ShowSpec& spec, int ownThreads);
 
 }  // namespace dravik::show
 

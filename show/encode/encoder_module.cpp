@@ -1,5 +1,6 @@
 // The engine's side of the encoder: the module loaded on first use.
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +62,15 @@ bool Encodes(const ShowSpec& spec) {
   return spec.encode.dvd != DvdStandard::kNone || HasEncodedExtension(spec.output);
 }
 
-int EncoderThreads(int ownThreads) {
-  const int machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::max(1, machine - ownThreads);
+int MachineThreads() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int EncoderThreads(const ShowSpec& spec, int ownThreads) {
+  if (spec.encode.threads > 0) return spec.encode.threads;
+  return std::max(1, MachineThreads() - ownThreads);
 }
 
 std::optional<std::string> EncoderRefusal(const ShowSpec& spec) {

@@ -20,7 +20,12 @@ int64_t MusicMicros(const std::vector<std::string>& files) {
   throw EncoderError("this build reads no music (FFmpeg's libraries are not part of it)");
 }
 
-int EncoderThreads(int ownThreads) {
+int MachineThreads() {
+  return 1;
+}
+
+int EncoderThreads(const ShowSpec& spec, int ownThreads) {
+  (void)spec;
   (void)ownThreads;
   return 1;
 }

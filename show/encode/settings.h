@@ -35,6 +35,7 @@ struct EncodeSettings {
   int64_t audioFadeMicros = 2000000;
   bool audioLoop = false;
   DvdStandard dvd = DvdStandard::kNone;
+  int threads = 0;  // the encoder's; 0: the processors the show leaves it
 };
 
 // Parses --codec; none for a name that is no codec.
