@@ -113,7 +113,8 @@ int RunShow(const cli::Options& options) {
       }
     }
     const dravik::show::ShowResult sheet = dravik::show::WriteStoryboard(
-        options.spec, {options.storyboard, options.storyboardWidth}, cancel.Event(), observer);
+        options.spec, {options.storyboard, options.storyboardWidth, options.storyboardTransitions},
+        cancel.Event(), observer);
     if (sheet.status != dravik::show::ShowStatus::kFinished || !options.outputGiven) {
       if (!sheet.message.empty()) Say(sheet.message);
       return ExitStatus(sheet.status);

@@ -194,6 +194,9 @@ struct Parser {
       options.outputGiven = true;
     } else if (name == "--storyboard") {
       options.storyboard = ValueOf(name, inlineValue);
+    } else if (name == "--storyboard-transitions") {
+      flag();
+      options.storyboardTransitions = true;
     } else if (name == "--storyboard-width") {
       const std::string text = ValueOf(name, inlineValue);
       const auto width = ParsePositiveInteger(text);
@@ -448,6 +451,9 @@ Output
                         background as encoded); with -o the stream follows,
                         without -o only the sheet is written
       --storyboard-width N  thumbnail width in pixels (default 160)
+      --storyboard-transitions  a thumbnail for each change of picture
+                        instead: the middle frame of its transition (on the
+                        sheet of pictures a light bar marks each transition)
       --raw             bare I420 frames, no stream header or frame markers
 Finished video (-o show.mp4, .mkv, .webm, .mov, .mpg; Linux)
       --codec C         h264, h265, vp9, av1 or mpeg2 (default: H.264 for MP4,

@@ -40,9 +40,10 @@ struct Options {
   bool outputGiven = false;  // -o: with a storyboard, the stream is written too
   std::string storyboard;    // --storyboard FILE, or none
   int storyboardWidth = 160;
-  TextOptions titles;      // --title, --end-title
-  bool dryRun = false;     // the plan, nothing written
-  bool recursive = false;  // folders with their subfolders
+  bool storyboardTransitions = false;  // a thumbnail for each change instead
+  TextOptions titles;                  // --title, --end-title
+  bool dryRun = false;                 // the plan, nothing written
+  bool recursive = false;              // folders with their subfolders
   FolderOrder order = FolderOrder::kName;
   std::optional<uint64_t> shuffleSeed;  // the whole show in an order from this seed
   int loop = 1;                         // the show this many times in all

@@ -919,8 +919,6 @@ bool HasMotion(const ShowSpec& spec) {
   return false;
 }
 
-namespace {
-
 std::vector<Change> ResolveChanges(const ShowSpec& spec) {
   const MotionSettings& show = spec.motion;
   std::vector<Change> changes(spec.pictures.size());
@@ -948,6 +946,8 @@ std::vector<Change> ResolveChanges(const ShowSpec& spec) {
   return changes;
 }
 
+namespace {
+
 // The show's time for a change: its own, else the show's; a transition
 // named without a time takes the default.
 std::optional<int64_t> ShowChangeMicros(const MotionSettings& show) {
@@ -964,7 +964,96 @@ std::optional<int64_t> LineChangeMicros(const MotionSettings& line, const Motion
   return std::nullopt;
 }
 
+// A frame of the show, the top row first, with its rows turned over.
+void TurnOver(const unsigned char* from, int width, int height, unsigned char* to) {
+  const size_t row = size_t{3} * width;
+  for (int y = 0; y < height; ++y) std::copy_n(from + (height - 1 - y) * row, row, to + y * row);
+}
+
+// The frame moved by (dx, dy) pixels, the background where it uncovers.
+void Moved(const std::vector<unsigned char>& from, int width, int height, int dx, int dy, unsigned background,
+           std::vector<unsigned char>& to) {
+  render::Fill({to.data(), width, height}, background);
+  for (int y = 0; y < height; ++y) {
+    const int sy = y - dy;
+    if (sy < 0 || sy >= height) continue;
+    for (int x = 0; x < width; ++x) {
+      const int sx = x - dx;
+      if (sx < 0 || sx >= width) continue;
+      // Rows from the bottom in memory; y counts from the top.
+      std::copy_n(&from[(static_cast<size_t>(height - 1 - sy) * width + sx) * 3], 3,
+                  &to[(static_cast<size_t>(height - 1 - y) * width + x) * 3]);
+    }
+  }
+}
+
 }  // namespace
+
+int64_t ChangeMicros(const ShowSpec& spec, size_t i) {
+  if (i == 0 || i >= spec.pictures.size()) return 0;
+  return LineChangeMicros(spec.pictures[i].motion, spec.motion)
+      .value_or(ShowChangeMicros(spec.motion).value_or(0));
+}
+
+void MiddleOfChange(const ShowSpec& spec, const Change& change, const unsigned char* topA,
+                    const unsigned char* topB, unsigned char* out) {
+  const int w = spec.frame.width;
+  const int h = spec.frame.height;
+  const render::FrameGeometry geometry{w, h, PixelAspect(spec.sampleAspect)};
+  const size_t bytes = size_t{3} * w * h;
+  std::vector<unsigned char> a(bytes), b(bytes), result(bytes);
+  TurnOver(topA, w, h, a.data());
+  TurnOver(topB, w, h, b.data());
+  const render::PictureView va{a.data(), w, h};
+  const render::PictureView vb{b.data(), w, h};
+  const render::Canvas target{result.data(), w, h};
+  const Transition t = change.transition;
+  if (t == Transition::kLuma) {
+    const GreyMap grey = ReadGreyMap(change.lumaPath);
+    render::MaskedBlend(
+        va, vb,
+        render::LumaMap(grey.values, grey.width, grey.height, change.invert, geometry, change.softness), 1, 2,
+        target);
+  } else if (IsMasked(t)) {
+    render::MaskedBlend(va, vb, render::ShapeMap(ShapeOf(t), geometry, change.softness, change.seed), 1, 2,
+                        target);
+  } else if (t == Transition::kDip) {
+    render::Fill(target, change.dipColour);
+  } else if (t == Transition::kZoom) {
+    // The current frame at one and a half times its size, half faded.
+    const render::PreparedPicture prepared = render::Prepare(va);
+    std::vector<unsigned char> grown(bytes);
+    render::RenderWindow(prepared, {w / 6.0, h / 6.0, w / 1.5, h / 1.5}, geometry, spec.background,
+                         {grown.data(), w, h});
+    render::Blend({grown.data(), w, h}, vb, 1, 2, target);
+  } else if (t >= Transition::kSlideLeft && t <= Transition::kPushDown) {
+    const bool across = t == Transition::kSlideLeft || t == Transition::kSlideRight ||
+                        t == Transition::kPushLeft || t == Transition::kPushRight;
+    const bool forward = t == Transition::kSlideLeft || t == Transition::kSlideUp ||
+                         t == Transition::kPushLeft || t == Transition::kPushUp;
+    const bool push = t >= Transition::kPushLeft;
+    const int half = (across ? w : h) / 2;
+    const int step = forward ? half : -half;
+    std::vector<unsigned char> movedA(bytes), movedB(bytes);
+    Moved(b, w, h, across ? step : 0, across ? 0 : step, spec.background, movedB);
+    if (push) {
+      Moved(a, w, h, across ? step - (forward ? 2 * half : -2 * half) : 0,
+            across ? 0 : step - (forward ? 2 * half : -2 * half), spec.background, movedA);
+    } else {
+      movedA = a;
+    }
+    const render::PictureView ma{movedA.data(), w, h};
+    const render::PictureView mb{movedB.data(), w, h};
+    if (forward) {
+      render::Join(ma, mb, half, across, target);
+    } else {
+      render::Join(mb, ma, (across ? w : h) - half, across, target);
+    }
+  } else {
+    render::Blend(va, vb, 1, 2, target);
+  }
+  TurnOver(result.data(), w, h, out);
+}
 
 ShowResult RunMotionShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) {
   std::vector<PictureTiming> timings;

@@ -14,6 +14,7 @@
 #include "caption/text_painter.h"
 #include "dravik_display.h"
 #include "error_text.h"
+#include "motion_show.h"
 #include "output.h"
 #include "picture_queue.h"
 #include "sheet_png.h"
@@ -229,6 +230,11 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
   const StoryboardLayout one = PlanStoryboard(1, board.width, frame, PixelAspect(spec.sampleAspect));
   const size_t thumbBytes = size_t{3} * one.thumbWidth * one.thumbHeight;
   std::vector<std::vector<unsigned char>> thumbs;
+  std::vector<int> thumbPictures;  // the picture of each thumbnail
+  const std::vector<Change> changes = ResolveChanges(spec);
+  std::vector<unsigned char> before;  // the frame of the picture before, for a change
+  int beforePicture = -1;
+  std::vector<unsigned char> middle(bgr.size());
   PictureQueue queue = ShowPictureQueue(spec, cancel);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
@@ -244,7 +250,21 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
       const int64_t luma = int64_t{frame.width} * frame.height;
       DravikI420ToBgr24(i420, frame.width, i420 + luma, frame.width / 2, i420 + luma + luma / 4,
                         frame.width / 2, frame.width, frame.height, bgr.data(), 3 * frame.width);
+      if (board.transitions) {
+        // A picture skipped leaves no change on either side of it.
+        if (beforePicture == i - 1 && ChangeMicros(spec, static_cast<size_t>(i)) > 0) {
+          MiddleOfChange(spec, changes[static_cast<size_t>(i)], before.data(), bgr.data(), middle.data());
+          thumbs.emplace_back(thumbBytes);
+          thumbPictures.push_back(i);
+          Thumbnail(middle, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
+                    size_t{3} * one.thumbWidth);
+        }
+        before = bgr;
+        beforePicture = i;
+        continue;
+      }
       thumbs.emplace_back(thumbBytes);
+      thumbPictures.push_back(i);
       Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
                 size_t{3} * one.thumbWidth);
     } catch (const CaptionError& error) {
@@ -262,7 +282,12 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
   if (CancelSet(cancel)) {
     return Ended(ShowStatus::kCancelled, "cancelled before the storyboard was written", picturesRead);
   }
-  if (thumbs.empty()) return Ended(ShowStatus::kFailed, "no picture could be read", picturesRead);
+  if (thumbs.empty()) {
+    return Ended(ShowStatus::kFailed,
+                 board.transitions && picturesRead > 0 ? "the show has no transition to show"
+                                                       : "no picture could be read",
+                 picturesRead);
+  }
 
   const int count = static_cast<int>(thumbs.size());
   const StoryboardLayout layout = PlanStoryboard(count, board.width, frame, PixelAspect(spec.sampleAspect));
@@ -278,6 +303,20 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
     for (int y = 0; y < layout.thumbHeight; ++y) {
       std::memcpy(&sheet[(layout.Y(t) + static_cast<size_t>(y)) * sheetStep + size_t{3} * layout.X(t)],
                   &thumbs[t][y * rowBytes], rowBytes);
+    }
+  }
+  // A transition into a picture: a bar in the gap before its thumbnail.
+  for (int t = 0; t < count && !board.transitions; ++t) {
+    if (ChangeMicros(spec, static_cast<size_t>(thumbPictures[t])) <= 0) continue;
+    const int top = layout.Y(t) + layout.thumbHeight / 4;
+    const int bottom = layout.Y(t) + layout.thumbHeight - layout.thumbHeight / 4;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = layout.X(t) - kStoryboardGap + 1; x < layout.X(t) - 1; ++x) {
+        unsigned char* p = &sheet[static_cast<size_t>(y) * sheetStep + size_t{3} * x];
+        p[0] = static_cast<unsigned char>(kStoryboardMarkColour >> 16);
+        p[1] = static_cast<unsigned char>(kStoryboardMarkColour >> 8);
+        p[2] = static_cast<unsigned char>(kStoryboardMarkColour);
+      }
     }
   }
   std::vector<unsigned char> png;

@@ -27,7 +27,14 @@ constexpr int kMaxStoryboardWidth = 2048;
 struct StoryboardSpec {
   std::string path;  // a PNG file to create or replace
   int width = 160;   // of each thumbnail, kMinStoryboardWidth to kMaxStoryboardWidth
+  // One thumbnail for each change of picture instead: the middle frame of
+  // its transition (motion left out).
+  bool transitions = false;
 };
+
+// On a sheet of pictures, a bar of this colour in the gap before a
+// thumbnail marks a transition into that picture.
+constexpr unsigned kStoryboardMarkColour = 0xC0C0C0;
 
 // Where each thumbnail goes.
 struct StoryboardLayout {

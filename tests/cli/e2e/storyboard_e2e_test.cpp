@@ -80,6 +80,40 @@ TEST(StoryboardE2E, LetterboxBarsInTheBackgroundAndPicturesInShowOrder) {
   EXPECT_TRUE(Near(sheet.At(layout.X(3) + 90, layout.Y(3) + 72), kGap, 0)) << "no fourth thumbnail";
 }
 
+TEST(StoryboardE2E, TransitionsAreMarkedAndCanBeShownByTheirMiddleFrames) {
+  const testpic::Rgb kRed{220, 30, 40}, kBlue{30, 40, 220}, kMark{0xC0, 0xC0, 0xC0};
+  const std::string red = PlainBmp("red.bmp", 720, 576, kRed);
+  const std::string blue = PlainBmp("blue.bmp", 720, 576, kBlue);
+  const std::string list = TempPath("changes.txt");
+  const std::string text = red + "\n" + blue + " transition=wipe-right\n" + red + " crossfade=0\n" + blue +
+                           " transition=circle-open\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(text.begin(), text.end()));
+  const auto layout = dravik::show::PlanStoryboard(4, 160, {720, 576}, 1.0);
+  {
+    const std::string sheetPath = TempPath("marked.png");
+    const Finished finished = RunProgram({"--pal", "--storyboard", sheetPath, "--list", list});
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const Sheet sheet(sheetPath);
+    // A bar before the second and fourth thumbnails, none before the third.
+    for (int index : {1, 2, 3}) {
+      const testpic::Rgb gap = sheet.At(layout.X(index) - 2, layout.Y(index) + layout.thumbHeight / 2);
+      EXPECT_TRUE(Near(gap, index == 2 ? kGap : kMark, 0)) << index << ": " << Text(gap);
+    }
+    EXPECT_TRUE(Near(sheet.At(layout.X(1) - 2, layout.Y(1) + 2), kGap, 0));
+  }
+  const std::string sheetPath = TempPath("changes.png");
+  const Finished finished = RunProgram(
+      {"--pal", "--softness", "0", "--storyboard", sheetPath, "--storyboard-transitions", "--list", list});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  const Sheet sheet(sheetPath);
+  const auto two = dravik::show::PlanStoryboard(2, 160, {720, 576}, 1.0);
+  ASSERT_EQ(sheet.picture.width, two.sheetWidth);
+  ASSERT_EQ(sheet.picture.height, two.sheetHeight);
+  // Half way: the wipe's left half is the next picture; the disc holds it.
+  ExpectThumbnail(sheet, 0, two, {{20, 64, kBlue, 3}, {140, 64, kRed, 3}});
+  ExpectThumbnail(sheet, 1, two, {{80, 64, kBlue, 3}, {2, 2, kRed, 3}});
+}
+
 TEST(StoryboardE2E, RotatedAndTransparentPicturesAsTheStreamShowsThem) {
   const std::string sheetPath = TempPath("samples.png");
   const std::string stream = TempPath("samples.y4m");
