@@ -23,27 +23,37 @@ constexpr int kLevelPixelBytes = 4;
 constexpr int kBlendBits = 8;
 constexpr int kBlendOne = 1 << kBlendBits;
 
+// One function type per row kind: the table's members and the reference
+// rows are declared with them.
+// out[i] = top[i] x (128 - fy) + bottom[i] x fy for i < count; 0 <= fy <= 128.
+using VerticalRow = void(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out);
+// count pixels of 3 bytes: pixel i blends the 4-sample pixels at column[i]
+// and column[i] + 1 of temp by the low and high 16 bits of weight[i] (they
+// sum to 128), rounded to a byte; channel 3 is dropped.
+using HorizontalRow = void(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
+                           uint8_t* out);
+// out[i] = (a[i] x (256 - w) + b[i] x w + 128) >> 8 for i < count; out may
+// be a or b; 0 <= w <= 256.
+using BlendRow = void(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
+
+// count pixels of 3 bytes from the start of a block: pixel i blends a and b
+// by MaskWeight(blocks[i / kMaskBlock], t[i], position, smooth); out may be
+// a or b.
+using MaskedBlendRow = void(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
+                            int count, int position, bool smooth, uint8_t* out);
+
+// In place on count pixels of 3 bytes at bgr: with p = coverage[i] x
+// opacity, w = (p + (p >> 8) + 128) >> 8 (0 to 255) and v = w + (w >> 7) (0
+// to 256), each channel c of pixel i becomes (c (256 - v) + colour[c] v +
+// 128) >> 8. 0 <= opacity <= 255.
+using CoverRow = void(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity);
+
 struct Rows {
-  // out[i] = top[i] x (128 - fy) + bottom[i] x fy for i < count; 0 <= fy <= 128.
-  void (*vertical)(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out);
-  // count pixels of 3 bytes: pixel i blends the 4-sample pixels at
-  // column[i] and column[i] + 1 of temp by the low and high 16 bits of
-  // weight[i] (they sum to 128), rounded to a byte; channel 3 is dropped.
-  void (*horizontal)(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
-                     uint8_t* out);
-  // out[i] = (a[i] x (256 - w) + b[i] x w + 128) >> 8 for i < count; out
-  // may be a or b; 0 <= w <= 256.
-  void (*blend)(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
-  // count pixels of 3 bytes from the start of a block: pixel i blends a and b
-  // by MaskWeight(blocks[i / kMaskBlock], t[i], position, smooth); out may
-  // be a or b.
-  void (*maskedBlend)(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
-                      int count, int position, bool smooth, uint8_t* out);
-  // In place on count pixels of 3 bytes at bgr: with p = coverage[i] x
-  // opacity, w = (p + (p >> 8) + 128) >> 8 (0 to 255) and v = w + (w >> 7)
-  // (0 to 256), each channel c of pixel i becomes (c (256 - v) + colour[c] v
-  // + 128) >> 8. 0 <= opacity <= 255.
-  void (*cover)(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity);
+  VerticalRow* vertical;
+  HorizontalRow* horizontal;
+  BlendRow* blend;
+  MaskedBlendRow* maskedBlend;
+  CoverRow* cover;
 };
 
 // The rows of a level: the C rows with each level's own up to it placed
@@ -54,13 +64,11 @@ Rows RowsFor(simd::CpuLevel level);
 const Rows& ActiveRows();
 
 // The reference rows, also used by the SIMD rows for short rows.
-void VerticalRowC(const uint8_t* top, const uint8_t* bottom, int count, int fy, int16_t* out);
-void HorizontalRowC(const int16_t* temp, const int32_t* column, const uint32_t* weight, int count,
-                    uint8_t* out);
-void BlendRowC(const uint8_t* a, const uint8_t* b, size_t count, int w, uint8_t* out);
-void MaskedBlendRowC(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
-                     int count, int position, bool smooth, uint8_t* out);
-void CoverRowC(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t* colour, int opacity);
+VerticalRow VerticalRowC;
+HorizontalRow HorizontalRowC;
+BlendRow BlendRowC;
+MaskedBlendRow MaskedBlendRowC;
+CoverRow CoverRowC;
 
 // Makes a renderer draw with the rows of one level, for tests.
 struct RendererTesting {

@@ -2,26 +2,28 @@
 // against the buffers' sizes, handed to the converter its format and layout
 // name.
 #include "capi/guard.h"
+#include "display/converters.h"
 #include "dravik_c.h"
 #include "dravik_display.h"
 
 namespace {
 
-using Converter = int32_t(DRAVIK_DISPLAY_CALL*)(const uint8_t*, int32_t, const uint8_t*, int32_t,
-                                                const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+using dravik::display::kConverters;
 
-constexpr int kFormats = 6;
-constexpr int kLayouts = 3;
+constexpr int kFormats = dravik::display::kFormatCount;
+constexpr int kLayouts = dravik::display::kFamilyCount;
+static_assert(DRAVIK_PIXELS_BGRA32 == static_cast<int>(dravik::display::Format::kBgra32) &&
+              DRAVIK_PIXELS_RGBA32 == static_cast<int>(dravik::display::Format::kRgba32) &&
+              DRAVIK_PIXELS_BGR24 == static_cast<int>(dravik::display::Format::kBgr24) &&
+              DRAVIK_PIXELS_RGB565 == static_cast<int>(dravik::display::Format::kRgb565) &&
+              DRAVIK_PIXELS_RGB555 == static_cast<int>(dravik::display::Format::kRgb555) &&
+              DRAVIK_PIXELS_PALETTE8 == static_cast<int>(dravik::display::Format::kPalette8) &&
+              kFormats == DRAVIK_PIXELS_PALETTE8 + 1);
+static_assert(DRAVIK_LAYOUT_TOP_DOWN == static_cast<int>(dravik::display::Family::kTopDown) &&
+              DRAVIK_LAYOUT_BOTTOM_UP == static_cast<int>(dravik::display::Family::kBottomUp) &&
+              DRAVIK_LAYOUT_DOUBLED == static_cast<int>(dravik::display::Family::kDoubled) &&
+              kLayouts == DRAVIK_LAYOUT_DOUBLED + 1);
 
-// Indexed by DRAVIK_PIXELS_* and DRAVIK_LAYOUT_*.
-constexpr Converter kConverters[kFormats][kLayouts] = {
-    {DravikI420ToBgra32, DravikI420ToBgra32BottomUp, DravikI420ToBgra32Doubled},
-    {DravikI420ToRgba32, DravikI420ToRgba32BottomUp, DravikI420ToRgba32Doubled},
-    {DravikI420ToBgr24, DravikI420ToBgr24BottomUp, DravikI420ToBgr24Doubled},
-    {DravikI420ToRgb565, DravikI420ToRgb565BottomUp, DravikI420ToRgb565Doubled},
-    {DravikI420ToRgb555, DravikI420ToRgb555BottomUp, DravikI420ToRgb555Doubled},
-    {DravikI420ToPalette8, DravikI420ToPalette8BottomUp, DravikI420ToPalette8Doubled},
-};
 constexpr int64_t kPixelBytes[kFormats] = {4, 4, 3, 2, 2, 1};
 
 }  // namespace
@@ -57,7 +59,7 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_display_frame(const uint8_t* frame, uint
     const uint8_t* cb = frame + lumaBytes;
     const uint8_t* cr = cb + chromaBytes;
     const int32_t chromaStep = static_cast<int32_t>(chromaWidth);
-    switch (kConverters[format][layout](frame, width, cb, chromaStep, cr, chromaStep, width, height, pixels,
+    switch (kConverters[layout][format](frame, width, cb, chromaStep, cr, chromaStep, width, height, pixels,
                                         pixels_step)) {
       case DRAVIK_DISPLAY_OK:
         return DRAVIK_OK;

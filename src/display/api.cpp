@@ -5,6 +5,7 @@
 
 #include "display/colour_tables.h"
 #include "display/convert.h"
+#include "display/converters.h"
 #include "dravik_display.h"
 
 // SIMD rows run below these: on 32-bit x86 a caller may hand over a stack
@@ -17,12 +18,6 @@
 
 namespace dravik::display {
 namespace {
-
-enum class Family {
-  kTopDown,
-  kBottomUp,
-  kDoubled
-};
 
 // Whether rows of rowBytes at step apart, rows of them, fit in the address
 // space (the step is already at least rowBytes).
@@ -76,24 +71,7 @@ int32_t Convert(Family family, Format format, const uint8_t* y, int32_t yStep, c
                                     yStep, cb, cbStep, cr, crStep, width, height, dst, dstStep);             \
   }
 
-DISPLAY_CONVERTER(DravikI420ToBgra32, kTopDown, kBgra32)
-DISPLAY_CONVERTER(DravikI420ToRgba32, kTopDown, kRgba32)
-DISPLAY_CONVERTER(DravikI420ToBgr24, kTopDown, kBgr24)
-DISPLAY_CONVERTER(DravikI420ToRgb565, kTopDown, kRgb565)
-DISPLAY_CONVERTER(DravikI420ToRgb555, kTopDown, kRgb555)
-DISPLAY_CONVERTER(DravikI420ToPalette8, kTopDown, kPalette8)
-DISPLAY_CONVERTER(DravikI420ToBgra32BottomUp, kBottomUp, kBgra32)
-DISPLAY_CONVERTER(DravikI420ToRgba32BottomUp, kBottomUp, kRgba32)
-DISPLAY_CONVERTER(DravikI420ToBgr24BottomUp, kBottomUp, kBgr24)
-DISPLAY_CONVERTER(DravikI420ToRgb565BottomUp, kBottomUp, kRgb565)
-DISPLAY_CONVERTER(DravikI420ToRgb555BottomUp, kBottomUp, kRgb555)
-DISPLAY_CONVERTER(DravikI420ToPalette8BottomUp, kBottomUp, kPalette8)
-DISPLAY_CONVERTER(DravikI420ToBgra32Doubled, kDoubled, kBgra32)
-DISPLAY_CONVERTER(DravikI420ToRgba32Doubled, kDoubled, kRgba32)
-DISPLAY_CONVERTER(DravikI420ToBgr24Doubled, kDoubled, kBgr24)
-DISPLAY_CONVERTER(DravikI420ToRgb565Doubled, kDoubled, kRgb565)
-DISPLAY_CONVERTER(DravikI420ToRgb555Doubled, kDoubled, kRgb555)
-DISPLAY_CONVERTER(DravikI420ToPalette8Doubled, kDoubled, kPalette8)
+DRAVIK_DISPLAY_CONVERTERS(DISPLAY_CONVERTER)
 
 extern "C" DRAVIK_API const uint8_t* DRAVIK_DISPLAY_CALL DravikDisplayPalette(void) {
   return dravik::display::Palette().rgb;

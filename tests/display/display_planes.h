@@ -7,18 +7,13 @@
 #include <string>
 
 #include "display/convert.h"
+#include "display/converters.h"
 #include "dravik_display.h"
 #include "support/guarded_image.h"
 
 namespace dravik::display::test {
 
 using dravik::test::GuardedImage;
-
-enum class Family {
-  kTopDown,
-  kBottomUp,
-  kDoubled
-};
 
 inline const char* FormatName(Format f) {
   static const char* const kNames[] = {"Bgra32", "Rgba32", "Bgr24", "Rgb565", "Rgb555", "Palette8"};
@@ -34,19 +29,8 @@ constexpr Format kFormats[] = {Format::kBgra32, Format::kRgba32, Format::kBgr24,
                                Format::kRgb565, Format::kRgb555, Format::kPalette8};
 constexpr Family kFamilies[] = {Family::kTopDown, Family::kBottomUp, Family::kDoubled};
 
-using Converter = int32_t(DRAVIK_DISPLAY_CALL*)(const uint8_t*, int32_t, const uint8_t*, int32_t,
-                                                const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t);
-
 inline Converter ConverterOf(Family family, Format format) {
-  static const Converter kTable[3][kFormatCount] = {
-      {DravikI420ToBgra32, DravikI420ToRgba32, DravikI420ToBgr24, DravikI420ToRgb565, DravikI420ToRgb555,
-       DravikI420ToPalette8},
-      {DravikI420ToBgra32BottomUp, DravikI420ToRgba32BottomUp, DravikI420ToBgr24BottomUp,
-       DravikI420ToRgb565BottomUp, DravikI420ToRgb555BottomUp, DravikI420ToPalette8BottomUp},
-      {DravikI420ToBgra32Doubled, DravikI420ToRgba32Doubled, DravikI420ToBgr24Doubled,
-       DravikI420ToRgb565Doubled, DravikI420ToRgb555Doubled, DravikI420ToPalette8Doubled},
-  };
-  return kTable[static_cast<int>(family)][static_cast<int>(format)];
+  return kConverters[static_cast<int>(family)][static_cast<int>(format)];
 }
 
 // Random planes of a width x height frame; stepExtra widens each step, and
