@@ -24,6 +24,7 @@
 namespace {
 
 using bench::TimeKeeper;
+using dravik::show::Window;
 using dravik::show::render::Canvas;
 using dravik::show::render::FrameGeometry;
 using dravik::show::render::MaskShape;
@@ -34,7 +35,6 @@ using dravik::show::render::RendererTesting;
 using dravik::show::render::RowsFor;
 using dravik::show::render::ShapeMap;
 using dravik::show::render::ThresholdMap;
-using dravik::show::render::Window;
 using simd::CpuLevel;
 
 constexpr int kPictureWidth = 1920;

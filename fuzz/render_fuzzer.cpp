@@ -17,6 +17,7 @@
 namespace {
 
 using namespace dravik::show::render;
+using dravik::show::Window;
 
 void Require(bool condition) {
   if (!condition) std::abort();

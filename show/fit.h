@@ -2,6 +2,8 @@
 #ifndef DRAVIK_SHOW_FIT_H
 #define DRAVIK_SHOW_FIT_H
 
+#include "geometry.h"
+
 namespace dravik::show {
 
 enum class FitMode {
@@ -9,15 +11,6 @@ enum class FitMode {
   kCenter,
   kStretch
 };
-
-struct Size {
-  int width;
-  int height;
-};
-
-inline bool operator==(Size a, Size b) {
-  return a.width == b.width && a.height == b.height;
-}
 
 struct FitPlan {
   bool resample;  // false: hand the picture to the writer as it is

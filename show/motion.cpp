@@ -174,10 +174,6 @@ std::optional<WindowSpec> ParseWindowText(const std::string& text) {
 
 }  // namespace
 
-bool operator==(const Window& a, const Window& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 std::optional<WindowSpec> ParseWindow(const std::string& text) {
   std::optional<WindowSpec> spec = ParseWindowText(text);
   if (spec) spec->text = text;
@@ -200,20 +196,6 @@ std::optional<std::string> WindowRefusal(const MotionSpec& spec, int pictureWidt
            (across <= 0 || down <= 0 ? " lies outside" + picture : " shows less than a pixel of" + picture);
   }
   return std::nullopt;
-}
-
-Window WholeWindow(int pictureWidth, int pictureHeight, double displayAspect) {
-  Window w;
-  if (static_cast<double>(pictureWidth) / pictureHeight >= displayAspect) {
-    w.width = pictureWidth;
-    w.height = pictureWidth / displayAspect;
-  } else {
-    w.height = pictureHeight;
-    w.width = pictureHeight * displayAspect;
-  }
-  w.x = (pictureWidth - w.width) / 2;
-  w.y = (pictureHeight - w.height) / 2;
-  return w;
 }
 
 Window FillWindow(int pictureWidth, int pictureHeight, double displayAspect) {

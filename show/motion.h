@@ -7,24 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "geometry.h"
 #include "transition.h"
 
 namespace dravik::show {
-
-// A rectangle on the upright picture, in its pixels: x to the right and y
-// down from the top-left corner of the picture. It may reach past the
-// picture; that part shows the background.
-struct Window {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-};
-
-bool operator==(const Window& a, const Window& b);
-inline bool operator!=(const Window& a, const Window& b) {
-  return !(a == b);
-}
 
 // A window as the user names it. Windows always have the frame's display
 // shape (its width over its height on the screen).
@@ -48,9 +34,6 @@ struct WindowSpec {
 // Null when the text is none of these.
 std::optional<WindowSpec> ParseWindow(const std::string& text);
 
-// The smallest window of the display shape that holds the whole picture,
-// centred: what the letterbox fit shows.
-Window WholeWindow(int pictureWidth, int pictureHeight, double displayAspect);
 // The largest window of the display shape inside the picture, centred.
 Window FillWindow(int pictureWidth, int pictureHeight, double displayAspect);
 Window ResolveWindow(const WindowSpec& spec, int pictureWidth, int pictureHeight, double displayAspect);

@@ -39,10 +39,6 @@ int RenderThreads(const ShowSpec& spec) {
   return std::max(1, MachineThreads() / 4);
 }
 
-render::Window ToRender(const Window& w) {
-  return {w.x, w.y, w.width, w.height};
-}
-
 bool HasJpegName(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos) return false;
@@ -390,7 +386,7 @@ void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& ca
   window.x -= placement.dx * window.width / geometry_.width;
   window.y -= placement.dy * window.height / geometry_.height;
   // A window the rendering refuses (far outside the picture) shows nothing of it.
-  if (!renderer_.RenderWindow(loaded.prepared, ToRender(window), geometry_, spec_.background, target)) {
+  if (!renderer_.RenderWindow(loaded.prepared, window, geometry_, spec_.background, target)) {
     render::Fill(target, spec_.background);
     return;
   }

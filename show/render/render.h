@@ -11,7 +11,7 @@
 //   PreparedPicture prepared = Prepare(std::move(bgr), width, height);  // once a picture
 //   Renderer renderer;                                                  // threads and scratch
 //   FrameGeometry frame{720, 576, 16.0 / 15.0};
-//   Window window = WholePicture(prepared.width(), prepared.height(), frame);
+//   Window window = WholeWindow(prepared.width(), prepared.height(), DisplayShape(frame));
 //   renderer.RenderWindow(prepared, window, frame, background, canvas);  // once a frame
 //   renderer.Blend(canvasA, canvasB, k, n, out);                        // a crossfade
 //   ThresholdMap map = ShapeMap(MaskShape::kWipeLeft, frame, 0.02, seed);  // threshold_map.h
@@ -28,6 +28,8 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "../geometry.h"
 
 namespace dravik::show::render {
 
@@ -55,26 +57,14 @@ struct FrameGeometry {
   double pixelAspect = 1.0;
 };
 
-// A rectangle on a picture in picture pixels, measured from the picture's
-// top-left corner, x to the right and y downwards; pixel (i, j) covers
-// [i, i + 1) x [j, j + 1). Position and size may be fractional, and the
-// window may lie partly or wholly outside the picture. RenderWindow maps the
-// window onto the whole frame; a window of the frame's display shape
-// (DisplayShape) keeps the picture's shapes right.
-struct Window {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-};
+// Windows are the show's (geometry.h): RenderWindow maps a window onto the
+// whole frame; a window of the frame's display shape (DisplayShape) keeps
+// the picture's shapes right, and WholeWindow(width, height,
+// DisplayShape(frame)) shows the whole picture as the letterbox fit does.
 
 // Window width over window height that shows picture pixels square in this
 // frame: width x pixelAspect / height.
 double DisplayShape(const FrameGeometry& frame);
-
-// The smallest window of the frame's display shape that holds the whole
-// picture, centred on it: rendered, it looks as the letterbox fit does.
-Window WholePicture(int pictureWidth, int pictureHeight, const FrameGeometry& frame);
 
 // A picture that cannot be prepared; the message says why in words for a user.
 struct RenderError : std::runtime_error {

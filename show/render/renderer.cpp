@@ -210,14 +210,6 @@ double DisplayShape(const FrameGeometry& frame) {
   return frame.width * frame.pixelAspect / frame.height;
 }
 
-Window WholePicture(int pictureWidth, int pictureHeight, const FrameGeometry& frame) {
-  const double shape = DisplayShape(frame);
-  const double w = pictureWidth;
-  const double h = pictureHeight;
-  if (w / h > shape) return {0, (h - w / shape) / 2, w, w / shape};
-  return {(w - h * shape) / 2, 0, h * shape, h};
-}
-
 struct Renderer::Pool {
   explicit Pool(int threads);
   ~Pool();

@@ -9,14 +9,15 @@
 namespace dravik::writer {
 namespace {
 
-enum class Opening {
+// Which InitYUV call opened the stream, and so how its header line reads.
+enum class InitCall {
   kStandard,
   kInterlaced,
   kRateBased
 };
 
 struct HandleOpening {
-  Opening kind;
+  InitCall kind;
   int pal = 0;
   int interlaced = 0;
   int bottomFieldFirst = 0;
@@ -26,7 +27,7 @@ struct HandleOpening {
 // The sequence the three InitYUV overloads share.
 int OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned int background,
                  const HandleOpening& opening) {
-  bool rateBased = opening.kind == Opening::kRateBased;
+  bool rateBased = opening.kind == InitCall::kRateBased;
   // No header is owed until this opening's own header write fails.
   if (rateBased) writer.m_bHeaderWritten = 1;
   writer.m_crBackground = background;
@@ -82,7 +83,7 @@ int OpenStream(CDravik& writer, HANDLE handle, const DravikStreamFormat* format,
 }  // namespace dravik::writer
 
 using dravik::writer::HandleOpening;
-using dravik::writer::Opening;
+using dravik::writer::InitCall;
 
 int CDravik::CreateYUVFile(const char* path, int width, int height) {
   // Every failure leaves the writer without an output, so that later frames
@@ -110,7 +111,7 @@ int CDravik::CreateYUVFile(const char* path, int width, int height) {
 }
 
 int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int) {
-  HandleOpening opening{Opening::kStandard};
+  HandleOpening opening{InitCall::kStandard};
   opening.pal = pal;
   return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
 }
@@ -118,14 +119,14 @@ int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int
 int CDravik::InitYUV(HANDLE handle, int width, int height, double framesPerSecond, unsigned int background,
                      int, int retryHeader) {
   m_bRetryHeader = retryHeader;
-  HandleOpening opening{Opening::kRateBased};
+  HandleOpening opening{InitCall::kRateBased};
   opening.framesPerSecond = framesPerSecond;
   return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
 }
 
 int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int interlaced,
                      int bottomFieldFirst) {
-  HandleOpening opening{Opening::kInterlaced};
+  HandleOpening opening{InitCall::kInterlaced};
   opening.pal = pal;
   opening.interlaced = interlaced;
   opening.bottomFieldFirst = bottomFieldFirst;

@@ -12,8 +12,8 @@
 
 #include "Dravik.h"
 #include "support/drives.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
-#include "writer/stream_parser.h"
 #include "writer/writer_test_util.h"
 
 namespace dravik::test {

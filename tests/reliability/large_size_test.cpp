@@ -13,8 +13,8 @@
 
 #include "Dravik.h"
 #include "support/pipe.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
-#include "writer/stream_parser.h"
 #include "writer/writer_test_util.h"
 
 #if defined(__SANITIZE_ADDRESS__)

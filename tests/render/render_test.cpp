@@ -47,7 +47,7 @@ TEST(Geometry, WholePictureIsTheSmallestCentredWindowOfTheDisplayShape) {
       {100, 100, {100, 100, 2.0}, {-50, 0, 200, 100}},
   };
   for (const Case& c : cases) {
-    const Window w = WholePicture(c.width, c.height, c.frame);
+    const Window w = WholeWindow(c.width, c.height, DisplayShape(c.frame));
     EXPECT_DOUBLE_EQ(w.x, c.expected.x);
     EXPECT_DOUBLE_EQ(w.y, c.expected.y);
     EXPECT_DOUBLE_EQ(w.width, c.expected.width);
@@ -129,7 +129,8 @@ TEST(Geometry, TheWholePictureLooksAsTheLetterboxFitAndItsBarsAreExactlyTheBackg
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " in " +
                  std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
     const Image picture = Gradient(c.width, c.height);
-    const Image rendered = Render(Prepare(picture.View()), WholePicture(c.width, c.height, c.frame), c.frame);
+    const Image rendered =
+        Render(Prepare(picture.View()), WholeWindow(c.width, c.height, DisplayShape(c.frame)), c.frame);
 
     // The fit: the picture resampled to the letterbox size, centred as the writer places it.
     unsigned char* resampled = nullptr;
@@ -224,7 +225,8 @@ TEST(Geometry, NonSquareFramePixelsKeepShapes) {
     for (int x = 30; x < 70; ++x) std::memset(picture.At(x, y), 255, 3);
   }
   const FrameGeometry frame{100, 200, 2.0};
-  const Image rendered = Render(Prepare(picture.View()), WholePicture(100, 100, frame), frame, 0);
+  const Image rendered =
+      Render(Prepare(picture.View()), WholeWindow(100, 100, DisplayShape(frame)), frame, 0);
   int wide = 0, high = 0;
   for (int x = 0; x < frame.width; ++x) wide += rendered.At(x, 100)[1] > 127;
   for (int y = 0; y < frame.height; ++y) high += rendered.At(50, y)[1] > 127;

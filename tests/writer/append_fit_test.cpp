@@ -6,7 +6,7 @@
 
 #include "Dravik.h"
 #include "frame_view.h"
-#include "stream_parser.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 

@@ -12,11 +12,11 @@
 
 #include "Dravik.h"
 #include "signalling_pipe.h"
-#include "stream_parser.h"
 #include "support/alloc_fail.h"
 #include "support/debug_capture.h"
 #include "support/drives.h"
 #include "support/pipe.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 

@@ -8,9 +8,9 @@
 
 #include "Dravik.h"
 #include "stdout_capture.h"
-#include "stream_parser.h"
 #include "support/drives.h"
 #include "support/pipe.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 

@@ -7,9 +7,9 @@
 #include "Dravik.h"
 #include "frame_view.h"
 #include "signalling_pipe.h"
-#include "stream_parser.h"
 #include "support/debug_capture.h"
 #include "support/drives.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 

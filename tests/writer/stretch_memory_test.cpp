@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Dravik.h"
-#include "stream_parser.h"
 #include "support/alloc_fail.h"
 #include "support/debug_capture.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 

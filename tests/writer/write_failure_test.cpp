@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Dravik.h"
-#include "stream_parser.h"
 #include "support/alloc_fail.h"
 #include "support/drives.h"
 #include "support/pipe.h"
+#include "support/stream_parser.h"
 #include "support/temp_dir.h"
 #include "writer_test_util.h"
 

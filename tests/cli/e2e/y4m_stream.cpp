@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 namespace {
@@ -30,41 +31,34 @@ bool Near(YCbCr a, YCbCr b, int tolerance) {
 
 Stream Stream::Framed(const std::vector<unsigned char>& bytes) {
   Stream s;
-  s.bytes_ = bytes;
   const auto end = std::find(bytes.begin(), bytes.end(), '\n');
   if (end == bytes.end()) throw std::runtime_error("no stream header");
   s.header_.assign(bytes.begin(), end);
   s.width_ = Field(s.header_, 'W');
   s.height_ = Field(s.header_, 'H');
-  s.firstFrame_ = static_cast<size_t>(end - bytes.begin()) + 1;
-  s.marker_ = kFrameMarkerBytes;
-  const size_t luma = size_t(s.width_) * s.height_;
-  s.record_ = s.marker_ + luma + 2 * (luma / 4);
-  const size_t body = bytes.size() - s.firstFrame_;
-  s.frames_ = body / s.record_;
-  s.whole_ = body % s.record_ == 0;
-  for (size_t i = 0; i < s.frames_ && s.whole_; ++i) {
-    s.whole_ = std::memcmp(&bytes[s.firstFrame_ + i * s.record_], kFrameMarker, kFrameMarkerBytes) == 0;
-  }
+  s.Split(bytes, true);
   return s;
 }
 
 Stream Stream::Raw(const std::vector<unsigned char>& bytes, int width, int height) {
   Stream s;
-  s.bytes_ = bytes;
   s.width_ = width;
   s.height_ = height;
-  const size_t luma = size_t(width) * height;
-  s.record_ = luma + 2 * (luma / 4);
-  s.frames_ = bytes.size() / s.record_;
-  s.whole_ = bytes.size() % s.record_ == 0;
+  s.Split(bytes, false);
   return s;
 }
 
+void Stream::Split(const std::vector<unsigned char>& bytes, bool framed) {
+  dravik::test::ParsedStream parsed =
+      dravik::test::ParseStream(bytes, dravik::test::FrameBytesOf(width_, height_), framed, framed);
+  frames_ = std::move(parsed.frames);
+  whole_ = parsed.complete;
+}
+
 YCbCr Stream::At(size_t frame, int x, int y) const {
-  if (frame >= frames_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+  if (frame >= frames_.size() || x < 0 || y < 0 || x >= width_ || y >= height_)
     throw std::out_of_range("no such pixel");
-  const unsigned char* planes = &bytes_[firstFrame_ + frame * record_ + marker_];
+  const unsigned char* planes = frames_[frame].data();
   const size_t luma = size_t(width_) * height_;
   const size_t chroma = size_t(y / 2) * (width_ / 2) + x / 2;
   return {planes[size_t(y) * width_ + x], planes[luma + chroma], planes[luma + luma / 4 + chroma]};

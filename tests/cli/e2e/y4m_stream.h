@@ -1,10 +1,14 @@
-// Reads back a stream the program wrote: header, frames, pixel colours.
+// Reads back a stream the program wrote: header, frames, pixel colours
+// (the frames split by the tests' one stream reader).
 #ifndef DRAVIK_TESTS_CLI_E2E_Y4M_STREAM_H
 #define DRAVIK_TESTS_CLI_E2E_Y4M_STREAM_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/stream_parser.h"
 
 namespace e2e {
 
@@ -31,17 +35,18 @@ class Stream {
   const std::string& Header() const { return header_; }  // without the line feed
   int Width() const { return width_; }
   int Height() const { return height_; }
-  size_t Frames() const { return frames_; }
+  size_t Frames() const { return frames_.size(); }
   // False when the bytes do not end at a frame's end, or a marker is wrong.
   bool Whole() const { return whole_; }
   // The colour at (x, y) of a frame, y from the top.
   YCbCr At(size_t frame, int x, int y) const;
 
  private:
-  std::vector<unsigned char> bytes_;
+  void Split(const std::vector<unsigned char>& bytes, bool framed);
+
   std::string header_;
   int width_ = 0, height_ = 0;
-  size_t firstFrame_ = 0, record_ = 0, marker_ = 0, frames_ = 0;
+  std::vector<std::vector<uint8_t>> frames_;
   bool whole_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "stream_parser.h"
+#include "support/stream_parser.h"
 
 #include <algorithm>
 #include <cstring>
