@@ -42,12 +42,15 @@ TEST(HostileE2E, AnAddressSpaceLimitEndsAsNotEnoughMemoryWithTheFramesWritten) {
       {"-q", "--pal", "-d", "1", "--storyboard", TempPath("limited.png")},
   };
   int failed = 0;
-  for (const uint64_t megabytes : {16, 24, 32, 96}) {
+  for (const uint64_t megabytes : {16, 20, 24, 28, 32, 48, 96}) {
     for (std::vector<std::string> args : shows) {
       args.insert(args.end(), pictures.begin(), pictures.end());
       const Finished finished = RunProgramInAddressSpace(args, megabytes << 20);
       SCOPED_TRACE(std::to_string(megabytes) + " MB, " + args[4] + ": " + finished.errors);
       ASSERT_TRUE(finished.exited);
+      // The loader could not map the program's libraries: it never started.
+      if (finished.status == 127 && Mentions(finished.errors, "error while loading shared libraries"))
+        continue;
       if (finished.status == 0) continue;
       ++failed;
       EXPECT_EQ(finished.status, 1);
