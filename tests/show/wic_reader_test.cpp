@@ -78,6 +78,15 @@ TEST(WicReader, TiffKindsComeOutExactUprightFromTheirFirstPage) {
       }
     }
   }
+  // Unassociated alpha: opacity 0 in the first column, whole elsewhere.
+  LoadRequest onBlue;
+  onBlue.background = 0x302010;
+  const Picture clear = LoadPicture(
+      Saved("alpha.tif", testpic::TiffFile(3, 2, TiffKind::kRgba8, testpic::Distinct,
+                                           [](int x, int) -> unsigned char { return x == 0 ? 0 : 255; })),
+      onBlue);
+  EXPECT_EQ(Pixel(clear, 0, 1), (testpic::Rgb{0x10, 0x20, 0x30}));
+  EXPECT_EQ(Pixel(clear, 2, 1), testpic::Distinct(2, 1));
   auto sideways = [](int x, int y) { return testpic::Distinct(3 - y, x); };  // orientation 6, 3 x 4 stored
   testpic::TiffLayout layout;
   layout.orientation = 6;
