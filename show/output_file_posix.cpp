@@ -81,6 +81,8 @@ std::string TemporaryName(const std::string& final, unsigned attempt) {
 }  // namespace
 
 bool StagedFile::Stages(const std::string& target) {
+  // /dev/stdout and the like name what the shell opened: written as they are.
+  if (target.compare(0, 5, "/dev/") == 0 || target.compare(0, 6, "/proc/") == 0) return false;
   struct stat info;
   if (stat(target.c_str(), &info) != 0) return true;
   if (S_ISDIR(info.st_mode)) throw OutputError(target + ": is a folder");

@@ -50,7 +50,9 @@ void EnlargePipe(int fd) {
 
 Output Output::Open(const std::string& name) {
   Output output;
-  if (name == "-") {
+  // Names of standard output are standard output as the shell opened it:
+  // reopened, a file the shell appends to would be truncated.
+  if (name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1") {
     if (isatty(STDOUT_FILENO)) {
       throw OutputError("standard output is a terminal: give -o FILE or send the stream to a pipe");
     }

@@ -309,6 +309,16 @@ TEST(SafetyE2E, AFullDiskLeavesTheOutputAsItWasOrOnlyWholeFrames) {
   }
 }
 
+// -o /dev/stdout is what the shell opened, appending included.
+TEST(SafetyE2E, AnOutputThatNamesStandardOutputIsWrittenAsTheShellOpenedIt) {
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  const std::string out = Saved("appended.y4m", {'k', 'e', 'e', 'p', '\n'});
+  Shell("'" DRAVIK_PROGRAM "' -q --pal -d 0.04 -o /dev/stdout '" + good + "' >> '" + out + "'");
+  const std::string text = ReadText(out);
+  ASSERT_EQ(text.substr(0, 5), "keep\n");
+  EXPECT_EQ(Stream::Framed({text.begin() + 5, text.end()}).Frames(), 1u);
+}
+
 // The output keeps its permissions and a link to it stays a link.
 TEST(SafetyE2E, AReplacedOutputKeepsItsModeAndItsLink) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
