@@ -114,16 +114,6 @@ inline __m256i MaskWeightsAvx2(const uint16_t* t, const MaskBlock& block, int po
   return _mm256_srli_epi16(_mm256_add_epi16(s4, _mm256_set1_epi16(8)), 4);
 }
 
-// Eight pixel weights spread over the 24 bytes of their pixels.
-inline void SpreadWeights(__m128i w, __m128i spread[3]) {
-  spread[0] = _mm_unpacklo_epi64(_mm_shufflelo_epi16(w, _MM_SHUFFLE(1, 0, 0, 0)),
-                                 _mm_shufflelo_epi16(w, _MM_SHUFFLE(2, 2, 1, 1)));
-  spread[1] = _mm_blend_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)),
-                              _mm_shufflehi_epi16(w, _MM_SHUFFLE(1, 0, 0, 0)), 0xF0);
-  spread[2] = _mm_unpackhi_epi64(_mm_shufflehi_epi16(w, _MM_SHUFFLE(2, 2, 1, 1)),
-                                 _mm_shufflehi_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)));
-}
-
 // (a (256 - w) + b w + 128) >> 8 on 16 bytes.
 inline __m256i WeighedAvx2(const uint8_t* a, const uint8_t* b, __m256i w) {
   const __m256i va = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
@@ -135,15 +125,25 @@ inline __m256i WeighedAvx2(const uint8_t* a, const uint8_t* b, __m256i w) {
 
 void MaskedBlendRowAvx2(const uint8_t* a, const uint8_t* b, const uint16_t* t, const MaskBlock* blocks,
                         int count, int position, bool smooth, uint8_t* out) {
+  // Byte pairs of the weights of pixels 0 0 0 1 1 1 2 2, 2 3 3 3 4 4 4 5 and
+  // 5 5 6 6 6 7 7 7 of a lane.
+  const __m128i first = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5);
+  const __m128i second = _mm_setr_epi8(4, 5, 6, 7, 6, 7, 6, 7, 8, 9, 8, 9, 8, 9, 10, 11);
+  const __m128i third = _mm_setr_epi8(10, 11, 10, 11, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15);
+  const __m256i spread0 = _mm256_set_m128i(second, first);
+  const __m256i spread1 = _mm256_set_m128i(first, third);
+  const __m256i spread2 = _mm256_set_m128i(third, second);
   PixelStepsThroughStack<kMaskBlock, 3>(
       a, b, t, out, count, [&](int x, const uint8_t* pa, const uint8_t* pb, const uint16_t* pt, uint8_t* to) {
         const __m256i w = MaskWeightsAvx2(pt, blocks[x / kMaskBlock], position, smooth);
-        __m128i low[3], high[3];
-        SpreadWeights(_mm256_castsi256_si128(w), low);
-        SpreadWeights(_mm256_extracti128_si256(w, 1), high);
-        const __m256i r0 = WeighedAvx2(pa, pb, _mm256_set_m128i(low[1], low[0]));
-        const __m256i r1 = WeighedAvx2(pa + 16, pb + 16, _mm256_set_m128i(high[0], low[2]));
-        const __m256i r2 = WeighedAvx2(pa + 32, pb + 32, _mm256_set_m128i(high[2], high[1]));
+        // The 16 pixel weights spread over the 48 bytes of their pixels:
+        // bytes 0 to 15 take pixels 0 to 5, 16 to 31 pixels 5 to 10, 32 to
+        // 47 pixels 10 to 15.
+        const __m256i r0 =
+            WeighedAvx2(pa, pb, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(w, 0x44), spread0));
+        const __m256i r1 = WeighedAvx2(pa + 16, pb + 16, _mm256_shuffle_epi8(w, spread1));
+        const __m256i r2 =
+            WeighedAvx2(pa + 32, pb + 32, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(w, 0xEE), spread2));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                             _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
