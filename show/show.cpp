@@ -328,7 +328,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
         });
       };
       try {
-        const FittedPicture picture = queue.Take();
+        FittedPicture picture = queue.Take();
         ++picturesRead;
         if (!writer) {
           if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
@@ -336,10 +336,11 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
         if (owed > 0) outcome = write(background, std::exchange(owed, 0));
         if (outcome == AppendOutcome::kWritten && text) {
           const int64_t before = writer->FramesWritten();
-          outcome = AppendWithText(*text, *writer, picture, i, frames, cancel, [&](int64_t written) {
-            state.framesWritten = before + written;
-            observer.OnProgress(state, false);
-          });
+          outcome =
+              AppendWithText(*text, *writer, std::move(picture), i, frames, cancel, [&](int64_t written) {
+                state.framesWritten = before + written;
+                observer.OnProgress(state, false);
+              });
         } else if (outcome == AppendOutcome::kWritten) {
           outcome = write(picture, frames);
         }

@@ -243,7 +243,7 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
     try {
       FittedPicture picture = queue.Take();
       ++picturesRead;
-      if (text) picture = text->Framed(picture, i);
+      if (text) picture = text->Framed(std::move(picture), i);
       const unsigned char* i420 = maker.Frame(picture);
       if (i420 == nullptr)
         return Ended(ShowStatus::kFailed, "not enough memory to fit " + path, picturesRead);

@@ -22,7 +22,7 @@ graph=
 i=0
 while [ $i -lt 10 ]; do
     echo "photo$i.jpg" >>plain.txt
-    echo "photo$i.jpg caption=\"Harbour at dawn, picture $i\\nthe first boats go out\"" >>captioned.txt
+    printf 'photo%s.jpg caption="Harbour at dawn, picture %s\\nthe first boats go out"\n' $i $i >>captioned.txt
     printf 'Harbour at dawn, picture %s\nthe first boats go out' $i >"caption$i.txt"
     inputs="$inputs -loop 1 -framerate 25 -t 5 -i photo$i.jpg"
     graph="$graph[$i:v]"

@@ -161,8 +161,13 @@ void ShowText::DrawCaption(size_t index, unsigned char* canvas, int dx, int dy) 
   DrawOverlay(found->second, canvas, spec_.frame.width, spec_.frame.height, 255, dx, dy);
 }
 
-FittedPicture ShowText::Framed(const FittedPicture& picture, size_t index) {
+FittedPicture ShowText::Framed(FittedPicture picture, size_t index) {
   const Size frame = spec_.frame;
+  if (picture.size == frame) {
+    unsigned char* pixels = picture.resampled ? picture.resampled.get() : picture.read.bgr.data();
+    DrawCaption(index, pixels);
+    return picture;
+  }
   FittedPicture framed;
   framed.read = AllocatePicture(frame.width, frame.height);
   framed.size = frame;
@@ -184,7 +189,10 @@ FittedPicture ShowText::Framed(const FittedPicture& picture, size_t index) {
     const unsigned char bgr[3] = {static_cast<unsigned char>(spec_.background >> 16),
                                   static_cast<unsigned char>(spec_.background >> 8),
                                   static_cast<unsigned char>(spec_.background)};
-    for (size_t p = 0; p < framed.read.bgr.size(); p += 3) std::memcpy(out + p, bgr, 3);
+    // One row of the background, then copies of it.
+    const size_t frameRow = size_t{3} * frame.width;
+    for (size_t p = 0; p < frameRow; p += 3) std::memcpy(out + p, bgr, 3);
+    for (int row = 1; row < frame.height; ++row) std::memcpy(out + row * frameRow, out, frameRow);
     // Where the writer centres a smaller picture.
     const int x = (frame.width - size.width) / 2;
     const int y = (frame.height - size.height) / 2;

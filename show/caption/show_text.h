@@ -49,9 +49,9 @@ class ShowText {
   // first, as the writer takes it; moved dx pixels right and dy down.
   void DrawCaption(size_t index, unsigned char* canvas, int dx = 0, int dy = 0);
   // The picture as the writer would place it on the frame (centred on the
-  // background, or stretched when larger), with its caption; the picture
-  // itself when it has none and no frame asks for more.
-  FittedPicture Framed(const FittedPicture& picture, size_t index);
+  // background, or stretched when larger), with its caption: a picture of
+  // the frame's size is drawn on where it is.
+  FittedPicture Framed(FittedPicture picture, size_t index);
 
   bool HasSubtitles() const;
   // The first frame after frame, at most end, at which the subtitles may
@@ -79,7 +79,7 @@ class ShowText {
 // ShowWriter::Append for picture index with its caption and the subtitles
 // of each of its frames: the frame made once, appended in runs of frames
 // whose subtitles stay the same. Throws PictureError and CaptionError.
-AppendOutcome AppendWithText(ShowText& text, ShowWriter& writer, const FittedPicture& picture, size_t index,
+AppendOutcome AppendWithText(ShowText& text, ShowWriter& writer, FittedPicture picture, size_t index,
                              int64_t frames, HANDLE cancel, const std::function<void(int64_t)>& afterChunk);
 
 }  // namespace dravik::show

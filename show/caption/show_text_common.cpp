@@ -13,10 +13,10 @@ Picture TitleCardPicture(const ShowSpec& spec, size_t index) {
   return card;
 }
 
-AppendOutcome AppendWithText(ShowText& text, ShowWriter& writer, const FittedPicture& picture, size_t index,
+AppendOutcome AppendWithText(ShowText& text, ShowWriter& writer, FittedPicture picture, size_t index,
                              int64_t frames, HANDLE cancel, const std::function<void(int64_t)>& afterChunk) {
   const int64_t start = writer.FramesWritten();
-  FittedPicture framed = text.Framed(picture, index);
+  FittedPicture framed = text.Framed(std::move(picture), index);
   if (!text.HasSubtitles()) return writer.Append(framed, frames, cancel, afterChunk);
   const std::vector<unsigned char> captioned = framed.read.bgr;
   int64_t done = 0;

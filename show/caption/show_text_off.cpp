@@ -26,7 +26,7 @@ std::optional<std::string> ShowText::CaptionText(size_t) const {
 
 void ShowText::DrawCaption(size_t, unsigned char*, int, int) {}
 
-FittedPicture ShowText::Framed(const FittedPicture&, size_t) {
+FittedPicture ShowText::Framed(FittedPicture, size_t) {
   throw CaptionError(*TextRefusal(spec_));
 }
 

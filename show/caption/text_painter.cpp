@@ -162,7 +162,9 @@ std::string TextPainter::Family(const std::string& font) {
     fontsChanged_ = true;
   } else {
     family = FieldText(font);
-    if (!HasFamily(library_->Fonts(), family)) {
+    // The default is the renderer's own fallback: no second look at the
+    // installed fonts for it.
+    if (family != kDefaultFamily && !HasFamily(library_->Fonts(), family)) {
       warn_("font " + font + " is not installed: " + kDefaultFamily + " is used instead");
       family = kDefaultFamily;
     }
