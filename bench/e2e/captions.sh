@@ -24,13 +24,16 @@ while [ $i -lt 10 ]; do
     echo "photo$i.jpg" >>plain.txt
     printf 'photo%s.jpg caption="Harbour at dawn, picture %s\\nthe first boats go out"\n' $i $i >>captioned.txt
     printf 'Harbour at dawn, picture %s\nthe first boats go out' $i >"caption$i.txt"
-    inputs="$inputs -loop 1 -framerate 25 -t 5 -i photo$i.jpg"
-    graph="$graph[$i:v]"
+    inputs="$inputs -i photo$i.jpg"
+    # Each picture decoded once and held for its 125 frames, as dravik does.
+    graph="$graph[$i:v]loop=loop=124:size=1:start=0,setpts=N/(25*TB)[v$i];"
+    clips="${clips:-}[v$i]"
     i=$((i + 1))
 done
 # One drawtext per caption, centred at the bottom, 5 % of the height with an
 # outline and a shadow, as dravik's default style.
-graph="${graph}concat=n=10,format=yuv420p"
+graph="$graph${clips}concat=n=10,format=yuv420p"
+plain_graph=$graph
 i=0
 while [ $i -lt 10 ]; do
     graph="$graph,drawtext=fontfile=$font:textfile=caption$i.txt:fontsize=54:fontcolor=white:borderw=3:\
@@ -44,9 +47,11 @@ echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), 
     "load $(cut -d' ' -f1 /proc/loadavg); BENCH_RUNS=$runs"
 plain=$(best "$base --list plain.txt")
 captioned=$(best "$base --list captioned.txt")
+ffmpeg_plain=$(best "ffmpeg -v error -y $inputs -filter_complex \"$plain_graph\" -f yuv4mpegpipe /dev/null")
 ffmpeg_time=$(best "ffmpeg -v error -y $inputs -filter_complex \"$graph\" -f yuv4mpegpipe /dev/null")
 echo "dravik, no captions             $plain s"
 echo "dravik, a caption on each       $captioned s"
+echo "ffmpeg, no captions             $ffmpeg_plain s"
 echo "ffmpeg, one drawtext each       $ffmpeg_time s"
 echo "captions / none:   $(ratio "$captioned" "$plain") x (target: at most 1.1)"
 echo "ffmpeg / dravik:   $(ratio "$ffmpeg_time" "$captioned") x (target: at least 5)"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 #include "../picture/exif_text.h"
 #include "../picture/file_bytes.h"
@@ -81,7 +82,19 @@ std::optional<std::string> TextRefusal(const ShowSpec& spec) {
 
 ShowText::ShowText(const ShowSpec& spec, Warn warn) : spec_(spec), warn_(std::move(warn)) {
   const std::string& path = spec.captions.subtitles;
-  if (path.empty()) return;
+  if (path.empty()) {
+    // Loading the fonts takes a while: on a thread of its own, beside the
+    // reading of the first pictures.
+    try {
+      starting_ = std::async(std::launch::async,
+                             [frame = spec.frame, aspect = PixelAspect(spec.sampleAspect), warn = warn_] {
+                               return std::make_shared<TextPainter>(frame, aspect, warn);
+                             });
+    } catch (const std::system_error&) {
+      // Made when first needed instead.
+    }
+    return;
+  }
   std::string text;
   try {
     const std::vector<unsigned char> bytes = ReadFileBytes(path);
@@ -111,6 +124,7 @@ ShowText::ShowText(const ShowSpec& spec, Warn warn) : spec_(spec), warn_(std::mo
 ShowText::~ShowText() = default;
 
 TextPainter& ShowText::Painter() {
+  if (!painter_ && starting_.valid()) painter_ = starting_.get();
   if (!painter_)
     painter_ = std::make_shared<TextPainter>(spec_.frame, PixelAspect(spec_.sampleAspect), warn_);
   return *painter_;

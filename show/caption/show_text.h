@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,7 +67,10 @@ class ShowText {
   const ShowSpec& spec_;
   Warn warn_;
   std::shared_ptr<TextPainter> painter_;  // made when first needed
-  std::map<size_t, Overlay> captions_;    // by picture, the few in use
+  // The renderer being made on a thread of its own, while the first
+  // pictures are read.
+  std::future<std::shared_ptr<TextPainter>> starting_;
+  std::map<size_t, Overlay> captions_;  // by picture, the few in use
   // Each subtitle event's frames [first, end), and whether it changes
   // while shown.
   struct EventFrames {
