@@ -25,6 +25,24 @@
 #  include "show/wide_text.h"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#  define DRAVIK_CLI_ASAN 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define DRAVIK_CLI_ASAN 1
+#  endif
+#endif
+#ifdef DRAVIK_CLI_ASAN
+// Sanitizer builds: the x265 encoder (H.265 videos, HEIC pictures) keeps
+// buffers it never frees; that is not ours to mend.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libx265.so\n";
+}
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+#endif
+
 namespace {
 
 constexpr int kExitOk = 0;

@@ -80,6 +80,9 @@ test_linux() {
     stage="$work/stage"
     quietly cmake --install build/linux --prefix "$stage"
     [ "$("$stage/bin/dravik" --version)" = "dravik $version" ] || fail "the moved dravik does not run"
+    # The encoder module is found from the moved program too.
+    "$stage/bin/dravik" -q --fps 25 --size 160x120 -d 0.2 -o "$work/stage.mp4" samples/badge.png ||
+        fail "the moved dravik cannot write an MP4"
     # The program's run path reaches the libraries only; the writer finds the primitives beside itself.
     quietly cmake -S tests/consumer -B "$work/consumer-stage" -G Ninja -DCMAKE_PREFIX_PATH="$stage"
     quietly cmake --build "$work/consumer-stage"
@@ -138,6 +141,9 @@ with dravik.Writer("python.y4m", 64, 48) as writer:
     [ "$(/usr/bin/dravik --version)" = "dravik $version" ] || fail "dravik --version does not say $version"
     /usr/bin/dravik -q --pal --size 320x240 -d 0.2 -o "$work/show.y4m" samples/harbour.jpg samples/badge.png
     [ "$(frames "$work/show.y4m")" = 10 ] || fail "the installed dravik did not write 10 frames"
+    /usr/bin/dravik -q --fps 25 --size 320x240 -d 0.2 -o "$work/show.mp4" samples/harbour.jpg samples/badge.png
+    [ "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+        "$work/show.mp4")" = 10 ] || fail "the installed dravik did not encode 10 frames into an MP4"
 
     $SUDO dpkg --purge dravik >/dev/null
     installed=""

@@ -5,7 +5,8 @@
 # and the same encoder threads:
 #   - ffmpeg encoding the same frames from a y4m file on disk,
 #   - dravik | ffmpeg, the stream piped into the encoder,
-#   - ffmpeg doing the whole job itself (zoompan, xfade, the music).
+#   - ffmpeg doing the whole job itself (zoompan, xfade, the music);
+# and dravik's peak memory with 10 and with 30 pictures.
 #   encode.sh [DRAVIK]      DRAVIK defaults to build/linux-bench/bin/dravik
 # BENCH_DIR picks the folder (default: a new temporary one); BENCH_RUNS the
 # runs per case (default 3, the best is kept); BENCH_THREADS the encoder's
@@ -70,4 +71,13 @@ for preset in veryfast medium; do
         echo "  (ffmpeg whole job) / dravik:   $(ratio "$whole_best" "$dravik_best") x (target: at least 2)"
     fi
 done
-rm -f show.y4m show.mp4 file.mp4 pipe.mp4 whole.mp4
+# Peak memory with 10 and with 30 pictures (each photo three times), at
+# 640x360 for speed: the pictures are read a few ahead, never all held.
+peak() {
+    /usr/bin/time -f %M "$dravik" -q --fps 25 --size 640x360 -d 1.5 --crossfade 1 --motion zoom-in $music \
+        --preset veryfast -o memory.mp4 "$@" 2>&1 >/dev/null | tail -1
+}
+ten=$(peak photo?.jpg)
+thirty=$(peak photo?.jpg photo?.jpg photo?.jpg)
+echo "peak memory: 10 pictures $ten KiB, 30 pictures $thirty KiB ($(ratio "$thirty" "$ten") x)"
+rm -f show.y4m show.mp4 file.mp4 pipe.mp4 whole.mp4 memory.mp4
