@@ -18,7 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 targets="$*"
 if [ -z "$targets" ]; then
     targets="primitives_fuzzer resample_fuzzer append_fuzzer open_fuzzer bmp_fuzzer picture_readers_fuzzer"
-    targets="$targets picture_pipeline_fuzzer render_fuzzer timeline_fuzzer"
+    targets="$targets picture_pipeline_fuzzer render_fuzzer timeline_fuzzer caption_fuzzer"
 fi
 
 count=$(echo $targets | wc -w)
