@@ -94,12 +94,15 @@ unsigned char MaskedChannel(uint32_t pixel, uint32_t mask) {
 // or a 0 then an escape: 0 ends the row, 1 the picture, 2 moves right and up
 // by the next two bytes, 3..255 gives that many indices as they are (padded
 // to an even number of bytes). Pixels no code reaches show the background;
-// a run or a move past its row or the picture is a corrupt file.
+// a run or a move past its row or the picture is a corrupt file. Without a
+// picture, only checks the codes.
 void DecodeRunLengths(const ByteReader& in, uint64_t offset, int bits, int64_t width, int64_t height,
                       const unsigned char (&palette)[256][3], const unsigned char background[3],
-                      Picture& picture) {
-  unsigned char* pixels = picture.bgr.data();
-  for (size_t i = 0; i < picture.bgr.size(); i += 3) std::memcpy(pixels + i, background, 3);
+                      Picture* picture) {
+  unsigned char* pixels = picture ? picture->bgr.data() : nullptr;
+  if (picture) {
+    for (size_t i = 0; i < picture->bgr.size(); i += 3) std::memcpy(pixels + i, background, 3);
+  }
   const unsigned char* data = in.Data();
   const char* kind = bits == 8 ? "RLE8" : "RLE4";
   auto corrupt = [&](const std::string& why) {
@@ -109,6 +112,7 @@ void DecodeRunLengths(const ByteReader& in, uint64_t offset, int bits, int64_t w
     return PictureError(std::string("truncated ") + kind + " bitmap: the codes end before the picture does");
   };
   auto put = [&](int64_t x, int64_t y, unsigned index) {
+    if (pixels == nullptr) return;
     std::memcpy(pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3,
                 palette[index], 3);
   };
@@ -212,9 +216,12 @@ Picture ReadBmp(const unsigned char* data, size_t size, unsigned background) {
     const unsigned char backgroundBytes[3] = {static_cast<unsigned char>(backgroundBgr[0]),
                                               static_cast<unsigned char>(backgroundBgr[1]),
                                               static_cast<unsigned char>(backgroundBgr[2])};
+    // The codes are checked whole before the picture is allocated.
+    DecodeRunLengths(in, header.pixelOffset, static_cast<int>(bits), width, height, palette, backgroundBytes,
+                     nullptr);
     Picture picture = AllocatePicture(width, height);
     DecodeRunLengths(in, header.pixelOffset, static_cast<int>(bits), width, height, palette, backgroundBytes,
-                     picture);
+                     &picture);
     return picture;
   }
 

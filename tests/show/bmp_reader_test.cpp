@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#  include <sys/resource.h>
+#endif
+
 #include "support/test_pictures.h"
 
 namespace dravik::show {
@@ -236,6 +240,17 @@ TEST(BmpReader, ARunPastItsRowOrThePictureIsACorruptFile) {
           << c.name << ": " << error.what();
     }
   }
+#ifndef _WIN32
+  // Codes that fail are found before the pixels are allocated (about 1 GB
+  // for these 18000 x 18000).
+  const auto huge = testpic::RleBmpFile(18000, 18000, 8, kInks, {0, 0, 5, 1});
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_THROW(ReadBmp(huge.data(), huge.size()), PictureError);
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kilobytes";
+#endif
   auto mismatch = testpic::RleBmpFile(5, 2, 8, kInks, {0, 1});
   mismatch[28] = 4;  // 4 bits a pixel, coded as RLE8
   EXPECT_THROW(ReadBmp(mismatch.data(), mismatch.size()), PictureError);
