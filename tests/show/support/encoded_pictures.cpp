@@ -13,21 +13,6 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#  define ENCODED_PICTURES_ASAN 1
-#elif defined(__has_feature)
-#  if __has_feature(address_sanitizer)
-#    define ENCODED_PICTURES_ASAN 1
-#  endif
-#endif
-#ifdef ENCODED_PICTURES_ASAN
-// The HEIC pictures go through libheif's x265 encoder, which keeps buffers of
-// an encoder it never frees; that is not ours to mend.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libx265.so\n";
-}
-#endif
-
 namespace testpic {
 namespace {
 
