@@ -36,7 +36,7 @@ graph() {
     g=
     i=0
     while [ $i -lt 10 ]; do
-        g="$g[$i:v]scale=$fw:$fh,pad=$w:$h:(ow-iw)/2:(oh-ih)/2,format=yuv420p,loop=loop=149:size=1:start=0,"
+        g="${g}[$i:v]scale=$fw:$fh,pad=$w:$h:(ow-iw)/2:(oh-ih)/2,format=yuv420p,loop=loop=149:size=1:start=0,"
         g="${g}setpts=N/(25*TB)[v$i];"
         i=$((i + 1))
     done
@@ -45,7 +45,7 @@ graph() {
     while [ $i -lt 10 ]; do
         out=x$i
         [ $i -eq 9 ] && out=out
-        g="$g[$prev][v$i]xfade=transition=$transition:duration=1:offset=$((5 * i))[$out]"
+        g="${g}[$prev][v$i]xfade=transition=$transition:duration=1:offset=$((5 * i))[$out]"
         [ $i -lt 9 ] && g="$g;"
         prev=$out
         i=$((i + 1))
