@@ -197,7 +197,7 @@ std::vector<size_t> ShuffledOrder(size_t n, uint64_t seed) {
 void ExpandPictures(Options& options) {
   std::vector<dravik::show::PictureEntry> pictures;
   for (const dravik::show::PictureEntry& entry : options.spec.pictures) {
-    if (!IsFolder(entry.path)) {
+    if (entry.pixels || entry.caption.titleCard || !IsFolder(entry.path)) {
       pictures.push_back(entry);
       continue;
     }

@@ -58,6 +58,25 @@ bool IsSetting(const std::string& key) {
   return IsMotionSetting(key) || IsTextSetting(key);
 }
 
+// Applies a list line's KEY=VALUE token; `given` holds the keys seen.
+void ApplySetting(const std::string& token, const std::string& where, dravik::show::MotionSettings& motion,
+                  dravik::show::PictureCaption& caption, std::set<std::string>& given) {
+  const std::string key = token.substr(0, token.find('='));
+  if (!IsSetting(key)) {
+    if (IsSetting(Lowered(key))) {
+      throw ListError(where + ": unknown setting '" + key + "' (settings are lower case)");
+    }
+    throw ListError(where + ": unknown setting '" + key +
+                    "' (crossfade, fade-in, fade-out, motion, curve, start, end, transition, "
+                    "transition-time, softness, luma, invert, dip-colour, caption, caption-style)");
+  }
+  if (!given.insert(key).second) throw ListError(where + ": " + key + " is given twice");
+  const std::string value = token.substr(key.size() + 1);
+  const std::string wrong =
+      IsMotionSetting(key) ? ApplyMotionSetting(key, value, motion) : ApplyTextSetting(key, value, caption);
+  if (!wrong.empty()) throw ListError(where + ": " + token + ": " + wrong);
+}
+
 PictureEntry ParseLine(const std::string& line, const std::string& where) {
   // Settings, from the end of the line; the text before them ends at `end`.
   // The words are found once, so a long line takes time in proportion; a
@@ -75,19 +94,7 @@ PictureEntry ParseLine(const std::string& line, const std::string& where) {
       if (IsSetting(key)) throw ListError(where + ": no picture before " + token);
       break;  // a name with '=' in it
     }
-    if (!IsSetting(key)) {
-      if (IsSetting(Lowered(key))) {
-        throw ListError(where + ": unknown setting '" + key + "' (settings are lower case)");
-      }
-      throw ListError(where + ": unknown setting '" + key +
-                      "' (crossfade, fade-in, fade-out, motion, curve, start, end, transition, "
-                      "transition-time, softness, luma, invert, dip-colour, caption, caption-style)");
-    }
-    if (!given.insert(key).second) throw ListError(where + ": " + key + " is given twice");
-    const std::string value = token.substr(key.size() + 1);
-    const std::string wrong =
-        IsMotionSetting(key) ? ApplyMotionSetting(key, value, motion) : ApplyTextSetting(key, value, caption);
-    if (!wrong.empty()) throw ListError(where + ": " + token + ": " + wrong);
+    ApplySetting(token, where, motion, caption, given);
     end = words[w - 1].end;
   }
   const std::string rest = line.substr(0, end);
@@ -134,6 +141,33 @@ PictureEntry ParseLine(const std::string& line, const std::string& where) {
 }
 
 }  // namespace
+
+PictureEntry ParsePictureSettings(const std::string& path, const std::string& settings,
+                                  const std::string& where) {
+  PictureEntry entry;
+  entry.path = path;
+  std::set<std::string> given;
+  const std::vector<ListWord> words = ListWords(settings);
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string token = settings.substr(words[w].begin, words[w].end - words[w].begin);
+    if (w == 0 && !LooksLikeSetting(token)) {
+      const auto micros = dravik::show::ParseSeconds(token);
+      if (!micros || *micros == 0) {
+        const std::string limit = SecondsLimit(token);
+        throw DurationError(where + ": '" + token + "' is not a duration: " +
+                            (limit.empty() ? "give seconds, more than 0, as 5 or 2.5" : limit));
+      }
+      entry.durationMicros = micros;
+      continue;
+    }
+    if (!LooksLikeSetting(token)) throw ListError(where + ": '" + token + "' is no setting: give KEY=VALUE");
+    ApplySetting(token, where, entry.motion, entry.caption, given);
+  }
+  if (entry.caption.background) {
+    throw ListError(where + ": background= is for title lines (title \"TEXT\" SECONDS)");
+  }
+  return entry;
+}
 
 std::vector<PictureEntry> ParseList(const std::string& text, const std::string& listPath) {
   std::vector<PictureEntry> entries;

@@ -24,6 +24,12 @@ struct ListError : std::runtime_error {
 // DurationError, and ListError for a setting that cannot be used.
 std::vector<PictureEntry> ParseList(const std::string& text, const std::string& listPath);
 
+// A picture the C door's show adds, with what a list line holds after its
+// path: an optional duration in seconds, then KEY=VALUE settings. `where`
+// names the picture in messages. Throws DurationError and ListError.
+PictureEntry ParsePictureSettings(const std::string& path, const std::string& settings,
+                                  const std::string& where);
+
 }  // namespace cli
 
 #endif

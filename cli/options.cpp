@@ -10,6 +10,7 @@
 #include "dravik_c.h"
 #include "list_file.h"
 #include "motion_options.h"
+#include "show/caption/caption_text.h"
 #include "show/encode/encoder.h"
 #include "show/storyboard.h"
 
@@ -125,7 +126,7 @@ struct Parser {
   std::optional<std::string> rateOption;  // the option that chose the rate
   std::optional<std::pair<long, long>> displayAspect;
   bool sizeGiven = false;
-  std::vector<std::string> encoderOptions;  // given, for the check that the output encodes
+  std::vector<std::string>& encoderOptions = options.encoderOptions;
 
   // Seconds for name: more than 0.
   int64_t Seconds(const std::string& name, const std::string& text, bool zeroAllowed) {
@@ -389,21 +390,10 @@ struct Parser {
     if (options.spec.fitToAudio && options.spec.encode.audio.empty()) {
       throw UsageError("--fit-to-audio needs music: give --audio FILE");
     }
-    if (!dravik::show::Encodes(options.spec)) {
-      if (!encoderOptions.empty()) {
-        throw UsageError(encoderOptions.front() +
-                         " is for a finished video: give -o show.mp4 (or .mkv, .webm, "
-                         ".mov, .mpg)");
-      }
-    } else if (options.spec.raw) {
-      throw UsageError("--raw is for a stream, not a finished video");
-    }
     if (displayAspect) {
       options.spec.sampleAspect =
           dravik::show::SampleAspectFor(displayAspect->first, displayAspect->second, options.spec.frame);
     }
-    if (options.spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
-    AddTitleCards(options.titles, options.spec);
     if (!options.storyboard.empty() && options.outputGiven && options.storyboard == options.spec.output) {
       throw UsageError("the storyboard and the stream need files of their own");
     }
@@ -430,10 +420,67 @@ struct Parser {
   }
 };
 
+// Options that belong to the program, not to a show.
+bool ProgramOption(const std::string& name) {
+  return name == "--help" || name == "--version" || name == "--output" || name == "--quiet" ||
+         name == "--storyboard" || name == "--storyboard-width" || name == "--storyboard-transitions" ||
+         name == "--dry-run";
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args, const ListReader& readList) {
-  return Parser(args, readList).Run();
+  Options options = Parser(args, readList).Run();
+  if (options.showHelp || options.showVersion) return options;
+  options.spec = CompleteShow(options);
+  return options;
+}
+
+Options ParseShowSettings(const std::string& settings, const ListReader& readList) {
+  std::vector<std::string> args;
+  for (const ListWord& word : ListWords(settings)) {
+    const std::string token = settings.substr(word.begin, word.end - word.begin);
+    const size_t equals = token.find('=');
+    const std::string key = token.substr(0, equals);
+    if (key.empty() || key[0] == '-') {
+      throw UsageError("'" + token + "' is no setting: give KEY=VALUE, as size=1280x720 or crossfade=1");
+    }
+    if (ProgramOption("--" + key)) throw UsageError(key + " is not a setting of the show");
+    if (equals == std::string::npos) {
+      args.push_back("--" + key);
+      continue;
+    }
+    std::string value = token.substr(equals + 1);
+    // A quoted value is one word, its escapes as on a list line.
+    if (!value.empty() && value[0] == '"') {
+      size_t end = 0;
+      std::string why;
+      const auto text = dravik::show::Unquoted(value, 0, end, why);
+      if (!text) throw UsageError(token + ": " + why);
+      if (end != value.size()) throw UsageError(token + ": nothing may follow the closing quote");
+      value = *text;
+    }
+    args.push_back("--" + key + "=" + value);
+  }
+  Parser parser(args, readList);
+  Options options = parser.Run();
+  return options;
+}
+
+ShowSpec CompleteShow(const Options& options) {
+  ShowSpec spec = options.spec;
+  if (!dravik::show::Encodes(spec)) {
+    if (!options.encoderOptions.empty()) {
+      throw UsageError(options.encoderOptions.front() +
+                       " is for a finished video: give -o show.mp4 (or .mkv, .webm, "
+                       ".mov, .mpg)");
+    }
+  } else if (spec.raw) {
+    throw UsageError("--raw is for a stream, not a finished video");
+  }
+  if (spec.pictures.empty()) throw UsageError("no pictures given (see --help)");
+  AddTitleCards(options.titles, spec);
+  return spec;
 }
 
 std::string UsageText() {

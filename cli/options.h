@@ -47,6 +47,8 @@ struct Options {
   FolderOrder order = FolderOrder::kName;
   std::optional<uint64_t> shuffleSeed;  // the whole show in an order from this seed
   int loop = 1;                         // the show this many times in all
+  // The finished video's options given, for the check that the output is one.
+  std::vector<std::string> encoderOptions;
 };
 
 // A command line that cannot be used; the message says why.
@@ -59,6 +61,19 @@ using ListReader = std::function<std::string(const std::string& path)>;
 
 // args excludes the program name. Throws UsageError.
 Options ParseOptions(const std::vector<std::string>& args, const ListReader& readList);
+
+// Show-wide settings without pictures, for the C door's show: each KEY=VALUE
+// of `settings` (a list line's words, quotes as there) means the option
+// --KEY VALUE, and a KEY alone the option --KEY that takes no value. The
+// options of the program itself (help, output, quiet, storyboard, dry run) are
+// refused. Pictures are added to spec.pictures afterwards, then the show
+// is finished with CompleteShow. Throws UsageError.
+Options ParseShowSettings(const std::string& settings, const ListReader& readList);
+
+// The show with the title cards that the settings ask for, once its output
+// is known; throws UsageError when it has no picture, or a finished video's
+// options without a video to write.
+ShowSpec CompleteShow(const Options& options);
 
 std::string UsageText();
 

@@ -72,8 +72,10 @@ test_linux() {
             *) fail "$file has the run path '$runpath'" ;;
         esac
     done
-    readelf -d "$work/deb/usr/lib/libdravik.so.$version" | grep -q "SONAME.*\[libdravik.so.${version%%.*}\]" ||
-        fail "libdravik has no versioned SONAME"
+    for library in libdravik libdravik_show; do
+        readelf -d "$work/deb/usr/lib/$library.so.$version" | grep -q "SONAME.*\[$library.so.${version%%.*}\]" ||
+            fail "$library has no versioned SONAME"
+    done
 
     # Before the package is installed, so nothing is found in the system's folders.
     echo "-- linux: a tree installed elsewhere"
@@ -160,8 +162,9 @@ test_windows() {
     {
         for header in include/*.h; do echo "include/${header#include/}"; done
         echo include/tessaline/tessaline.h
-        printf '%s\n' bin/Dravik.dll bin/tessaline.dll bin/dravik.exe \
-            lib/libDravik.dll.a lib/libtessaline.dll.a lib/Dravik.lib lib/tessaline.lib \
+        printf '%s\n' bin/Dravik.dll bin/tessaline.dll bin/dravik_show.dll bin/dravik.exe \
+            lib/libDravik.dll.a lib/libtessaline.dll.a lib/libdravik_show.dll.a \
+            lib/Dravik.lib lib/tessaline.lib lib/dravik_show.lib \
             lib/cmake/Dravik/DravikConfig.cmake lib/cmake/Dravik/DravikConfigVersion.cmake \
             lib/cmake/Dravik/DravikTargets.cmake lib/cmake/Dravik/DravikTargets-release.cmake \
             lib/pkgconfig/dravik.pc

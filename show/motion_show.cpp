@@ -173,7 +173,7 @@ class MotionShow {
   ShowResult Ended(ShowStatus status, std::string message) const;
   int64_t FramesWritten() const { return writer_ ? writer_->FramesWritten() : 0; }
   std::string FramesText() const;
-  const std::string& OutputName() const { return output_ ? output_->Name() : spec_.output; }
+  std::string OutputName() const { return output_ ? output_->Name() : ::dravik::show::OutputName(spec_); }
   // What became of the output, for a failure's message.
   std::string FailureNote() const {
     if (output_) return output_->FailureNote();
@@ -300,7 +300,7 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
     upright = size;
     return jpeg ? Needed(index, size) : size;
   };
-  Picture picture = LoadPicture(spec_.pictures[index].path, request);
+  Picture picture = LoadEntryPicture(spec_.pictures[index], request);
   if (upright.width == 0) upright = {picture.width, picture.height};
   // Far more pixels than the frames need only take memory: halve them, as
   // the rendering would.
@@ -445,7 +445,7 @@ bool MotionShow::Start() {
                                            EncoderThreads(spec_, renderer_.threads() + Converters()));
       writer_ = std::make_unique<ShowWriter>(spec_, *encoder_);
     } else {
-      output_.emplace(Output::Open(spec_.output));
+      output_.emplace(spec_.outputHandle ? Output::Adopt(spec_.outputHandle) : Output::Open(spec_.output));
       writer_ = std::make_unique<ShowWriter>(spec_, *output_);
     }
   } catch (const OutputError& error) {

@@ -34,6 +34,10 @@ class Output {
   // named is opened as it is. Throws OutputError, also for a terminal. A
   // pipe's buffer is enlarged where the system allows.
   static Output Open(const std::string& name);
+  // A file or pipe handle the host holds, adopted as it is ("the output" in
+  // messages). On Linux, where a handle does not tell its kind, it is
+  // written as a device is: never cut back to whole frames.
+  static Output Adopt(HANDLE handle);
 
   // The handle for the writer's opening; the writer closes it.
   HANDLE Handle() const { return handle_; }

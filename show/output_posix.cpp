@@ -80,6 +80,16 @@ Output Output::Open(const std::string& name) {
   return output;
 }
 
+Output Output::Adopt(HANDLE handle) {
+  Output output;
+  output.handle_ = handle;
+  output.name_ = "the output";
+  // The descriptor is the handle's own: its kind is not told, and it is
+  // never cut.
+  output.kind_ = OutputKind::kDevice;
+  return output;
+}
+
 bool Output::CountsBytes() const {
   return true;
 }

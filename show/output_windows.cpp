@@ -68,6 +68,15 @@ Output Output::Open(const std::string& name) {
   return output;
 }
 
+Output Output::Adopt(HANDLE handle) {
+  Output output;
+  output.handle_ = handle;
+  output.name_ = "the output";
+  output.kind_ = KindOf(handle);
+  output.start_ = FilePosition(handle);
+  return output;
+}
+
 bool Output::CountsBytes() const {
   return start_.has_value();
 }

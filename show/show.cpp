@@ -77,10 +77,10 @@ std::optional<std::string> StreamSizeWarning(const ShowSpec& spec, int64_t frame
            std::to_string(spec.frame.height) + " pixels at " + RateText(spec.rate) +
            " frames per second): is that the frame size meant?";
   }
-  const std::optional<uint64_t> free = FreeBytesFor(spec.output);
+  const std::optional<uint64_t> free = spec.outputHandle ? std::nullopt : FreeBytesFor(spec.output);
   if (free && stream > static_cast<double>(*free)) {
     return size + ", more than the " + BytesText(static_cast<double>(*free)) + " free on the disk of " +
-           (spec.output == "-" ? std::string("standard output") : spec.output);
+           OutputName(spec);
   }
   return std::nullopt;
 }
@@ -102,11 +102,22 @@ bool HasPictureExtension(const std::string& name) {
   return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
 }
 
+std::string OutputName(const ShowSpec& spec) {
+  if (spec.outputHandle) return "the output";
+  return spec.output == "-" ? std::string("standard output") : spec.output;
+}
+
+Picture LoadEntryPicture(const PictureEntry& entry, const LoadRequest& request) {
+  if (!entry.pixels) return LoadPicture(entry.path, request);
+  if (request.makeRoom) request.makeRoom(entry.pixels->bgr.size());
+  return *entry.pixels;
+}
+
 std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
-  if (spec.output == "-") return std::nullopt;
+  if (spec.output == "-" || spec.outputHandle) return std::nullopt;
   std::vector<std::string> inputs;
   for (const PictureEntry& entry : spec.pictures) {
-    if (!entry.caption.titleCard) inputs.push_back(entry.path);
+    if (!entry.caption.titleCard && !entry.pixels) inputs.push_back(entry.path);
   }
   if (!spec.captions.subtitles.empty()) inputs.push_back(spec.captions.subtitles);
   if (auto input = InputAtOutput(spec.output, inputs)) {
@@ -137,7 +148,7 @@ FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
     card.size = spec.frame;
     return card;
   }
-  return FitPicture(LoadPicture(spec.pictures[index].path, request), spec.frame, spec.fit,
+  return FitPicture(LoadEntryPicture(spec.pictures[index], request), spec.frame, spec.fit,
                     PixelAspect(spec.sampleAspect));
 }
 
@@ -145,7 +156,7 @@ std::optional<std::string> UnreadablePicture(const ShowSpec& spec) {
   if (spec.keepGoing) return std::nullopt;
   std::vector<std::string> paths;
   for (const PictureEntry& entry : spec.pictures) {
-    if (!entry.caption.titleCard) paths.push_back(entry.path);
+    if (!entry.caption.titleCard && !entry.pixels) paths.push_back(entry.path);
   }
   return FirstUnreadable(paths);
 }
@@ -270,7 +281,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   std::optional<Output> output;
   std::unique_ptr<Encoder> encoder;
   std::optional<ShowWriter> writer;
-  const std::string outputName = spec.output == "-" ? std::string("standard output") : spec.output;
+  const std::string outputName = OutputName(spec);
   auto note = [&]() -> std::string {
     if (output) return output->FailureNote();
     return encoder ? encoder->FailureNote() : std::string();
@@ -281,7 +292,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
         encoder = std::make_unique<Encoder>(spec, framesTotal, EncoderThreads(spec, 1));
         writer.emplace(spec, *encoder);
       } else {
-        output.emplace(Output::Open(spec.output));
+        output.emplace(spec.outputHandle ? Output::Adopt(spec.outputHandle) : Output::Open(spec.output));
         writer.emplace(spec, *output);
       }
     } catch (const OutputError& error) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "fit.h"
 #include "fitted_picture.h"
 #include "motion.h"
+#include "picture/load_picture.h"
 #include "picture_queue.h"
 #include "pixel_aspect.h"
 
@@ -36,6 +38,9 @@ struct PictureEntry {
   std::optional<int64_t> durationMicros;  // none: the show's default duration
   MotionSettings motion;                  // unset: the show's
   PictureCaption caption{};               // its words, or a title card
+  // A picture the host handed over as pixels: read from here, not from
+  // path, which then only names it in messages ("picture 3").
+  std::shared_ptr<const Picture> pixels{};
 };
 
 // The writer opening: a standard one, or one at any rate.
@@ -67,6 +72,11 @@ struct ShowSpec {
   bool raw = false;          // frames without their FRAME markers
   bool keepGoing = false;    // skip pictures that cannot be read, with a warning
   std::string output = "-";  // a file, or "-" for standard output
+  // A file or pipe handle the host holds, written instead of output when
+  // set (output is "-" then). The writer that adopts it closes it and sets
+  // *outputHandleAdopted; a show that ends before leaves it to the host.
+  HANDLE outputHandle = nullptr;
+  std::shared_ptr<bool> outputHandleAdopted;
   // Files the pictures were listed in: never written, however named.
   std::vector<std::string> listFiles;
   // Motion and transitions for every picture; with none anywhere, each
@@ -132,6 +142,14 @@ struct ShowResult {
 // is set while the file is read. Safe to call from several threads.
 FittedPicture PrepareShowPicture(const ShowSpec& spec, size_t index,
                                  const std::function<void(uint64_t)>& makeRoom, HANDLE cancel = nullptr);
+
+// "standard output", "the output" (a handle) or the file's name, for
+// messages.
+std::string OutputName(const ShowSpec& spec);
+
+// The picture of an entry: its pixels as handed over, or its file read
+// (LoadPicture). Throws PictureError.
+Picture LoadEntryPicture(const PictureEntry& entry, const LoadRequest& request);
 
 // Why the stream must not be written to spec.output (one of the pictures
 // or list files however named, or a name with a picture's extension), if

@@ -141,6 +141,7 @@ bool ShowWriter::Open() {
   }
   // The writer adopts the handle even when the header write fails.
   open_ = writer_.m_hOutput == output_->Handle();
+  if (open_ && o.outputHandle == output_->Handle() && o.outputHandleAdopted) *o.outputHandleAdopted = true;
   if (opened != 1 && open_ && !OutOfMemory()) output_->CutTo(0);
   headerEnd_ = output_->BytesWritten();
   return opened == 1 && !OutOfMemory();

@@ -23,21 +23,35 @@ std::string ProgramFolder() {
   return program.substr(0, program.find_last_of('/'));
 }
 
+// The folder of the file that holds this code: the program, or the show's
+// C door library loaded by a host of its own (Python).
+std::string CodeFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ProgramFolder), &info) == 0 || info.dli_fname == nullptr) return ".";
+  const std::string file = info.dli_fname;
+  const size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
 struct Loaded {
   const EncoderModule* module = nullptr;
   std::string failure;
 };
 
 // Beside the program (the build tree), then in the installed library folder
-// seen from it.
+// seen from it; then beside the library that holds the engine, and in its
+// dravik folder (an installed library).
 const Loaded& Module() {
   static Loaded loaded;
   static std::once_flag once;
   std::call_once(once, [] {
     const std::string folder = ProgramFolder();
+    const std::string code = CodeFolder();
     std::string errors;
-    for (const std::string& path : {folder + "/" + kEncoderModuleFile,
-                                    folder + "/" DRAVIK_ENCODER_MODULE_FROM_BIN "/" + kEncoderModuleFile}) {
+    for (const std::string& path :
+         {folder + "/" + kEncoderModuleFile,
+          folder + "/" DRAVIK_ENCODER_MODULE_FROM_BIN "/" + kEncoderModuleFile,
+          code + "/" + kEncoderModuleFile, code + "/dravik/" + kEncoderModuleFile}) {
       void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (library == nullptr) {
         if (const char* error = dlerror()) errors += (errors.empty() ? "" : "; ") + std::string(error);

@@ -1,6 +1,8 @@
 /* A host of the MSVC ABI with no C runtime: it declares its few imports
    itself, has its own entry point and exits with 0, or with the failing
-   call's result negated. Usage: msvc_host (writes msvc_show.y4m). */
+   call's result negated. Usage: msvc_host (writes msvc_show.y4m with the
+   writer's door, msvc_door.y4m with the show's). */
+#include "show_door_stream.h"
 #include "show_stream.h"
 
 __declspec(dllimport) void* __stdcall CreateFileA(const char* path, unsigned long access, unsigned long share,
@@ -24,5 +26,6 @@ void __cdecl mainCRTStartup(void) {
       ((DRAVIK_VERSION_MAJOR << 16) | (DRAVIK_VERSION_MINOR << 8) | DRAVIK_VERSION_PATCH)) {
     result = WriteShowStream("msvc_show.y4m", OpenOutput);
   }
+  if (result == DRAVIK_OK) result = WriteShowDoorStream("msvc_door.y4m");
   ExitProcess((unsigned int)-result);
 }
