@@ -1005,7 +1005,12 @@ void MiddleOfChange(const ShowSpec& spec, const Change& change, const unsigned c
   const render::Canvas target{result.data(), w, h};
   const Transition t = change.transition;
   if (t == Transition::kLuma) {
-    const GreyMap grey = ReadGreyMap(change.lumaPath);
+    GreyMap grey;
+    try {
+      grey = ReadGreyMap(change.lumaPath);
+    } catch (const PictureError& error) {
+      throw PictureError("its luma map " + change.lumaPath + ": " + error.what());
+    }
     render::MaskedBlend(
         va, vb,
         render::LumaMap(grey.values, grey.width, grey.height, change.invert, geometry, change.softness), 1, 2,

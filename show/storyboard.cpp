@@ -16,6 +16,7 @@
 #include "error_text.h"
 #include "motion_show.h"
 #include "output.h"
+#include "picture/grey_map.h"
 #include "picture_queue.h"
 #include "sheet_png.h"
 #include "show_writer.h"
@@ -232,6 +233,19 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
   std::vector<std::vector<unsigned char>> thumbs;
   std::vector<int> thumbPictures;  // the picture of each thumbnail
   const std::vector<Change> changes = ResolveChanges(spec);
+  // A luma map that cannot be read is refused before anything, as the stream refuses it.
+  for (size_t i = 1; board.transitions && i < changes.size(); ++i) {
+    if (changes[i].transition != Transition::kLuma || ChangeMicros(spec, i) <= 0) continue;
+    if (changes[i].lumaPath.empty()) {
+      return Ended(ShowStatus::kRefused,
+                   "the transition luma needs a grey picture: give luma=FILE (or --luma FILE)", 0);
+    }
+    try {
+      ReadGreyMap(changes[i].lumaPath);
+    } catch (const PictureError& error) {
+      return Ended(ShowStatus::kRefused, "luma map " + changes[i].lumaPath + ": " + error.what(), 0);
+    }
+  }
   std::vector<unsigned char> before;  // the frame of the picture before, for a change
   int beforePicture = -1;
   std::vector<unsigned char> middle(bgr.size());
