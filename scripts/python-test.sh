@@ -22,7 +22,8 @@ rm -rf "$work/source/build" "$work/source"/*.egg-info
 "$work/venv/bin/python" -m pip install -q --no-cache-dir --no-build-isolation --no-index "$work/source"
 
 cd "$work"
-export DRAVIK_LIBRARY="$library" PYTHONDONTWRITEBYTECODE=1
+# The sample photos, for the README's show of a folder.
+export DRAVIK_LIBRARY="$library" DRAVIK_SAMPLES="$root/samples" PYTHONDONTWRITEBYTECODE=1
 installed=$("$work/venv/bin/python" -c 'import dravik; print(dravik.__file__)')
 case "$installed" in
     "$work/venv/"*) ;;

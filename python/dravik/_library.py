@@ -94,6 +94,7 @@ def _candidates():
 
 
 def _load():
+    global _loaded_from
     tried = []
     for name in _candidates():
         try:
@@ -101,6 +102,7 @@ def _load():
         except OSError as error:
             tried.append("%s (%s)" % (name, error))
             continue
+        _loaded_from = name
         break
     else:
         raise ImportError(
@@ -127,4 +129,66 @@ def _load():
     return library
 
 
+_loaded_from = None
 lib = _load()
+
+
+class _Show(ctypes.Structure):
+    pass
+
+
+SHOW = ctypes.POINTER(_Show)
+i64 = ctypes.c_int64
+# frames written, frames in all, context; __cdecl as every call of the door.
+PROGRESS = ctypes.CFUNCTYPE(None, i64, i64, ctypes.c_void_p)
+
+_SHOW_PROTOTYPES = {
+    "dravik_show_create": (i32, [ctypes.c_char_p, ctypes.POINTER(SHOW)]),
+    "dravik_show_destroy": (None, [SHOW]),
+    "dravik_show_add_file": (i32, [SHOW, ctypes.c_char_p, ctypes.c_char_p]),
+    "dravik_show_add_pixels": (i32, [SHOW, BYTES, u64, i32, i32, i32, i32, i32, ctypes.c_char_p]),
+    "dravik_show_measure": (i32, [SHOW, ctypes.POINTER(i32), ctypes.POINTER(i64), ctypes.POINTER(i64)]),
+    "dravik_show_write_file": (i32, [SHOW, ctypes.c_char_p, PROGRESS, ctypes.c_void_p, EVENT]),
+    "dravik_show_write_output": (i32, [SHOW, ctypes.c_void_p, PROGRESS, ctypes.c_void_p, EVENT]),
+    "dravik_show_last_error": (ctypes.c_char_p, []),
+}
+
+_show_lib = None
+
+
+def _show_candidates():
+    """The show's library beside the writer's that was loaded, else by name."""
+    if sys.platform == "win32":
+        names = ["dravik_show.dll"]
+    else:
+        names = ["libdravik_show.so.%d" % _MAJOR, "libdravik_show.so"]
+    folder = os.path.dirname(_loaded_from or "")
+    beside = [os.path.join(folder, name) for name in names if folder and os.path.exists(os.path.join(folder, name))]
+    return beside + names
+
+
+def show_lib():
+    """The show engine's C door (libdravik_show.so.0, dravik_show.dll), loaded
+    on first use, so that a writer alone needs no more than the writer."""
+    global _show_lib
+    if _show_lib is not None:
+        return _show_lib
+    tried = []
+    for name in _show_candidates():
+        try:
+            library = ctypes.CDLL(name)
+        except OSError as error:
+            tried.append("%s (%s)" % (name, error))
+            continue
+        break
+    else:
+        raise OSError(
+            "dravik: the show's library could not be loaded; tried %s. It is installed with the "
+            "writer's (the dravik Debian package, or dravik_show.dll beside Dravik.dll)" % "; ".join(tried)
+        )
+    for symbol, (result, arguments) in _SHOW_PROTOTYPES.items():
+        function = getattr(library, symbol)
+        function.restype = result
+        function.argtypes = arguments
+    _show_lib = library
+    return library
