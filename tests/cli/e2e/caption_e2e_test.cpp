@@ -141,6 +141,23 @@ TEST(CaptionE2E, ACaptionFadesWithItsPictureByTheTransitionsWeights) {
   EXPECT_GT(between, 5);
 }
 
+TEST(CaptionE2E, ACaptionMovesWithItsPictureWhenAPushMovesIt) {
+  const std::string a = PlainBmp("a.bmp", 320, 240, kGrey);
+  const std::string b = PlainBmp("b.bmp", 320, 240, kGrey);
+  const std::string list = Written("push.txt", a + " 2 caption=\"HH\"\n" + b + " 2\n");
+  const Stream stream = RunText(
+      {"--transition", "push-left", "--transition-time", "1", "--caption-style", "shadow=0", "--list", list});
+  const YCbCr plain = YcbcrOf(kGrey);
+  const Box still = TextBox(stream, 0, plain);
+  ASSERT_FALSE(still.Empty());
+  // The change spans frames 38 to 62; at its middle the first picture has
+  // moved half the frame to the left, its caption with it.
+  const Box moved = TextBox(stream, 50, plain);
+  ASSERT_FALSE(moved.Empty());
+  EXPECT_NEAR(moved.left, still.left - 160, 14);
+  EXPECT_EQ(moved.top, still.top);
+}
+
 TEST(CaptionE2E, TitleCardsTakeExactlyTheirTimeOnTheirColour) {
   const std::string grey = PlainBmp("grey.bmp", 160, 120, kGrey);
   const std::string list =
