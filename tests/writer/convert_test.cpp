@@ -7,6 +7,7 @@
 #include "Dravik.h"
 #include "frame_view.h"
 #include "support/temp_dir.h"
+#include "tessaline/tessaline.h"
 #include "writer_test_util.h"
 
 namespace dravik::test {
@@ -92,6 +93,36 @@ TEST(ImageToYuv, LeavesTheSourceAsItWasAndRepeatsExactly) {
   ASSERT_EQ(writer.ImageToYUV(picture.data(), second.data()), 1);
   EXPECT_EQ(picture, original);
   EXPECT_EQ(first, second);
+}
+
+// A picture taller than any band of the conversion, its last band short:
+// the same bytes as the three operations over the whole picture.
+TEST(ImageToYuv, BandsGiveTheWholePicturesFrame) {
+  constexpr int kWidth = 1920;
+  constexpr int kHeight = 998;
+  TempDir dir;
+  CDravik writer;
+  ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), kWidth, kHeight, 0, 0u, 0), 1);
+  std::vector<uint8_t> picture(3 * kWidth * kHeight);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 13 + i / 5760 * 3);
+  auto frame = Destination(kWidth, kHeight);
+  ASSERT_EQ(writer.ImageToYUV(picture.data(), frame.data()), 1);
+
+  const int step = 3 * kWidth;
+  const TessalineSize size{kWidth, kHeight};
+  const int order[3] = {2, 1, 0};
+  std::vector<uint8_t> flipped(picture.size());
+  ASSERT_EQ(
+      velmora_ippiMirror_8u_C3R(picture.data(), step, flipped.data(), step, size, TESSALINE_AXIS_HORIZONTAL),
+      TESSALINE_OK);
+  ASSERT_EQ(velmora_ippiSwapChannels_8u_C3IR(flipped.data(), step, size, order), TESSALINE_OK);
+  auto want = Destination(kWidth, kHeight);
+  const size_t luma = static_cast<size_t>(kWidth) * kHeight;
+  uint8_t* planes[3] = {want.data(), want.data() + luma, want.data() + luma + luma / 4};
+  int steps[3] = {kWidth, kWidth / 2, kWidth / 2};
+  ASSERT_EQ(velmora_ippiRGBToYCbCr420_8u_C3P3R(flipped.data(), step, planes, steps, size), TESSALINE_OK);
+  EXPECT_TRUE(frame == want);
+  writer.CloseFile();
 }
 
 }  // namespace
