@@ -115,23 +115,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(DRAVIK_STATIC)
-#  define DRAVIK_C_API
-#elif defined(_WIN32)
-#  if defined(DRAVIK_BUILDING)
-#    define DRAVIK_C_API __declspec(dllexport)
-#  else
-#    define DRAVIK_C_API __declspec(dllimport)
-#  endif
-#else
-#  define DRAVIK_C_API __attribute__((visibility("default")))
-#endif
+#include "dravik_common.h"
 
-#if defined(_WIN32)
-#  define DRAVIK_CALL __cdecl
-#else
-#  define DRAVIK_CALL
-#endif
+/* The C door's functions are exported by the library's one export macro. */
+#define DRAVIK_C_API DRAVIK_API
 
 /* The version of this header; dravik_version gives the library's. */
 #define DRAVIK_VERSION_MAJOR 0

@@ -101,27 +101,10 @@
 
 #include <stdint.h>
 
-/* The export macro of Dravik.h, spelt the same. */
-#ifndef DRAVIK_API
-#  if defined(DRAVIK_STATIC)
-#    define DRAVIK_API
-#  elif defined(_WIN32)
-#    if defined(DRAVIK_BUILDING)
-#      define DRAVIK_API __declspec(dllexport)
-#    else
-#      define DRAVIK_API __declspec(dllimport)
-#    endif
-#  else
-#    define DRAVIK_API __attribute__((visibility("default")))
-#  endif
-#endif
+#include "dravik_common.h"
 
-/* The C calling convention, also for 32-bit hosts whose default is another. */
-#if defined(_WIN32)
-#  define DRAVIK_DISPLAY_CALL __cdecl
-#else
-#  define DRAVIK_DISPLAY_CALL
-#endif
+/* The converters' calling convention: the library's one, DRAVIK_CALL. */
+#define DRAVIK_DISPLAY_CALL DRAVIK_CALL
 
 #define DRAVIK_DISPLAY_OK 0
 #define DRAVIK_DISPLAY_NULL_POINTER (-1)
