@@ -131,14 +131,6 @@ std::string Describe(const ResizeCase& c, bool contrast = false) {
   return text.str();
 }
 
-std::vector<CpuLevel> SimdLevels() {
-  std::vector<CpuLevel> levels;
-  for (int l = 1; l <= static_cast<int>(simd::DetectedCpuLevel()); ++l) {
-    levels.push_back(static_cast<CpuLevel>(l));
-  }
-  return levels;
-}
-
 void PrintTo(const ResizeCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -166,15 +158,21 @@ TEST_P(ResizeCaseTest, ReferenceIsWithinOneOfExactBilinear) {
   }
 }
 
-TEST_P(ResizeCaseTest, EverySimdLevelMatchesReference) {
-  const ResizeCase& c = GetParam();
-  for (bool contrast : {false, true}) {
-    GuardedImage src = MakeSource(c, 5);
-    if (contrast) MakeHighContrast(src);
-    const std::vector<uint8_t> sourceBytes = src.Region();
-    GuardedImage expected = MakeDestination(c, 6);
-    ASSERT_EQ(RunResize(ReferenceKernels(), src, c, expected), TESSALINE_OK);
-    for (CpuLevel level : SimdLevels()) {
+INSTANTIATE_TEST_SUITE_P(Geometries, ResizeCaseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The level is the parameter; each test runs its whole table of cases.
+class ResizeEveryLevel : public ::testing::TestWithParam<CpuLevel> {};
+
+TEST_P(ResizeEveryLevel, EveryCaseMatchesTheReference) {
+  const CpuLevel level = GetParam();
+  for (const ResizeCase& c : kCases) {
+    for (bool contrast : {false, true}) {
+      GuardedImage src = MakeSource(c, 5);
+      if (contrast) MakeHighContrast(src);
+      const std::vector<uint8_t> sourceBytes = src.Region();
+      GuardedImage expected = MakeDestination(c, 6);
+      ASSERT_EQ(RunResize(ReferenceKernels(), src, c, expected), TESSALINE_OK);
       const std::string at = test::Context(level, Describe(c, contrast));
       // A destination filled differently from the reference's shows any
       // pixel left unwritten.
@@ -187,13 +185,11 @@ TEST_P(ResizeCaseTest, EverySimdLevelMatchesReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Geometries, ResizeCaseTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // Rows long enough for every SIMD path's main loop and tail, at the factors
 // the writer meets, and a destination of several megabytes with rows at odd
 // addresses, which rows write past the cache.
-TEST(ResizeLongRows, EverySimdLevelMatchesReference) {
+TEST_P(ResizeEveryLevel, LongRowsMatchTheReference) {
+  const CpuLevel level = GetParam();
   const ResizeCase cases[] = {
       {"hd_to_pal", {1920, 9}, Whole(1920, 9), {720, 5}, 0, 0, 0, 0, false},
       {"vga_to_hd", {640, 4}, Whole(640, 4), {1920, 9}, 0, 0, 0, 0, false},
@@ -204,15 +200,18 @@ TEST(ResizeLongRows, EverySimdLevelMatchesReference) {
     GuardedImage src = MakeSource(c, 8);
     GuardedImage expected = MakeDestination(c, 9);
     ASSERT_EQ(RunResize(ReferenceKernels(), src, c, expected), TESSALINE_OK);
-    for (CpuLevel level : SimdLevels()) {
-      const std::string at = test::Context(level, Describe(c));
-      GuardedImage dst = MakeDestination(c, 10);
-      ASSERT_EQ(RunResize(KernelsFor(level), src, c, dst), TESSALINE_OK) << at;
-      EXPECT_TRUE(test::SameRegion("resized", 3, expected, dst, at));
-      EXPECT_TRUE(test::OutsideUnchanged("resized", dst, at));
-    }
+    const std::string at = test::Context(level, Describe(c));
+    GuardedImage dst = MakeDestination(c, 10);
+    ASSERT_EQ(RunResize(KernelsFor(level), src, c, dst), TESSALINE_OK) << at;
+    EXPECT_TRUE(test::SameRegion("resized", 3, expected, dst, at));
+    EXPECT_TRUE(test::OutsideUnchanged("resized", dst, at));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ResizeEveryLevel, ::testing::ValuesIn(simd::LevelsOfThisCpu()),
+                         [](const ::testing::TestParamInfo<CpuLevel>& info) {
+                           return std::string(simd::CpuLevelName(info.param));
+                         });
 
 // The storage a resize works in is kept per thread and only grows: calls no
 // wider than an earlier one on the thread allocate nothing, and a wider call
