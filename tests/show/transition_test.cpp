@@ -1,5 +1,5 @@
 // Transitions by name, and random ones from a seed.
-#include "transition.h"
+#include "show/transition.h"
 
 #include <gtest/gtest.h>
 
