@@ -85,15 +85,16 @@
    (Euclidean distance, looked up in a table built once). No dithering.
 
    RESULTS
-   Every converter returns:
-      0  DRAVIK_DISPLAY_OK            the pixels are written;
-     -1  DRAVIK_DISPLAY_NULL_POINTER  a plane or dst is null;
-     -2  DRAVIK_DISPLAY_BAD_SIZE      width or height not positive, or the
-                                      destination (or a plane) larger than
-                                      the address space can hold;
-     -3  DRAVIK_DISPLAY_BAD_STEP      a step smaller than its row: yStep <
-                                      width, cbStep or crStep < (width + 1)
-                                      / 2, dstStep < the packed row bytes.
+   Every converter returns 0 or a code of its own range, -101 to -199,
+   which no result of dravik_c.h (0 to -99) shares:
+        0  DRAVIK_DISPLAY_OK            the pixels are written;
+     -101  DRAVIK_DISPLAY_NULL_POINTER  a plane or dst is null;
+     -102  DRAVIK_DISPLAY_BAD_SIZE      width or height not positive, or the
+                                        destination (or a plane) larger than
+                                        the address space can hold;
+     -103  DRAVIK_DISPLAY_BAD_STEP      a step smaller than its row: yStep <
+                                        width, cbStep or crStep < (width + 1)
+                                        / 2, dstStep < the packed row bytes.
    A refused call writes nothing.
 */
 #ifndef DRAVIK_DISPLAY_H
@@ -107,9 +108,9 @@
 #define DRAVIK_DISPLAY_CALL DRAVIK_CALL
 
 #define DRAVIK_DISPLAY_OK 0
-#define DRAVIK_DISPLAY_NULL_POINTER (-1)
-#define DRAVIK_DISPLAY_BAD_SIZE (-2)
-#define DRAVIK_DISPLAY_BAD_STEP (-3)
+#define DRAVIK_DISPLAY_NULL_POINTER (-101)
+#define DRAVIK_DISPLAY_BAD_SIZE (-102)
+#define DRAVIK_DISPLAY_BAD_STEP (-103)
 
 /* Entries of DravikDisplayPalette(). */
 #define DRAVIK_DISPLAY_PALETTE_SIZE 256

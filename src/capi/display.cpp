@@ -19,6 +19,9 @@ static_assert(DRAVIK_PIXELS_BGRA32 == static_cast<int>(dravik::display::Format::
               DRAVIK_PIXELS_RGB555 == static_cast<int>(dravik::display::Format::kRgb555) &&
               DRAVIK_PIXELS_PALETTE8 == static_cast<int>(dravik::display::Format::kPalette8) &&
               kFormats == DRAVIK_PIXELS_PALETTE8 + 1);
+// The converters' codes keep a range of their own, apart from the C door's.
+static_assert(DRAVIK_DISPLAY_NULL_POINTER <= -101 && DRAVIK_DISPLAY_BAD_SIZE <= -101 &&
+              DRAVIK_DISPLAY_BAD_STEP <= -101 && DRAVIK_ERROR_INTERNAL > -101);
 static_assert(DRAVIK_LAYOUT_TOP_DOWN == static_cast<int>(dravik::display::Family::kTopDown) &&
               DRAVIK_LAYOUT_BOTTOM_UP == static_cast<int>(dravik::display::Family::kBottomUp) &&
               DRAVIK_LAYOUT_DOUBLED == static_cast<int>(dravik::display::Family::kDoubled) &&
