@@ -46,12 +46,8 @@ int WriteCopies(CDravik& writer, const unsigned char* frame, int repeatCount, vo
       OutputDebugStringA(cancelMessage);
       return 1;
     }
-    if (writer.m_bWriteHeaders != 0 &&
-        !dravik::writer::WriteBlock(writer.m_hOutput, dravik::writer::kFrameMarker,
-                                    dravik::writer::kFrameMarkerBytes)) {
+    if (!dravik::writer::WriteRecord(writer.m_hOutput, writer.m_bWriteHeaders != 0, frame, frameBytes))
       return 0;
-    }
-    if (!dravik::writer::WriteBlock(writer.m_hOutput, frame, frameBytes)) return 0;
     dravik::writer::MirrorFrame(writer, frame);
   }
   return 1;

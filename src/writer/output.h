@@ -14,6 +14,11 @@ namespace dravik::writer {
 // moves no byte (ERROR_WRITE_FAULT).
 bool WriteBlock(HANDLE handle, const void* data, uint32_t count);
 
+// Writes a frame's record: the marker when `marker` is true, then the
+// frame's `count` bytes, in one gathering call where the system has one.
+// False as WriteBlock is false.
+bool WriteRecord(HANDLE handle, bool marker, const void* frame, uint32_t count);
+
 inline constexpr char kFrameMarker[] = "FRAME\n";
 inline constexpr uint32_t kFrameMarkerBytes = 6;
 

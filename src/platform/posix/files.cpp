@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "dos_path.h"
+#include "gathered_write.h"
 #include "posix_handle.h"
 
 namespace dravik::platform {
@@ -97,6 +99,61 @@ bool WriteAll(PosixHandle* file, const unsigned char* data, DWORD count, DWORD* 
 }
 
 }  // namespace
+
+bool WriteGathered(HANDLE handle, const Block* blocks, int count, uint64_t* written) {
+  *written = 0;
+  HandleUse file(handle, HandleKind::kFile);
+  if (!file) return false;
+  constexpr int kMostBlocks = 8;
+  if (blocks == nullptr || count < 0 || count > kMostBlocks) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  iovec parts[kMostBlocks];
+  int used = 0;
+  for (int i = 0; i < count; ++i) {
+    if (blocks[i].count == 0) continue;
+    if (blocks[i].data == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    parts[used++] = iovec{const_cast<void*>(blocks[i].data), blocks[i].count};
+  }
+  SigpipeGuard guard(file->mayRaiseSigpipe);
+  iovec* next = parts;
+  while (used > 0) {
+    ssize_t n = writev(file->fd, next, used);
+    if (n > 0) {
+      *written += static_cast<uint64_t>(n);
+      file->bytesWritten.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+      size_t left = static_cast<size_t>(n);
+      while (used > 0 && left >= next->iov_len) {
+        left -= next->iov_len;
+        ++next;
+        --used;
+      }
+      if (used > 0) {
+        next->iov_base = static_cast<unsigned char*>(next->iov_base) + left;
+        next->iov_len -= left;
+      }
+      continue;
+    }
+    if (n == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{file->fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (errno == EPIPE) guard.Raised();
+    SetLastError(Win32ErrorFromErrno(errno));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace dravik::platform
 
 using dravik::platform::HandleKind;
