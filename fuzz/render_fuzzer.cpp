@@ -102,5 +102,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(blends == (usable && n > 0 && k >= 0 && k <= n));
   if (!blends) Require(blended == std::vector<unsigned char>(bytes, 0x77));
   if (blends && accepted) Require(blended == expected);  // a blend of equal frames is that frame
+
+  // A transition's frame through a threshold map: the reference rows on one
+  // thread and the active rows on three give the same bytes; equal frames
+  // give that frame.
+  if (!accepted) return 0;
+  const auto shape =
+      static_cast<MaskShape>(in.ConsumeIntegralInRange<int>(0, static_cast<int>(MaskShape::kDissolve)));
+  const double softness = in.ConsumeFloatingPointInRange<double>(-0.5, 1.5);
+  const ThresholdMap map = ShapeMap(shape, frame, softness, in.ConsumeIntegral<uint32_t>(),
+                                    in.ConsumeIntegralInRange<int>(-2, 200));
+  std::vector<unsigned char> other(bytes);
+  for (unsigned char& b : other) b = in.ConsumeIntegral<uint8_t>();
+  std::vector<unsigned char> masked(bytes, 0x33);
+  std::vector<unsigned char> maskedThreaded(bytes, 0x44);
+  const bool maskedBlends = reference.MaskedBlend({expected.data(), frameWidth, frameHeight},
+                                                  {other.data(), frameWidth, frameHeight}, map, k, n,
+                                                  {masked.data(), frameWidth, frameHeight});
+  Require(maskedBlends == (n > 0 && k >= 0 && k <= n));
+  Require(threaded.MaskedBlend({expected.data(), frameWidth, frameHeight},
+                               {other.data(), frameWidth, frameHeight}, map, k, n,
+                               {maskedThreaded.data(), frameWidth, frameHeight}) == maskedBlends);
+  if (!maskedBlends) return 0;
+  Require(masked == maskedThreaded);
+  if (k == 0) Require(masked == expected);
+  if (k == n) Require(masked == other);
+  Require(threaded.MaskedBlend({expected.data(), frameWidth, frameHeight},
+                               {expected.data(), frameWidth, frameHeight}, map, k, n,
+                               {maskedThreaded.data(), frameWidth, frameHeight}));
+  Require(maskedThreaded == expected);
   return 0;
 }
