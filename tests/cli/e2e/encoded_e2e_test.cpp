@@ -1,5 +1,8 @@
-// JPEG and PNG pictures made with libjpeg and libpng, through the program.
+// JPEG, PNG, WebP, HEIC and AVIF pictures made with their libraries, through
+// the program.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "fixtures.h"
 #include "program.h"
@@ -46,6 +49,25 @@ TEST(EncodedE2E, TransparentPngShowsTheBackground) {
   EXPECT_TRUE(Near(stream.At(0, 100, 288), YcbcrOf(kBackground)));  // transparent part
   EXPECT_TRUE(Near(stream.At(0, 360, 30), YcbcrOf(kBackground)));
   EXPECT_TRUE(Near(stream.At(0, 20, 288), YcbcrOf(kBackground)));  // the bar
+}
+
+TEST(EncodedE2E, AFolderOfPhoneAndWebPicturesMakesAMovingCrossfadedShow) {
+  const std::string folder = TempPath("phone");
+  std::filesystem::create_directories(std::filesystem::u8path(folder));
+  auto half = [](int x, int) { return x < 32 ? kRed : kBlue; };
+  Saved("phone/IMG_0002.HEIC", testpic::HeifFile(64, 32, testpic::HeifCodec::kHevc, half));
+  Saved("phone/IMG_0010.jpg", testpic::JpegFile(64, 32, half));
+  Saved("phone/IMG_0003.avif", testpic::HeifFile(64, 32, testpic::HeifCodec::kAv1, half));
+  Saved("phone/IMG_0004.webp", testpic::WebpFile(64, 32, half, false));
+  const std::string out = TempPath("phone.y4m");
+  const Finished finished = RunProgram({"--pal", "--size", "64x32", "-d", "0.2", "--crossfade", "0.08",
+                                        "--motion", "auto", "-q", "-o", out, folder});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  const Stream stream = FramedFile(out);
+  ASSERT_EQ(stream.Frames(), 20u);  // four pictures of 5 frames
+  // Each picture's first frame, with motion, still shows red at the left.
+  for (size_t frame : {0u, 6u, 11u, 16u})
+    EXPECT_TRUE(Near(stream.At(frame, 4, 16), YcbcrOf(kRed), 24)) << frame;
 }
 
 }  // namespace
