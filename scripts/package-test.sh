@@ -131,13 +131,19 @@ test_linux() {
     /usr/bin/python3 -m venv --system-site-packages --without-pip "$work/venv"
     cp -r python "$work/python"
     rm -rf "$work/python/build" "$work/python"/*.egg-info
-    quietly "$work/venv/bin/python" -m pip install --no-cache-dir --no-build-isolation --no-index "$work/python"
+    quietly env -u DRAVIK_LIBRARY "$work/venv/bin/python" -m pip install --no-cache-dir --no-build-isolation \
+        --no-index "$work/python"
     (cd "$work" && env -u DRAVIK_LIBRARY PYTHONDONTWRITEBYTECODE=1 "$work/venv/bin/python" -c '
-import numpy as np, dravik
+import numpy as np, dravik, dravik._library
+assert dravik._library._loaded_from == "/usr/lib/libdravik.so.0", dravik._library._loaded_from
 with dravik.Writer("python.y4m", 64, 48) as writer:
     writer.append(np.zeros((48, 64, 3), np.uint8), frames=3)
+show = dravik.Show(size=(64, 48), fps=25)
+show.add(np.zeros((48, 64, 3), np.uint8), seconds=0.2)
+show.write("python_show.y4m")
 ')
     [ "$(frames "$work/python.y4m")" = 3 ] || fail "the Python package did not write 3 frames"
+    [ "$(frames "$work/python_show.y4m")" = 5 ] || fail "the Python show did not write 5 frames"
 
     echo "-- linux: installed program"
     [ "$(/usr/bin/dravik --version)" = "dravik $version" ] || fail "dravik --version does not say $version"

@@ -19,7 +19,9 @@ trap 'rm -rf "$work"' EXIT
 cp -r python "$work/source"
 rm -rf "$work/source/build" "$work/source"/*.egg-info
 "$python" -m venv --system-site-packages --without-pip "$work/venv"
-"$work/venv/bin/python" -m pip install -q --no-cache-dir --no-build-isolation --no-index "$work/source"
+# Installed for the library under test: the package records where it is.
+DRAVIK_LIBRARY="$library" "$work/venv/bin/python" -m pip install -q --no-cache-dir --no-build-isolation --no-index \
+    "$work/source"
 
 cd "$work"
 # The sample photos, for the README's show of a folder.

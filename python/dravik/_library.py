@@ -75,11 +75,24 @@ if sys.platform != "win32":
     _PROTOTYPES["dravik_output_from_fd"] = (ctypes.c_void_p, [i32])
 
 
+def _recorded():
+    """The library the package was installed for (setup.py records it), if
+    it is still there."""
+    try:
+        from ._where import LIBRARY
+    except ImportError:
+        return None
+    return LIBRARY if LIBRARY and os.path.exists(LIBRARY) else None
+
+
 def _candidates():
     """Where the library may be, most specific first."""
     named = os.environ.get(ENVIRONMENT_VARIABLE)
     if named:
         return [named]
+    recorded = _recorded()
+    if recorded:
+        return [recorded]
     if sys.platform == "win32":
         return ["Dravik.dll"]
     # A tree installed with `cmake --install --prefix ~/.local` first, then

@@ -482,7 +482,9 @@ def test_library_installed_under_home_is_found_without_the_variable(tmp_path):
     environment = {k: v for k, v in os.environ.items() if k != "DRAVIK_LIBRARY"}
     environment["HOME"] = str(tmp_path)
     loaded = subprocess.run(
-        [sys.executable, "-c", "import dravik._library as l; print(l.lib._name)"],
+        # As a package installed without a record of its library.
+        [sys.executable, "-c",
+         "import sys; sys.modules['dravik._where'] = None; import dravik._library as l; print(l.lib._name)"],
         env=environment,
         check=True,
         capture_output=True,
