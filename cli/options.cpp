@@ -365,7 +365,7 @@ struct Parser {
       const std::string text = ValueOf(name, inlineValue);
       const auto threads = text == "0" ? std::optional<long>(0) : ParsePositiveInteger(text);
       if (!threads || *threads > kMaxThreads) {
-        throw UsageError("--threads " + text + ": give 0 (one per processor) to " +
+        throw UsageError("--threads " + text + ": give 0 (the default share) to " +
                          std::to_string(kMaxThreads));
       }
       options.spec.renderThreads = static_cast<int>(*threads);
@@ -590,8 +590,9 @@ Motion and transitions (none by default; seconds never lengthen the show)
                         it), or WIDTHxHEIGHT+X+Y in picture pixels; ANCHOR is
                         top-left, top, top-right, left, centre, right,
                         bottom-left, bottom, bottom-right or X%,Y%
-      --threads N       rendering threads (0, the default: one per processor, 8
-                        at most)
+      --threads N       rendering threads (0, the default: two thirds of the
+                        processors this process may use, 8 at most, the rest
+                        converting and reading)
 Captions, title cards and subtitles (the Linux build; libass)
       --caption TEXT    a caption on every picture without its own
       --caption-style S  font=FAMILY or a font file, size=PERCENT of the frame

@@ -23,6 +23,7 @@
 #include "picture/grey_map.h"
 #include "picture/load_picture.h"
 #include "picture_queue.h"
+#include "processors.h"
 #include "render/render.h"
 #include "render/threshold_map.h"
 #include "show_writer.h"
@@ -33,10 +34,12 @@ namespace dravik::show {
 namespace {
 
 // Into an encoder, a quarter of the machine renders by default (at least
-// one thread), and the encoder has the rest.
+// one thread), and the encoder has the rest; else the processors this
+// process may use are shared between rendering, converting and reading.
 int RenderThreads(const ShowSpec& spec) {
-  if (spec.renderThreads != 0 || !Encodes(spec)) return spec.renderThreads;
-  return std::max(1, MachineThreads() / 4);
+  if (spec.renderThreads != 0) return spec.renderThreads;
+  if (Encodes(spec)) return std::max(1, MachineThreads() / 4);
+  return ShareThreads(UsableProcessors()).render;
 }
 
 bool HasJpegName(const std::string& path) {
@@ -801,7 +804,7 @@ ShowResult MotionShow::RunFrames() {
         Load(index, makeRoom);
         return FittedPicture{};
       },
-      PictureWorkers());
+      static_cast<unsigned>(ShareThreads(UsableProcessors()).read));
 
   // The stream starts once one picture could be read; skipped ones before
   // it are empty.

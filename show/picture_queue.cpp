@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include "processors.h"
+
 namespace dravik::show {
 
 PictureQueue::PictureQueue(size_t count, Prepare prepare, unsigned workers)
@@ -94,7 +96,7 @@ void PictureQueue::Work() {
 }
 
 unsigned PictureWorkers() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  return static_cast<unsigned>(std::clamp(UsableProcessors(), 1, 4));
 }
 
 }  // namespace dravik::show

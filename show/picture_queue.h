@@ -62,7 +62,7 @@ class PictureQueue {
   std::vector<std::thread> threads_;
 };
 
-// Threads worth using here: the processors, at most four.
+// Threads worth using here: the processors this process may use, at most four.
 unsigned PictureWorkers();
 
 }  // namespace dravik::show
