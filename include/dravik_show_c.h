@@ -51,6 +51,7 @@
      int32_t     dravik_show_write_output(dravik_show* show, void* output,
                                           dravik_show_progress progress, void* context,
                                           dravik_event* cancel);
+     const char* dravik_show_warnings(const dravik_show* show);
      const char* dravik_show_last_error(void);
 
    SETTINGS TEXT
@@ -201,6 +202,13 @@ DRAVIK_SHOW_API int32_t DRAVIK_CALL dravik_show_write_file(dravik_show* show, co
 DRAVIK_SHOW_API int32_t DRAVIK_CALL dravik_show_write_output(dravik_show* show, void* output,
                                                              dravik_show_progress progress, void* context,
                                                              dravik_event* cancel);
+
+/* The warnings of the show's last write, one a line, each ending in a line
+   feed: a picture skipped with keep-going ("skipped a.jpg: ..."), one whose
+   time gives it no frame, a stream larger than its disk's free space; ""
+   for none. Valid until the show's next write or its destruction. Never
+   null (a null show gives ""). */
+DRAVIK_SHOW_API const char* DRAVIK_CALL dravik_show_warnings(const dravik_show* show);
 
 /* The text of this thread's last dravik_show_ call that did not return
    DRAVIK_OK, in English, UTF-8 ("harbour.jpg: not a picture file"); ""

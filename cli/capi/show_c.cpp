@@ -20,6 +20,7 @@
 struct dravik_show {
   cli::Options options;  // the settings; the pictures added go into options.spec
   int added = 0;
+  std::string warnings;  // of the last write, one a line
 };
 
 namespace {
@@ -112,6 +113,9 @@ class ProgressObserver : public dravik::show::ShowObserver {
     (void) final;
     if (progress_) progress_(state.framesWritten, state.framesTotal, context_);
   }
+  void OnWarning(const std::string& text) override { warnings += text + "\n"; }
+
+  std::string warnings;
 
  private:
   dravik_show_progress progress_;
@@ -135,10 +139,12 @@ int32_t Written(const ShowResult& result) {
   return Failed(DRAVIK_ERROR_IO, result.message);
 }
 
-int32_t Write(dravik::show::ShowSpec spec, dravik_show_progress progress, void* context,
+int32_t Write(dravik_show* show, dravik::show::ShowSpec spec, dravik_show_progress progress, void* context,
               dravik_event* cancel) {
   ProgressObserver observer(progress, context);
-  return Written(dravik::show::RunShow(spec, reinterpret_cast<HANDLE>(cancel), observer));
+  const ShowResult result = dravik::show::RunShow(spec, reinterpret_cast<HANDLE>(cancel), observer);
+  show->warnings = std::move(observer.warnings);
+  return Written(result);
 }
 
 }  // namespace
@@ -263,6 +269,7 @@ DRAVIK_SHOW_API int32_t DRAVIK_CALL dravik_show_write_file(dravik_show* show, co
                                                            dravik_show_progress progress, void* context,
                                                            dravik_event* cancel) {
   if (show == nullptr || path == nullptr) return Failed(DRAVIK_ERROR_ARGUMENT, "show or path is null");
+  show->warnings.clear();
   return Guarded([&] {
     dravik::show::ShowSpec spec;
     try {
@@ -272,7 +279,7 @@ DRAVIK_SHOW_API int32_t DRAVIK_CALL dravik_show_write_file(dravik_show* show, co
     } catch (const cli::FolderError& error) {
       return Failed(DRAVIK_ERROR_IO, error.what());
     }
-    return Write(std::move(spec), progress, context, cancel);
+    return Write(show, std::move(spec), progress, context, cancel);
   });
 }
 
@@ -284,6 +291,7 @@ DRAVIK_SHOW_API int32_t DRAVIK_CALL dravik_show_write_output(dravik_show* show, 
     if (handle) CloseHandle(handle);
     return Failed(DRAVIK_ERROR_ARGUMENT, "show or output is null");
   }
+  show->warnings.clear();
   auto adopted = std::make_shared<bool>(false);
   const int32_t result = Guarded([&] {
     dravik::show::ShowSpec spec;
@@ -296,10 +304,14 @@ DRAVIK_SHOW_API int32_t DRAVIK_CALL dravik_show_write_output(dravik_show* show, 
     }
     spec.outputHandle = handle;
     spec.outputHandleAdopted = adopted;
-    return Write(std::move(spec), progress, context, cancel);
+    return Write(show, std::move(spec), progress, context, cancel);
   });
   if (!*adopted) CloseHandle(handle);
   return result;
+}
+
+DRAVIK_SHOW_API const char* DRAVIK_CALL dravik_show_warnings(const dravik_show* show) {
+  return show ? show->warnings.c_str() : "";
 }
 
 DRAVIK_SHOW_API const char* DRAVIK_CALL dravik_show_last_error(void) {

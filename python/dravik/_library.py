@@ -163,6 +163,7 @@ _SHOW_PROTOTYPES = {
     "dravik_show_measure": (i32, [SHOW, ctypes.POINTER(i32), ctypes.POINTER(i64), ctypes.POINTER(i64)]),
     "dravik_show_write_file": (i32, [SHOW, ctypes.c_char_p, PROGRESS, ctypes.c_void_p, EVENT]),
     "dravik_show_write_output": (i32, [SHOW, ctypes.c_void_p, PROGRESS, ctypes.c_void_p, EVENT]),
+    "dravik_show_warnings": (ctypes.c_char_p, [SHOW]),
     "dravik_show_last_error": (ctypes.c_char_p, []),
 }
 

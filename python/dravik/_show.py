@@ -218,6 +218,13 @@ class Show:
         """The running time in seconds (the frames over the rate)."""
         return self._measure()[2] / 1e6
 
+    @property
+    def warnings(self):
+        """The warnings of the last write, as the program prints them: pictures
+        skipped with keep_going=True, pictures that get no frame, ..."""
+        text = self._lib.dravik_show_warnings(self._live()).decode("utf-8", "replace")
+        return text.splitlines()
+
     def write(self, output, *, progress=None, cancel=None):
         """Writes the show to `output`: a path (show.y4m, or a finished video
         as show.mp4 where the library has the encoder), a binary file object

@@ -131,6 +131,11 @@ def test_bad_arguments_write_nothing(tmp_path):
         show.write(earlier)
     assert earlier.read_bytes() == b"earlier"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["earlier.y4m"]
+    # With keep_going the picture is skipped, and said so.
+    skipping = dravik.Show(size=(32, 24), keep_going=True)
+    skipping.add(tmp_path / "missing.png", 0.2).add(np.zeros((4, 4, 3), np.uint8), 0.2)
+    assert skipping.write(tmp_path / "skipped.y4m")
+    assert len(skipping.warnings) == 1 and skipping.warnings[0].startswith("skipped ")
 
 
 def test_cancel_from_another_thread_ends_on_a_whole_frame(stream):

@@ -378,6 +378,14 @@ static void Refusals(void) {
     free(kept.data);
   }
   dravik_show_destroy(show);
+  /* With keep-going the picture is skipped, and said so. */
+  show = Show("size=32x24 keep-going");
+  CHECK_RESULT(DRAVIK_OK, dravik_show_add_file(show, "missing.png", "0.2"));
+  CHECK_RESULT(DRAVIK_OK, dravik_show_add_pixels(show, pixels, 240, 10, 8, 0, 0, 0, "0.2"));
+  CHECK_RESULT(DRAVIK_OK, dravik_show_write_file(show, "earlier.y4m", NULL, NULL, NULL));
+  CHECK(strncmp(dravik_show_warnings(show), "skipped missing.png: ", 21) == 0);
+  CHECK(strcmp(dravik_show_warnings(NULL), "") == 0);
+  dravik_show_destroy(show);
   /* A finished video's settings need a video to write. */
   show = Show("codec=h264");
   CHECK_RESULT(DRAVIK_OK, dravik_show_add_pixels(show, pixels, 240, 10, 8, 0, 0, 0, "0.2"));
