@@ -1,6 +1,7 @@
 #include "load_picture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -27,22 +28,47 @@
 namespace dravik::show {
 namespace {
 
+// Where the pair `first`, `second` last starts in bytes[from, end), else npos.
+size_t LastPair(const std::vector<unsigned char>& bytes, size_t from, unsigned char first,
+                unsigned char second) {
+  for (size_t i = bytes.size(); i >= from + 2; --i) {
+    if (bytes[i - 1] == second && bytes[i - 2] == first) return i - 2;
+  }
+  return std::string::npos;
+}
+
+// Whether the pair 0xFF, `second` starts anywhere in bytes[0, end).
+bool HasMarker(const std::vector<unsigned char>& bytes, size_t end, unsigned char second) {
+  const unsigned char* at = bytes.data();
+  const unsigned char* const stop = bytes.data() + end;
+  while (stop - at >= 2) {
+    const auto* ff =
+        static_cast<const unsigned char*>(std::memchr(at, 0xFF, static_cast<size_t>(stop - at - 1)));
+    if (ff == nullptr) return false;
+    if (ff[1] == second) return true;
+    at = ff + 1;
+  }
+  return false;
+}
+
 // Whether the file ends before the picture does: a JPEG without its end
 // marker after its last scan, a PNG without its end chunk. Decoders say
-// this in many ways, some as an unknown format.
+// this in many ways, some as an unknown format. Both ends sit near the end
+// of the file, so the search starts there.
 bool CutShort(const std::vector<unsigned char>& bytes, bool jpeg) {
-  static const unsigned char kEnd[] = {'I', 'E', 'N', 'D'};
-  if (!jpeg) return std::search(bytes.begin(), bytes.end(), std::begin(kEnd), std::end(kEnd)) == bytes.end();
-  // Entropy-coded data never holds 0xFF followed by a marker byte.
-  size_t lastScan = std::string::npos;
-  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) lastScan = i;
+  if (!jpeg) {
+    for (size_t i = bytes.size(); i >= 4; --i) {
+      if (std::memcmp(bytes.data() + i - 4, "IEND", 4) == 0) return false;
+    }
+    return true;
   }
-  if (lastScan == std::string::npos) return true;
-  for (size_t i = lastScan + 2; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xD9) return false;
-  }
-  return true;
+  // Entropy-coded data never holds 0xFF followed by a marker byte: the last
+  // end marker ends the picture unless a scan starts after it, and there
+  // must be a scan before it.
+  const size_t end = LastPair(bytes, 0, 0xFF, 0xD9);
+  if (end == std::string::npos) return true;
+  if (LastPair(bytes, end + 2, 0xFF, 0xDA) != std::string::npos) return true;
+  return !HasMarker(bytes, end, 0xDA);
 }
 
 Size Swapped(Size size) {

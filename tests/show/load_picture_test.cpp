@@ -142,6 +142,42 @@ TEST(LoadPicture, BrokenFilesNameTheReason) {
   EXPECT_NE(ErrorOf(testpic::TempFolder()).find("directory"), std::string::npos);
 }
 
+// The end of the picture: bytes after it are read past, a scan started
+// after it or an end cut away is a truncated file.
+TEST(LoadPicture, TheEndMarkerEndsThePicture) {
+  const auto jpeg = testpic::JpegFile(64, 64, testpic::Distinct);
+  const auto png = testpic::PngFile(64, 64, testpic::PngKind::kRgb16, testpic::Distinct);
+  auto with = [](std::vector<unsigned char> bytes, std::vector<unsigned char> tail) {
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+  };
+  auto cut = [](const std::vector<unsigned char>& bytes, size_t less) {
+    return std::vector<unsigned char>(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(less));
+  };
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* reason;  // null: read
+  } cases[] = {
+      {"tail.jpg", with(jpeg, std::vector<unsigned char>(300, 0x00)), nullptr},
+      {"markers.jpg", with(jpeg, {0xFF, 0xD9, 0xFF, 0x00, 0xFF}), nullptr},
+      {"noend.jpg", cut(jpeg, 2), "truncated JPEG"},
+      {"halfend.jpg", cut(jpeg, 1), "truncated JPEG"},
+      {"scanafter.jpg", with(jpeg, {0xFF, 0xDA, 0x00, 0x08}), "truncated JPEG"},
+      {"tail.png", with(png, {'x', 'y', 'z'}), nullptr},
+      {"noend.png", cut(png, 12), "truncated PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Saved(c.name, c.bytes);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(LoadPicture(path, LoadRequest{}).width, 64);
+    } else {
+      EXPECT_NE(ErrorOf(path).find(c.reason), std::string::npos) << ErrorOf(path);
+    }
+  }
+}
+
 TEST(LoadPicture, ASizeTheFileCannotHoldIsRefusedBeforeAnyRoomIsMade) {
   // 74 bytes announcing 18918 x 18918 RGBA; a baseline JPEG of 18000 x 18000
   // with an empty scan.

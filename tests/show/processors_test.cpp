@@ -1,5 +1,5 @@
 // The processors a show may use, and how the motion show shares them.
-#include "processors.h"
+#include "show/processors.h"
 
 #include <gtest/gtest.h>
 
