@@ -333,6 +333,17 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
       AppendOutcome outcome = AppendOutcome::kWritten;
       const auto write = [&](const FittedPicture& picture, int64_t count) {
         const int64_t before = writer->FramesWritten();
+        if (text && text->HasSubtitles()) {
+          // The background of a skipped picture carries the subtitles of its time.
+          FittedPicture copy;
+          copy.read = picture.read;
+          copy.size = picture.size;
+          return AppendWithText(*text, *writer, std::move(copy), kNoPicture, count, cancel,
+                                [&](int64_t written) {
+                                  state.framesWritten = before + written;
+                                  observer.OnProgress(state, false);
+                                });
+        }
         return writer->Append(picture, count, cancel, [&](int64_t written) {
           state.framesWritten = before + written;
           observer.OnProgress(state, false);

@@ -158,6 +158,7 @@ std::optional<std::string> ShowText::CaptionText(size_t index) const {
 }
 
 void ShowText::DrawCaption(size_t index, unsigned char* canvas, int dx, int dy) {
+  if (index >= spec_.pictures.size()) return;
   auto found = captions_.find(index);
   if (found == captions_.end()) {
     Overlay overlay;

@@ -33,6 +33,9 @@ Picture TitleCardPicture(const ShowSpec& spec, size_t index);
 
 class TextPainter;
 
+// A picture index that is no picture: a frame without a caption.
+constexpr size_t kNoPicture = static_cast<size_t>(-1);
+
 class ShowText {
  public:
   using Warn = std::function<void(const std::string&)>;
@@ -50,8 +53,9 @@ class ShowText {
   // first, as the writer takes it; moved dx pixels right and dy down.
   void DrawCaption(size_t index, unsigned char* canvas, int dx = 0, int dy = 0);
   // The picture as the writer would place it on the frame (centred on the
-  // background, or stretched when larger), with its caption: a picture of
-  // the frame's size is drawn on where it is.
+  // background, or stretched when larger), with the caption of picture
+  // index (none for kNoPicture): a picture of the frame's size is drawn on
+  // where it is.
   FittedPicture Framed(FittedPicture picture, size_t index);
 
   bool HasSubtitles() const;

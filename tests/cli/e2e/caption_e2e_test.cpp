@@ -209,6 +209,22 @@ TEST(CaptionE2E, SubtitlesFollowTheShowsClockToTheFrame) {
   }
 }
 
+TEST(CaptionE2E, ASkippedPicturesTimeKeepsItsSubtitles) {
+  const std::string grey = PlainBmp("grey.bmp", 320, 240, kGrey);
+  const std::string srt = Written("skip.srt", "1\n00:00:00,000 --> 00:00:02,500\nStill here\n");
+  const std::string out = TempPath("skipped.y4m");
+  const Finished finished = RunProgram(
+      {"-q", "--fps", "25", "--size", "320x240", "--keep-going", "--background", "#505050", "--subtitles",
+       srt, "-o", out, TempPath("missing.bmp") + "@1", grey + "@1", TempPath("missing2.bmp") + "@1"});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  const Stream stream = FramedFile(out);
+  ASSERT_EQ(stream.Frames(), 75u);
+  // The cue ends at 2.5 s, frame 63: on the backgrounds of both skipped
+  // pictures and the picture between them.
+  for (size_t frame : {0, 30, 62}) EXPECT_FALSE(TextBox(stream, frame, YcbcrOf(kGrey)).Empty()) << frame;
+  EXPECT_TRUE(TextBox(stream, 63, YcbcrOf(kGrey)).Empty());
+}
+
 TEST(CaptionE2E, AssFilesKeepTheirStylesAndBadFilesAreRefusedWithTheLine) {
   const std::string grey = PlainBmp("grey.bmp", 320, 240, kGrey);
   const std::string ass =
