@@ -580,7 +580,8 @@ Motion and transitions (none by default; seconds never lengthen the show)
       --fade-out S      fade the show out to the background colour
                         (a list line's fade-in/fade-out: that picture's own)
       --motion M        pan and zoom: zoom-in, zoom-out, pan, auto (zooms in
-                        and out by turns, scrolls panoramas, pans portraits),
+                        and out by turns, scrolls panoramas end to end, moves
+                        between a portrait's top and its whole height),
                         none (the default)
       --curve C         linear (default), smooth (eases in and out), delayed
                         (holds, moves, holds)

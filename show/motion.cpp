@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace dravik::show {
 namespace {
@@ -117,7 +118,7 @@ MotionPath Pan(Window window, int pictureWidth, int pictureHeight, double displa
   return {start, end, Curve::kLinear, std::nullopt};
 }
 
-MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double displayAspect, int index,
+MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double displayAspect,
                       double seconds) {
   const Window whole = WholeWindow(pictureWidth, pictureHeight, displayAspect);
   const Window fill = FillWindow(pictureWidth, pictureHeight, displayAspect);
@@ -138,16 +139,34 @@ MotionPath PresetPath(Preset preset, int pictureWidth, int pictureHeight, double
       return Pan(window, pictureWidth, pictureHeight, displayAspect, unlimited);
     }
     case Preset::kAuto: {
+      MotionPath path;
+      path.curve = Curve::kLinear;
       const double shape = static_cast<double>(pictureWidth) / pictureHeight;
-      if (shape >= displayAspect * kPanoramaRatio || pictureHeight > pictureWidth) {
-        const bool across = shape >= displayAspect;
-        const double maxTravel = kAutoPanPerSecond * seconds * (across ? fill.width : fill.height);
-        return Pan(fill, pictureWidth, pictureHeight, displayAspect, maxTravel);
+      if (shape >= displayAspect * kPanoramaRatio) {
+        // End to end, unless that is faster than a pan may go.
+        const double travel = pictureWidth - fill.width;
+        if (travel <= kAutoPanPerSecond * seconds * fill.width) {
+          return Pan(fill, pictureWidth, pictureHeight, displayAspect, travel);
+        }
+      } else if (pictureHeight > pictureWidth) {
+        // Faces are near the top: the top of the picture, at least its top
+        // third, and the whole height; the picture may fill the bars.
+        Window top;
+        top.height = std::max(fill.height, pictureHeight / 3.0);
+        top.width = top.height * displayAspect;
+        top.x = (pictureWidth - top.width) / 2;
+        top.y = 0;
+        path.start = whole;
+        path.end = top;
+        path.turns = MotionPath::Turns::kPortrait;
+        return path;
       }
       const double zoom = std::min(kPresetZoom, std::exp(kAutoZoomPerSecond * seconds));
-      const Window near = Scaled(whole, 1 / zoom);
-      if (index % 2 == 0) return {whole, near, Curve::kLinear, whole};
-      return {near, whole, Curve::kLinear, whole};
+      path.start = whole;
+      path.end = Scaled(whole, 1 / zoom);
+      path.place = whole;
+      path.turns = MotionPath::Turns::kZoom;
+      return path;
     }
   }
   return {whole, whole, Curve::kLinear, std::nullopt};
@@ -300,16 +319,25 @@ bool MotionSettings::Any() const {
          (transition && transitionMicros.value_or(1) > 0) || transitionMicros.value_or(0) > 0;
 }
 
+MotionPath MotionPath::OnTurn(int turn) const {
+  MotionPath path = *this;
+  if (turns != Turns::kNone && turn % 2 != 0) std::swap(path.start, path.end);
+  return path;
+}
+
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
-                      int index, double seconds) {
+                      int turn, double seconds) {
   MotionPath path;
   if (spec.preset != Preset::kNone) {
-    path = PresetPath(spec.preset, pictureWidth, pictureHeight, displayAspect, index, seconds);
+    path = PresetPath(spec.preset, pictureWidth, pictureHeight, displayAspect, seconds).OnTurn(turn);
   } else {
     path.start = path.end = WholeWindow(pictureWidth, pictureHeight, displayAspect);
   }
-  // Windows the user gives may show the picture anywhere.
-  if (spec.start || spec.end) path.place.reset();
+  // Windows the user gives may show the picture anywhere, and fix its path.
+  if (spec.start || spec.end) {
+    path.place.reset();
+    path.turns = MotionPath::Turns::kNone;
+  }
   if (spec.start) path.start = ResolveWindow(*spec.start, pictureWidth, pictureHeight, displayAspect);
   if (spec.end) path.end = ResolveWindow(*spec.end, pictureWidth, pictureHeight, displayAspect);
   path.curve = spec.curve;

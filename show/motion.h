@@ -48,7 +48,7 @@ enum class Preset {
   kZoomIn,
   kZoomOut,
   kPan,
-  kAuto  // zooms in and out by turns; scrolls panoramas, pans portraits
+  kAuto  // zooms in and out by turns; scrolls panoramas, shows portraits' tops and whole heights
 };
 
 std::optional<Curve> ParseCurve(const std::string& text);
@@ -114,18 +114,35 @@ struct MotionPath {
   // letterbox place): the zoom presets grow the picture within its place,
   // never into the bars.
   std::optional<Window> place;
+  // Automatic paths go one way and back by turns: zooms (planned zooming
+  // in) among the pictures that zoom, and portraits (planned from the whole
+  // height to the top) among portraits, so that neighbouring landscapes
+  // never zoom the same way.
+  enum class Turns {
+    kNone,
+    kZoom,
+    kPortrait
+  };
+  Turns turns = Turns::kNone;
 
   bool Moves() const { return start != end; }
+  // This path on its turn among the pictures of its kind: a path by turns
+  // runs backwards on odd turns; other paths stay as they are.
+  MotionPath OnTurn(int turn) const;
   // The window at progress u in [0, 1] along the path. The size changes by
   // a constant factor per step and a point shown at the same place at both
   // ends stays there throughout.
   Window At(double u) const;
 };
 
-// index is the picture's place in the show (the automatic mode alternates
-// on it); seconds is how long the picture is visible, transitions included.
+// turn is the picture's place among the pictures of its kind of turns (see
+// OnTurn); seconds is how long the picture is visible, transitions
+// included. The automatic mode scrolls a panorama end to end when that
+// keeps to its speed, and otherwise zooms slightly on the whole panorama;
+// it moves between a portrait's whole height and its top, at least a third
+// of the picture high; other pictures zoom about their centre.
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
-                      int index, double seconds);
+                      int turn, double seconds);
 
 // Why a window the user gave cannot be used on a picture of this size, if
 // it cannot: it lies wholly outside the picture, or shows less than a pixel

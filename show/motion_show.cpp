@@ -1,6 +1,7 @@
 #include "motion_show.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -201,8 +202,9 @@ class MotionShow {
   std::vector<std::optional<Loaded>> held_;  // by picture; only those in use
   int taken_ = 0;
   int picturesRead_ = 0;
-  int current_ = 0;  // the picture the progress line names
-  int drawing_ = 0;  // the picture the render thread draws
+  std::array<int, 3> turns_{};  // pictures taken of each kind of turns
+  int current_ = 0;             // the picture the progress line names
+  int drawing_ = 0;             // the picture the render thread draws
   AppendOutcome outcome_ = AppendOutcome::kWritten;
   std::string failure_;           // a picture that stops the show (render thread)
   bool failureIsMemory_ = false;  // for want of memory
@@ -253,7 +255,8 @@ MotionPath MotionShow::PathFor(size_t index, int width, int height) const {
   const double seconds = static_cast<double>(std::max<int64_t>(0, visible.last - visible.first + 1)) *
                          static_cast<double>(spec_.rate.den) / static_cast<double>(spec_.rate.num);
   const MotionSpec motion = spec_.pictures[index].motion.SpecOver(spec_.motion);
-  MotionPath path = PlanMotion(motion, width, height, displayAspect_, static_cast<int>(index), seconds);
+  // Pictures load out of order: a zoom's turn is given when it is taken.
+  MotionPath path = PlanMotion(motion, width, height, displayAspect_, 0, seconds);
   if (motion.preset == Preset::kNone && !motion.start && !motion.end) {
     // A picture that does not move is placed as the fit says.
     const Size frame = spec_.frame;
@@ -346,6 +349,10 @@ bool MotionShow::TakeUpTo(int index) {
       queue_->Take();
       held_[i] = std::move(slots_[i].loaded);
       slots_[i].loaded.reset();
+      if (held_[i]) {
+        MotionPath& path = held_[i]->path;
+        path = path.OnTurn(turns_[static_cast<size_t>(path.turns)]++);
+      }
       ++picturesRead_;
     } catch (const PictureError& error) {
       if (CancelSet(cancel_)) return false;  // the read was cut short

@@ -120,25 +120,73 @@ TEST(Motion, PresetsStayInsideWhatTheyShould) {
   }
 }
 
-TEST(Motion, AutoScrollsPanoramasPansPortraitsAndCapsItsSpeed) {
+TEST(Motion, AutoScrollsAPanoramaEndToEndOrZoomsOnItWhole) {
   const MotionSpec automatic{Preset::kAuto, Curve::kLinear, {}, {}};
-  const MotionPath panorama = PlanMotion(automatic, 6000, 1000, kWide, 0, 5);
-  EXPECT_EQ(panorama.start.y, panorama.end.y);
-  EXPECT_LT(panorama.start.x, panorama.end.x);
-  EXPECT_NEAR(panorama.end.x - panorama.start.x, kAutoPanPerSecond * 5 * panorama.start.width, 1e-6);
-  EXPECT_TRUE(Inside(panorama.start, Picture(6000, 1000)) && Inside(panorama.end, Picture(6000, 1000)));
+  const Window whole = WholeWindow(6000, 1000, kWide);
+  // 60 s leave time to scroll the 4222 pixels of travel within the cap.
+  const MotionPath scroll = PlanMotion(automatic, 6000, 1000, kWide, 1, 60);
+  EXPECT_EQ(scroll.turns, MotionPath::Turns::kNone);
+  ExpectWindow(scroll.start, 0, 0, 1000 * kWide, 1000);
+  ExpectWindow(scroll.end, 6000 - 1000 * kWide, 0, 1000 * kWide, 1000);
+  EXPECT_LE(scroll.end.x - scroll.start.x, kAutoPanPerSecond * 60 * scroll.start.width);
+  // 2 s are too short: the whole panorama in its bars, zoomed slightly.
+  const MotionPath zoom = PlanMotion(automatic, 6000, 1000, kWide, 0, 2);
+  EXPECT_EQ(zoom.turns, MotionPath::Turns::kZoom);
+  ExpectWindow(zoom.start, whole.x, whole.y, whole.width, whole.height);
+  ASSERT_TRUE(zoom.place);
+  ExpectWindow(*zoom.place, whole.x, whole.y, whole.width, whole.height);
+  EXPECT_NEAR(zoom.start.width / zoom.end.width, std::exp(kAutoZoomPerSecond * 2), 1e-9);
+}
 
-  const MotionPath portrait = PlanMotion(automatic, 900, 1200, kWide, 0, 60);
-  EXPECT_EQ(portrait.start.x, portrait.end.x);
-  EXPECT_DOUBLE_EQ(portrait.start.y, 0);  // the whole height, top to bottom
-  EXPECT_DOUBLE_EQ(portrait.end.y + portrait.end.height, 1200);
+TEST(Motion, AutoShowsAPortraitsTopAndItsWholeHeightNeverHidingTheTop) {
+  const MotionSpec automatic{Preset::kAuto, Curve::kLinear, {}, {}};
+  const struct {
+    int width, height;
+    double aspect;
+    double topHeight;  // of the window on the top
+  } cases[] = {
+      {900, 1200, kWide, 900 / kWide},  // the full width
+      {900, 1200, 4.0 / 3.0, 675},      // the full width
+      {1000, 6000, kWide, 2000},        // a third of a tall strip
+      {900, 1200, 9.0 / 16.0, 1200},    // a portrait frame: the full height
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                 std::to_string(c.aspect));
+    const Window whole = WholeWindow(c.width, c.height, c.aspect);
+    for (int turn : {0, 1}) {
+      const MotionPath path = PlanMotion(automatic, c.width, c.height, c.aspect, turn, 2);
+      EXPECT_EQ(path.turns, MotionPath::Turns::kPortrait);
+      EXPECT_FALSE(path.place);  // the top may fill the bars
+      const Window& first = turn == 0 ? path.start : path.end;
+      const Window& top = turn == 0 ? path.end : path.start;
+      ExpectWindow(first, whole.x, whole.y, whole.width, whole.height);
+      ExpectWindow(top, (c.width - c.topHeight * c.aspect) / 2, 0, c.topHeight * c.aspect, c.topHeight);
+      for (int i = 0; i <= 20; ++i) {
+        const Window w = path.At(i / 20.0);
+        EXPECT_LE(w.y, 1e-9) << i;  // the top row always shows
+        EXPECT_GE(w.height, c.height / 3.0 - 1e-9) << i;
+        EXPECT_TRUE(Inside(w, whole)) << i;
+      }
+    }
+  }
+}
 
-  // Alternates, and a short picture zooms less.
-  const MotionPath first = PlanMotion(automatic, 1920, 1080, kWide, 0, 1);
-  const MotionPath second = PlanMotion(automatic, 1920, 1080, kWide, 1, 1);
-  EXPECT_GT(first.start.width, first.end.width);
-  EXPECT_LT(second.start.width, second.end.width);
-  EXPECT_NEAR(first.start.width / first.end.width, std::exp(kAutoZoomPerSecond), 1e-9);
+TEST(Motion, AutoZoomsByTurnsAndWindowsGivenFixThePath) {
+  const MotionSpec automatic{Preset::kAuto, Curve::kLinear, {}, {}};
+  // A short picture zooms less; odd turns zoom out.
+  const MotionPath in = PlanMotion(automatic, 1920, 1080, kWide, 0, 1);
+  const MotionPath out = PlanMotion(automatic, 1920, 1080, kWide, 1, 1);
+  EXPECT_EQ(in.turns, MotionPath::Turns::kZoom);
+  EXPECT_NEAR(in.start.width / in.end.width, std::exp(kAutoZoomPerSecond), 1e-9);
+  EXPECT_TRUE(out.start == in.end && out.end == in.start);
+  EXPECT_TRUE(in.OnTurn(1).start == out.start && in.OnTurn(2).start == in.start);
+  // A path of the user's windows does not turn.
+  MotionSpec given = automatic;
+  given.start = ParseWindow("50%@top-left");
+  const MotionPath fixed = PlanMotion(given, 1920, 1080, kWide, 1, 1);
+  EXPECT_EQ(fixed.turns, MotionPath::Turns::kNone);
+  EXPECT_TRUE(fixed.OnTurn(1).start == fixed.start);
 }
 
 TEST(Motion, PathsFollowTheirCurves) {

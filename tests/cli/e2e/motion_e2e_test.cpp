@@ -209,6 +209,39 @@ TEST(MotionE2E, NonSquareFramePixelsKeepShapesRightWhileZooming) {
   EXPECT_NEAR(height(24), 38.4, 1);
 }
 
+TEST(MotionE2E, AutoAlternatesZoomsShowsAPortraitsTopAndZoomsAShortPanoramaWhole) {
+  const std::string land = Saved("auto-land.bmp", testpic::BmpFile(160, 90, 24, false, [](int x, int y) {
+                                   return x >= 50 && x < 110 && y >= 25 && y < 65 ? kWhite : kBlack;
+                                 }));
+  // A red band over the top tenth.
+  const std::string portrait =
+      Saved("auto-portrait.bmp",
+            testpic::BmpFile(90, 140, 24, false, [](int, int y) { return y < 14 ? kRed : kBlack; }));
+  const std::string panorama = Saved("auto-pano.bmp", testpic::BmpFile(480, 160, 24, false, [](int x, int) {
+                                       return x < 40 ? kRed : x >= 440 ? kBlue : kBlack;
+                                     }));
+  const Stream stream = RunShow({"--size", "160x90", "--background", "#102030", "--motion", "auto",
+                                 land + "@3", portrait + "@1", land + "@3", panorama + "@2"});
+  ASSERT_EQ(stream.Frames(), 225u);
+  // The landscapes either side of the portrait zoom in, then out, by 12 %.
+  EXPECT_EQ(WhiteWidth(stream, 0, 45), 60);
+  EXPECT_GE(WhiteWidth(stream, 74, 45), 67);
+  EXPECT_GE(WhiteWidth(stream, 100, 45), 67);
+  EXPECT_EQ(WhiteWidth(stream, 174, 45), 60);
+  // The portrait's top shows throughout: first whole in its bars, last
+  // filling the width.
+  for (size_t f = 75; f < 100; ++f) EXPECT_TRUE(Near(stream.At(f, 80, 1), YcbcrOf(kRed), 3)) << f;
+  EXPECT_TRUE(Near(stream.At(75, 2, 45), YcbcrOf(kBackground), 1));
+  EXPECT_TRUE(Near(stream.At(99, 2, 45), YcbcrOf(kBlack), 2));
+  // Two seconds are too short to scroll the panorama: both ends show, in
+  // bars that keep the background.
+  for (size_t f : {175, 224}) {
+    EXPECT_TRUE(Near(stream.At(f, 2, 45), YcbcrOf(kRed), 3)) << f;
+    EXPECT_TRUE(Near(stream.At(f, 157, 45), YcbcrOf(kBlue), 3)) << f;
+    EXPECT_TRUE(Near(stream.At(f, 80, 1), YcbcrOf(kBackground), 1)) << f;
+  }
+}
+
 TEST(MotionE2E, ListLinesSetEachPictureAndABadLineIsRefusedWithItsNumber) {
   const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
   const std::string blue = PlainBmp("blue.bmp", 96, 64, kBlue);
