@@ -254,6 +254,7 @@ static void Settings(void) {
 static void Pictures(void) {
   dravik_show* show = Show("fps=25 size=64x48 duration=2");
   uint8_t* pixels = Gradient(10, 8);
+  uint8_t* stepped = Gradient(11, 10); /* 330 bytes: room for 8 rows 40 bytes apart */
   int32_t pictures = -1;
   int64_t frames = -1, micros = -1;
   /* A picture's duration or setting that cannot be used names the picture
@@ -280,12 +281,12 @@ static void Pictures(void) {
   CHECK_ERROR_NAMES("picture 1");
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_show_add_pixels(show, pixels, 239, 10, 8, 0, 0, 0, NULL));
   /* A step of 40 bytes: the last row ends 7 x 40 + 30 bytes in. */
-  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_show_add_pixels(show, pixels, 309, 10, 8, 40, 0, 0, NULL));
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_show_add_pixels(show, stepped, 309, 10, 8, 40, 0, 0, NULL));
   CHECK_RESULT(DRAVIK_ERROR_REFUSED, dravik_show_add_pixels(show, pixels, 240, 10, 8, 0, 0, 0, "0"));
   CHECK_ERROR_NAMES("picture 1");
   CHECK_RESULT(DRAVIK_OK, dravik_show_measure(show, &pictures, &frames, &micros));
   CHECK(pictures == 0 && frames == 0 && micros == 0);
-  CHECK_RESULT(DRAVIK_OK, dravik_show_add_pixels(show, pixels, 310, 10, 8, 40, 0, 0, "1.5"));
+  CHECK_RESULT(DRAVIK_OK, dravik_show_add_pixels(show, stepped, 310, 10, 8, 40, 0, 0, "1.5"));
   CHECK_RESULT(DRAVIK_OK, dravik_show_add_pixels(show, pixels, 240, 10, 8, 0, 1, 1, NULL));
   CHECK_RESULT(DRAVIK_OK, dravik_show_add_file(show, "later.png", "0.52 motion=pan"));
   /* 1.5 s, 2 s (the show's duration) and 0.52 s at 25 fps: frames 38, 50, 13. */
@@ -301,6 +302,7 @@ static void Pictures(void) {
   CHECK_RESULT(DRAVIK_OK, dravik_show_measure(show, &pictures, &frames, &micros));
   CHECK(pictures == 2 && frames == 250 && micros == 10000000);
   dravik_show_destroy(show);
+  free(stepped);
   free(pixels);
 }
 
