@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Dravik.h"
+#include "reduce.h"
 
 namespace dravik::show {
 
@@ -12,6 +13,22 @@ FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixel
   if (!plan.resample) {
     fitted.size = {picture.width, picture.height};
     fitted.read = std::move(picture);
+    return fitted;
+  }
+  // The resampler's rule: the width rounded up to a multiple of 4.
+  const Size rounded{(plan.target.width + 3) / 4 * 4, plan.target.height};
+  if (rounded.width < picture.width || rounded.height < picture.height) {
+    // Smaller in either direction: our own filter, so that detail does not
+    // alias (the resampler samples).
+    std::unique_ptr<unsigned char, FreeBuffer> reduced(
+        static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rounded.width) * 3 * rounded.height)));
+    if (!reduced || !ReducePicture(picture.bgr.data(), picture.width, picture.height, reduced.get(),
+                                   rounded.width, rounded.height)) {
+      throw PictureMemoryError("not enough memory to scale the picture to " + std::to_string(rounded.width) +
+                               " x " + std::to_string(rounded.height) + " pixels");
+    }
+    fitted.resampled = std::move(reduced);
+    fitted.size = rounded;
     return fitted;
   }
   BITMAPINFOHEADER header{};
@@ -28,8 +45,7 @@ FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixel
                              " pixels");
   }
   fitted.resampled.reset(resampled);
-  // ResampleBitmap rounds the width up to a multiple of 4.
-  fitted.size = {(plan.target.width + 3) / 4 * 4, plan.target.height};
+  fitted.size = rounded;
   return fitted;
 }
 

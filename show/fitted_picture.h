@@ -1,5 +1,5 @@
-// A picture ready for the writer: scaled with ResampleBitmap when the fit
-// asks for it, otherwise as it was read.
+// A picture ready for the writer: reduced with the show's filter or enlarged
+// with ResampleBitmap when the fit asks for it, otherwise as it was read.
 #ifndef DRAVIK_SHOW_FITTED_PICTURE_H
 #define DRAVIK_SHOW_FITTED_PICTURE_H
 
@@ -17,7 +17,7 @@ struct FreeBuffer {
 
 struct FittedPicture {
   Picture read;                                          // empty once resampled
-  std::unique_ptr<unsigned char, FreeBuffer> resampled;  // ResampleBitmap's buffer
+  std::unique_ptr<unsigned char, FreeBuffer> resampled;  // malloc'd scaled copy
   Size size{0, 0};
 
   const unsigned char* Pixels() const { return resampled ? resampled.get() : read.bgr.data(); }

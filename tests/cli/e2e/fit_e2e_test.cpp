@@ -1,6 +1,9 @@
 // Where pictures land in the frame, and in what colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "fixtures.h"
 #include "program.h"
 
@@ -60,6 +63,34 @@ TEST(FitE2E, LetterboxCenterStretchAndAspectPlaceThePicture) {
                                    << got.cr;
     }
   }
+}
+
+// 1-px black and white columns reduced 2.5 x: even grey both in a still show
+// and in the first frame of a show that fades (a moving picture's renderer).
+TEST(FitE2E, FineDetailReducesToEvenGreyWithAndWithoutAFade) {
+  const std::string columns = Saved("columns.bmp", testpic::BmpFile(1800, 1200, 24, false, [](int x, int) {
+                                      return x % 2 ? kWhite : testpic::Rgb{0, 0, 0};
+                                    }));
+  std::vector<uint8_t> luma[2];
+  const std::vector<std::string> extra[2] = {{}, {"--fade-out", "0.1"}};
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = TempPath("columns.y4m");
+    std::vector<std::string> args = extra[i];
+    args.insert(args.end(), {"--pal", "-d", "0.2", "-o", out, columns});
+    const Finished finished = RunProgram(args);
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const Stream stream = FramedFile(out);
+    ASSERT_GE(stream.Frames(), 1u);
+    // The picture is 720 x 480, between bars of 48 rows; its first and last
+    // columns take in the edge pixels' colour, rightly.
+    for (int y = 48; y < 528; ++y)
+      for (int x = 8; x < 712; ++x) luma[i].push_back(static_cast<uint8_t>(stream.At(0, x, y).y));
+  }
+  const auto [low, high] = std::minmax_element(luma[0].begin(), luma[0].end());
+  EXPECT_LE(*high - *low, 2) << "still: " << int{*low} << ".." << int{*high};
+  int apart = 0;
+  for (size_t i = 0; i < luma[0].size(); ++i) apart = std::max(apart, std::abs(luma[0][i] - luma[1][i]));
+  EXPECT_LE(apart, 1);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include "reduce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace dravik::show {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Lobes of the windowed sinc, and how far below the output's own limit its
+// cutoff sits. Chosen by measuring 1-px black and white columns reduced by
+// every factor from 1.3 to 8 against the overshoot on a hard edge:
+//   Catmull-Rom or Mitchell at the reduction's scale: 95 / 69 levels of beat
+//   (at 1.3 x), 5 even when widened by 1.3; the cubic B-spline is flat only
+//   once it halves the contrast of detail at half the output's limit;
+//   three lobes leave 3 levels of beat at any widening (their side lobes),
+//   four lobes at the bare reduction 7 levels, widened by 1.2 still 3;
+//   four lobes widened by 1.3: at most 1 level (rounding only), detail at
+//   half the output's limit kept at full contrast, 7 % overshoot on an edge.
+constexpr double kLobes = 4.0;
+constexpr double kWiden = 1.3;
+
+// sin(pi x) from + and * alone, so that the weights are the same bytes on
+// every build whatever its maths library.
+double SinPi(double x) {
+  const double n = std::floor(x + 0.5);
+  const double y = (x - n) * kPi;  // |y| <= pi / 2
+  const double y2 = y * y;
+  double term = y;
+  double sum = y;
+  for (int k = 1; k <= 8; ++k) {
+    term *= -y2 / ((2.0 * k) * (2.0 * k + 1.0));
+    sum += term;
+  }
+  const bool odd = std::fmod(n, 2.0) != 0.0;
+  return odd ? -sum : sum;
+}
+
+double Lanczos(double x) {
+  x = std::fabs(x);
+  if (x >= kLobes) return 0.0;
+  if (x < 1e-9) return 1.0;
+  return kLobes * SinPi(x) * SinPi(x / kLobes) / (kPi * kPi * x * x);
+}
+
+}  // namespace
+
+ReduceAxis ReduceWeights(int from, int to) {
+  ReduceAxis axis;
+  axis.taps.resize(static_cast<size_t>(to));
+  const double step = static_cast<double>(from) / to;
+  const bool reduce = step > 1.0;
+  const double scale = reduce ? step * kWiden : 1.0;
+  const double radius = reduce ? kLobes * scale : 1.0;
+  std::vector<double> raw;
+  for (int j = 0; j < to; ++j) {
+    const double centre = (j + 0.5) * step - 0.5;
+    const long long lo = static_cast<long long>(std::ceil(centre - radius));
+    const long long hi = static_cast<long long>(std::floor(centre + radius));
+    const int first = static_cast<int>(std::clamp<long long>(lo, 0, from - 1));
+    const int last = static_cast<int>(std::clamp<long long>(hi, 0, from - 1));
+    raw.assign(static_cast<size_t>(last - first + 1), 0.0);
+    double total = 0.0;
+    for (long long i = lo; i <= hi; ++i) {
+      const double d = (static_cast<double>(i) - centre) / scale;
+      const double w = reduce ? Lanczos(d) : std::max(0.0, 1.0 - std::fabs(d));
+      // Samples past an edge repeat the edge.
+      raw[static_cast<size_t>(std::clamp<long long>(i, first, last) - first)] += w;
+      total += w;
+    }
+    ReduceTaps& taps = axis.taps[static_cast<size_t>(j)];
+    taps.first = first;
+    taps.count = last - first + 1;
+    taps.offset = static_cast<int>(axis.weights.size());
+    int sum = 0;
+    size_t largest = 0;
+    for (size_t k = 0; k < raw.size(); ++k) {
+      const int w = static_cast<int>(std::lround(raw[k] / total * kReduceOne));
+      axis.weights.push_back(static_cast<int16_t>(w));
+      sum += w;
+      if (raw[k] > raw[largest]) largest = k;
+    }
+    axis.weights[static_cast<size_t>(taps.offset) + largest] =
+        static_cast<int16_t>(axis.weights[static_cast<size_t>(taps.offset) + largest] + kReduceOne - sum);
+    axis.widest = std::max(axis.widest, taps.count);
+  }
+  return axis;
+}
+
+namespace {
+
+// Horizontal results keep 4 bits below the byte.
+constexpr int kRowShift = kReduceShift - 4;
+constexpr int kColumnShift = kReduceShift + 4;
+
+void FilterRow(const unsigned char* row, const ReduceAxis& axis, int16_t* out) {
+  for (const ReduceTaps& taps : axis.taps) {
+    const int16_t* w = axis.weights.data() + taps.offset;
+    const unsigned char* p = row + static_cast<size_t>(taps.first) * 3;
+    int b = 0;
+    int g = 0;
+    int r = 0;
+    for (int k = 0; k < taps.count; ++k, p += 3) {
+      b += w[k] * p[0];
+      g += w[k] * p[1];
+      r += w[k] * p[2];
+    }
+    out[0] = static_cast<int16_t>((b + (1 << (kRowShift - 1))) >> kRowShift);
+    out[1] = static_cast<int16_t>((g + (1 << (kRowShift - 1))) >> kRowShift);
+    out[2] = static_cast<int16_t>((r + (1 << (kRowShift - 1))) >> kRowShift);
+    out += 3;
+  }
+}
+
+}  // namespace
+
+bool ReducePicture(const unsigned char* bgr, int width, int height, unsigned char* out, int toWidth,
+                   int toHeight) {
+  try {
+    const ReduceAxis across = ReduceWeights(width, toWidth);
+    const ReduceAxis down = ReduceWeights(height, toHeight);
+    const size_t rowValues = static_cast<size_t>(toWidth) * 3;
+    const size_t ringRows = static_cast<size_t>(down.widest);
+    std::vector<int16_t> ring(ringRows * rowValues);
+    std::vector<int32_t> sums(rowValues);
+    int filtered = 0;  // source rows filtered so far
+    for (int y = 0; y < toHeight; ++y) {
+      const ReduceTaps& taps = down.taps[static_cast<size_t>(y)];
+      for (; filtered < taps.first + taps.count; ++filtered) {
+        FilterRow(bgr + static_cast<size_t>(filtered) * width * 3, across,
+                  ring.data() + static_cast<size_t>(filtered) % ringRows * rowValues);
+      }
+      std::fill(sums.begin(), sums.end(), 1 << (kColumnShift - 1));
+      for (int k = 0; k < taps.count; ++k) {
+        const int32_t w = down.weights[static_cast<size_t>(taps.offset + k)];
+        const int16_t* src = ring.data() + static_cast<size_t>(taps.first + k) % ringRows * rowValues;
+        for (size_t i = 0; i < rowValues; ++i) sums[i] += w * src[i];
+      }
+      unsigned char* dst = out + static_cast<size_t>(y) * rowValues;
+      for (size_t i = 0; i < rowValues; ++i) {
+        dst[i] = static_cast<unsigned char>(std::clamp(sums[i] >> kColumnShift, 0, 255));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dravik::show
