@@ -95,7 +95,8 @@ render::MaskShape ShapeOf(Transition transition) {
 // in those pixels.
 struct Loaded {
   render::PreparedPicture prepared;
-  MotionPath path;
+  MotionPath path;  // windows in the prepared picture's pixels, its place in the upright size's
+  Size upright{0, 0};
 };
 
 // What a worker thread leaves for the frame loop; the queue's hand-over
@@ -290,7 +291,7 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
     path.start = path.end = {0, 0, static_cast<double>(card.width), static_cast<double>(card.height)};
     const int width = card.width;
     const int height = card.height;
-    slots_[index].loaded = Loaded{render::Prepare(std::move(card.bgr), width, height), path};
+    slots_[index].loaded = Loaded{render::Prepare(std::move(card.bgr), width, height), path, {width, height}};
     return;
   }
   Size upright{0, 0};
@@ -324,15 +325,13 @@ void MotionShow::Load(size_t index, const std::function<void(uint64_t)>& makeRoo
   // windows follow.
   const double sx = static_cast<double>(picture.width) / upright.width;
   const double sy = static_cast<double>(picture.height) / upright.height;
+  // The place stays in the upright size: a reduced decode's rounded size
+  // would move its edges by a part of a row.
   for (Window* w : {&path.start, &path.end}) *w = {w->x * sx, w->y * sy, w->width * sx, w->height * sy};
-  if (path.place) {
-    const Window& p = *path.place;
-    path.place = Window{p.x * sx, p.y * sy, p.width * sx, p.height * sy};
-  }
   const int width = picture.width;
   const int height = picture.height;
   try {
-    slots_[index].loaded = Loaded{render::Prepare(std::move(picture.bgr), width, height), path};
+    slots_[index].loaded = Loaded{render::Prepare(std::move(picture.bgr), width, height), path, upright};
   } catch (const render::RenderError& error) {
     if (SaysOutOfMemory(error)) {
       throw PictureMemoryError("not enough memory to prepare " + std::to_string(width) + " x " +
@@ -424,13 +423,16 @@ void MotionShow::KeepPlace(const Loaded& loaded, std::vector<unsigned char>& can
   auto clamped = [](double v, int most) {
     return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(most)));
   };
+  // An edge on a row's boundary, give or take the arithmetic's last bits,
+  // is on it.
+  constexpr double kSlack = 1e-6;
   // The place as the placement moves it on the frame.
   auto across = [&](double v) { return (v - width / 2.0) * placement.zoom + width / 2.0 + placement.dx; };
   auto down = [&](double v) { return (v - height / 2.0) * placement.zoom + height / 2.0 + placement.dy; };
-  const int left = clamped(std::floor(across(-place.x * sx)), width);
-  const int right = clamped(std::ceil(across((loaded.prepared.width() - place.x) * sx)), width);
-  const int top = clamped(std::floor(down(-place.y * sy)), height);
-  const int bottom = clamped(std::ceil(down((loaded.prepared.height() - place.y) * sy)), height);
+  const int left = clamped(std::floor(across(-place.x * sx) + kSlack), width);
+  const int right = clamped(std::ceil(across((loaded.upright.width - place.x) * sx) - kSlack), width);
+  const int top = clamped(std::floor(down(-place.y * sy) + kSlack), height);
+  const int bottom = clamped(std::ceil(down((loaded.upright.height - place.y) * sy) - kSlack), height);
   const unsigned char bgr[3] = {static_cast<unsigned char>(spec_.background >> 16),
                                 static_cast<unsigned char>(spec_.background >> 8),
                                 static_cast<unsigned char>(spec_.background)};

@@ -16,8 +16,10 @@
 
 #ifndef _WIN32
 #  include <fcntl.h>
+
 #  include <sys/wait.h>
 #  include <unistd.h>
+#  include "support/encoded_pictures.h"
 #endif
 
 namespace e2e {
@@ -188,6 +190,25 @@ TEST(MotionE2E, ZoomGrowsThePictureSmoothlyAndKeepsTheBarsBackground) {
     }
   }
 }
+
+#ifndef _WIN32
+// A 6000 x 1000 JPEG is decoded at an eighth (125 rows, then halved to 62):
+// zoomed within its place, it still covers exactly the place's 120 rows.
+TEST(MotionE2E, AReducedDecodeKeepsThePicturesEdgesOnItsPlace) {
+  const std::string panorama =
+      Saved("panorama.jpg", testpic::JpegFile(6000, 1000, [](int, int) { return kWhite; }));
+  const Stream stream = RunShow({"-d", "0.4", "--motion", "zoom-in", panorama});
+  ASSERT_EQ(stream.Frames(), 10u);
+  for (size_t f = 0; f < stream.Frames(); ++f) {
+    for (int x : {5, 360, 714}) {
+      EXPECT_EQ(stream.At(f, x, 227).y, 16) << "frame " << f << " column " << x;
+      EXPECT_EQ(stream.At(f, x, 348).y, 16) << "frame " << f << " column " << x;
+      EXPECT_GT(stream.At(f, x, 228).y, 200) << "frame " << f << " column " << x;
+      EXPECT_GT(stream.At(f, x, 347).y, 200) << "frame " << f << " column " << x;
+    }
+  }
+}
+#endif
 
 TEST(MotionE2E, NonSquareFramePixelsKeepShapesRightWhileZooming) {
   // 16:9 on a 128 x 96 frame: pixels 4/3 as wide as tall. A 30 x 30 square
