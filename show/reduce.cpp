@@ -91,25 +91,38 @@ ReduceAxis ReduceWeights(int from, int to) {
 
 namespace {
 
-// Horizontal results keep 4 bits below the byte.
-constexpr int kRowShift = kReduceShift - 4;
-constexpr int kColumnShift = kReduceShift + 4;
+// Columns first, on whole source rows (the compiler vectorises that loop),
+// then across the one filtered row: the scalar pass runs on the smaller
+// number of rows. The column pass keeps 4 bits below the byte.
+constexpr int kColumnShift = kReduceShift - 4;
+constexpr int kRowShift = kReduceShift + 4;
 
-void FilterRow(const unsigned char* row, const ReduceAxis& axis, int16_t* out) {
+void FilterColumns(const unsigned char* bgr, size_t rowBytes, const ReduceTaps& taps, const int16_t* weights,
+                   int32_t* sums, int16_t* out) {
+  std::fill(sums, sums + rowBytes, 1 << (kColumnShift - 1));
+  for (int k = 0; k < taps.count; ++k) {
+    const int32_t w = weights[taps.offset + k];
+    const unsigned char* src = bgr + static_cast<size_t>(taps.first + k) * rowBytes;
+    for (size_t i = 0; i < rowBytes; ++i) sums[i] += w * src[i];
+  }
+  for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<int16_t>(sums[i] >> kColumnShift);
+}
+
+void FilterRow(const int16_t* row, const ReduceAxis& axis, unsigned char* out) {
   for (const ReduceTaps& taps : axis.taps) {
     const int16_t* w = axis.weights.data() + taps.offset;
-    const unsigned char* p = row + static_cast<size_t>(taps.first) * 3;
-    int b = 0;
-    int g = 0;
-    int r = 0;
+    const int16_t* p = row + static_cast<size_t>(taps.first) * 3;
+    int b = 1 << (kRowShift - 1);
+    int g = b;
+    int r = b;
     for (int k = 0; k < taps.count; ++k, p += 3) {
       b += w[k] * p[0];
       g += w[k] * p[1];
       r += w[k] * p[2];
     }
-    out[0] = static_cast<int16_t>((b + (1 << (kRowShift - 1))) >> kRowShift);
-    out[1] = static_cast<int16_t>((g + (1 << (kRowShift - 1))) >> kRowShift);
-    out[2] = static_cast<int16_t>((r + (1 << (kRowShift - 1))) >> kRowShift);
+    out[0] = static_cast<unsigned char>(std::clamp(b >> kRowShift, 0, 255));
+    out[1] = static_cast<unsigned char>(std::clamp(g >> kRowShift, 0, 255));
+    out[2] = static_cast<unsigned char>(std::clamp(r >> kRowShift, 0, 255));
     out += 3;
   }
 }
@@ -121,27 +134,13 @@ bool ReducePicture(const unsigned char* bgr, int width, int height, unsigned cha
   try {
     const ReduceAxis across = ReduceWeights(width, toWidth);
     const ReduceAxis down = ReduceWeights(height, toHeight);
-    const size_t rowValues = static_cast<size_t>(toWidth) * 3;
-    const size_t ringRows = static_cast<size_t>(down.widest);
-    std::vector<int16_t> ring(ringRows * rowValues);
-    std::vector<int32_t> sums(rowValues);
-    int filtered = 0;  // source rows filtered so far
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::vector<int32_t> sums(rowBytes);
+    std::vector<int16_t> column(rowBytes);
     for (int y = 0; y < toHeight; ++y) {
-      const ReduceTaps& taps = down.taps[static_cast<size_t>(y)];
-      for (; filtered < taps.first + taps.count; ++filtered) {
-        FilterRow(bgr + static_cast<size_t>(filtered) * width * 3, across,
-                  ring.data() + static_cast<size_t>(filtered) % ringRows * rowValues);
-      }
-      std::fill(sums.begin(), sums.end(), 1 << (kColumnShift - 1));
-      for (int k = 0; k < taps.count; ++k) {
-        const int32_t w = down.weights[static_cast<size_t>(taps.offset + k)];
-        const int16_t* src = ring.data() + static_cast<size_t>(taps.first + k) % ringRows * rowValues;
-        for (size_t i = 0; i < rowValues; ++i) sums[i] += w * src[i];
-      }
-      unsigned char* dst = out + static_cast<size_t>(y) * rowValues;
-      for (size_t i = 0; i < rowValues; ++i) {
-        dst[i] = static_cast<unsigned char>(std::clamp(sums[i] >> kColumnShift, 0, 255));
-      }
+      FilterColumns(bgr, rowBytes, down.taps[static_cast<size_t>(y)], down.weights.data(), sums.data(),
+                    column.data());
+      FilterRow(column.data(), across, out + static_cast<size_t>(y) * toWidth * 3);
     }
   } catch (const std::bad_alloc&) {
     return false;
