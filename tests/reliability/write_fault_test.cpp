@@ -102,6 +102,36 @@ TEST(WriteFault, AReaderThatStopsAfterNBytesGetsAPrefixAndTheCallFails) {
 
 #ifndef _WIN32
 
+// A host that blocks SIGPIPE keeps its own pending one, and its mask, when a
+// record's write into a closed pipe fails; unblocked, the mask stays as it was.
+TEST(WriteFault, AHostsOwnPendingSigpipeAndMaskAreKept) {
+  sigset_t sigpipe, before, after, pending;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &sigpipe, &before), 0);
+  ASSERT_EQ(pthread_kill(pthread_self(), SIGPIPE), 0);
+  for (int blocked : {1, 0}) {
+    SCOPED_TRACE(blocked ? "blocked, one pending" : "unblocked");
+    if (!blocked) {
+      const timespec zero{0, 0};
+      ASSERT_EQ(sigtimedwait(&sigpipe, nullptr, &zero), SIGPIPE);
+      ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr), 0);
+    }
+    TestPipe pipe(0);
+    CDravik writer;
+    int opened = 0, appended = 0;
+    WriteStream(writer, pipe.WriteHandle(), &opened, &appended);
+    EXPECT_EQ(appended, 0);
+    writer.CloseFile();
+    pipe.Finish();
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), blocked);
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    EXPECT_EQ(sigismember(&after, SIGPIPE), blocked);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // In a child process with a file size limit (and SIGXFSZ ignored) a write
 // that crosses the limit comes back short, and the next one fails.
 TEST(WriteFault, AShortWriteAtAFileSizeLimitFailsTheCall) {

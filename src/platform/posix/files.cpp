@@ -48,10 +48,14 @@ class SigpipeGuard {
     if (!active_) return;
     sigemptyset(&sigpipe_);
     sigaddset(&sigpipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
     pthread_sigmask(SIG_BLOCK, &sigpipe_, &saved_);
+    // A SIGPIPE can wait pending only while blocked: one unblocked before
+    // would have been delivered already.
+    if (sigismember(&saved_, SIGPIPE) == 1) {
+      sigset_t pending;
+      sigpending(&pending);
+      wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
   }
   ~SigpipeGuard() {
     if (!active_) return;
