@@ -525,7 +525,8 @@ Rate and scan
       --ntsc            30000/1001 frames per second, 720x480 by default (the default)
       --fps N           any other rate, written exactly, as 24, 24000/1001 or
                         23.976 (which means 24000/1001; 29.97 is --ntsc)
-      --interlaced tff|bff  interlaced, top or bottom field first
+      --interlaced tff|bff  interlaced, top or bottom field first; motion and
+                        transitions drawn field by field
       --size WxH        frame size (even width and height)
 Pictures and durations
   -d, --duration S      seconds for every picture without its own (default 5;

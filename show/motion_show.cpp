@@ -7,12 +7,15 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "caption/show_text.h"
@@ -86,6 +89,16 @@ struct Placement {
   double zoom = 1;
 };
 
+// Step k of n of a span's change at frame; between frames (a second
+// field's time) in half steps.
+std::pair<int, int> StepAt(const Span& span, double frame) {
+  const double at = frame - static_cast<double>(span.origin);
+  const int n = static_cast<int>(span.steps);
+  const double whole = std::floor(at);
+  if (at == whole || n > std::numeric_limits<int>::max() / 2) return {static_cast<int>(whole), n};
+  return {2 * static_cast<int>(whole) + 1, 2 * n};
+}
+
 render::MaskShape ShapeOf(Transition transition) {
   return static_cast<render::MaskShape>(static_cast<int>(transition) -
                                         static_cast<int>(Transition::kWipeLeft));
@@ -134,19 +147,24 @@ class MotionShow {
   // and the show does not go on without it.
   bool TakeUpTo(int index);
   // Draws picture (or the background) as it is at frame into canvas.
-  void Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas, const Placement& placement = {});
+  // frame may be between frames: a second field's time.
+  void Draw(int picture, double frame, std::vector<unsigned char>& canvas, const Placement& placement = {});
   // Sets what lies outside the picture's place to the background.
   void KeepPlace(const Loaded& loaded, std::vector<unsigned char>& canvas, const Placement& placement) const;
   // The map of a masked change, made once for it.
   const render::ThresholdMap& MapFor(const Change& change);
   // One frame of a change that is not a crossfade, at step k of n.
-  void DrawChange(const Span& span, const Change& change, int64_t frame, bool movesA, bool movesB,
+  void DrawChange(const Span& span, const Change& change, double frame, bool movesA, bool movesB,
                   std::vector<unsigned char>& out);
   // The subtitles of frame over canvas; the first frame after it whose
   // subtitles may differ, at most end.
   void DrawSubtitles(int64_t frame, std::vector<unsigned char>& canvas);
   int64_t SteadyUntil(int64_t frame, int64_t end) const;
   bool Moves(int picture) const;
+  // A moving frame into out by draw(time, canvas): whole at the frame's
+  // time, or for an interlaced stream each field at its own.
+  void DrawFields(int64_t frame, std::vector<unsigned char>& out,
+                  const std::function<void(double, std::vector<unsigned char>&)>& draw);
 
   // The render thread: every span's frames, handed over one by one.
   void Produce();
@@ -215,6 +233,7 @@ class MotionShow {
   std::vector<unsigned char> layerA_;
   std::vector<unsigned char> layerB_;
   std::vector<unsigned char> colour_;  // a dip's colour
+  std::vector<unsigned char> field_;   // an interlaced frame's second field
   // The maps of the latest changes, the latest first: a show that changes
   // the same way every time makes its map once.
   static constexpr size_t kKeptMaps = 3;
@@ -374,7 +393,7 @@ bool MotionShow::Moves(int picture) const {
          held_[picture]->path.Moves();
 }
 
-void MotionShow::Draw(int picture, int64_t frame, std::vector<unsigned char>& canvas,
+void MotionShow::Draw(int picture, double frame, std::vector<unsigned char>& canvas,
                       const Placement& placement) {
   const render::Canvas target{canvas.data(), geometry_.width, geometry_.height};
   if (picture == kBackground) {
@@ -619,10 +638,9 @@ const render::ThresholdMap& MotionShow::MapFor(const Change& change) {
   return maps_.front().second;
 }
 
-void MotionShow::DrawChange(const Span& span, const Change& change, int64_t frame, bool movesA, bool movesB,
+void MotionShow::DrawChange(const Span& span, const Change& change, double frame, bool movesA, bool movesB,
                             std::vector<unsigned char>& out) {
-  const int k = static_cast<int>(frame - span.origin);
-  const int n = static_cast<int>(span.steps);
+  const auto [k, n] = StepAt(span, frame);
   const int width = geometry_.width;
   const int height = geometry_.height;
   const render::Canvas target{out.data(), width, height};
@@ -682,6 +700,22 @@ void MotionShow::DrawChange(const Span& span, const Change& change, int64_t fram
   }
 }
 
+void MotionShow::DrawFields(int64_t frame, std::vector<unsigned char>& out,
+                            const std::function<void(double, std::vector<unsigned char>&)>& draw) {
+  draw(static_cast<double>(frame), out);
+  if (spec_.scan == Scan::kProgressive) return;
+  // The second field half a frame later: the bottom field (odd rows from
+  // the top) after a top field first, the top field after a bottom one.
+  // Rows are stored bottom first.
+  draw(static_cast<double>(frame) + 0.5, field_);
+  const size_t row = static_cast<size_t>(geometry_.width) * 3;
+  const int height = geometry_.height;
+  for (int r = spec_.scan == Scan::kTopFieldFirst ? 1 : 0; r < height; r += 2) {
+    const auto at = static_cast<ptrdiff_t>(row * static_cast<size_t>(height - 1 - r));
+    std::copy_n(field_.begin() + at, row, out.begin() + at);
+  }
+}
+
 void MotionShow::RenderSpans() {
   for (const Span& span : timeline_.Spans()) {
     const int last = std::max(span.from, span.Blends() ? span.to : span.from);
@@ -707,7 +741,7 @@ void MotionShow::RenderSpans() {
       }
       for (int64_t f = span.begin; f < span.end; ++f) {
         if (!Emit(1, [&](std::vector<unsigned char>& out) {
-              Draw(p, f, out);
+              DrawFields(f, out, [&](double at, std::vector<unsigned char>& canvas) { Draw(p, at, canvas); });
               DrawSubtitles(f, out);
             })) {
           return;
@@ -734,14 +768,16 @@ void MotionShow::RenderSpans() {
     const render::PictureView b{layerB_.data(), geometry_.width, geometry_.height};
     for (int64_t f = span.begin; f < span.end; ++f) {
       const bool emitted = Emit(1, [&](std::vector<unsigned char>& out) {
-        if (transition != Transition::kFade) {
-          DrawChange(span, *how, f, movesA, movesB, out);
-        } else {
-          if (movesA) Draw(span.from, f, layerA_);
-          if (movesB) Draw(span.to, f, layerB_);
-          renderer_.Blend(a, b, static_cast<int>(f - span.origin), static_cast<int>(span.steps),
-                          {out.data(), geometry_.width, geometry_.height});
-        }
+        DrawFields(f, out, [&](double at, std::vector<unsigned char>& canvas) {
+          if (transition != Transition::kFade) {
+            DrawChange(span, *how, at, movesA, movesB, canvas);
+          } else {
+            if (movesA) Draw(span.from, at, layerA_);
+            if (movesB) Draw(span.to, at, layerB_);
+            const auto [k, n] = StepAt(span, at);
+            renderer_.Blend(a, b, k, n, {canvas.data(), geometry_.width, geometry_.height});
+          }
+        });
         DrawSubtitles(f, out);
       });
       if (!emitted) return;
@@ -799,6 +835,7 @@ ShowResult MotionShow::RunFrames() {
   layerA_.resize(frameBytes);
   layerB_.resize(frameBytes);
   colour_.resize(frameBytes);
+  if (spec_.scan != Scan::kProgressive) field_.resize(frameBytes);
   if (HasText(spec_)) {
     try {
       text_.emplace(spec_, [this](const std::string& warning) { Warn(warning); });

@@ -122,10 +122,10 @@ std::optional<Timeline> Timeline::Plan(const std::vector<PictureTiming>& picture
   return timeline;
 }
 
-double Timeline::Progress(size_t picture, int64_t frame) const {
+double Timeline::Progress(size_t picture, double frame) const {
   const Visible& v = visible_[picture];
   if (v.last <= v.first) return 0;
-  const double u = static_cast<double>(frame - v.first) / static_cast<double>(v.last - v.first);
+  const double u = (frame - static_cast<double>(v.first)) / static_cast<double>(v.last - v.first);
   return std::clamp(u, 0.0, 1.0);
 }
 

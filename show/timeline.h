@@ -68,8 +68,8 @@ class Timeline {
   const std::vector<Span>& Spans() const { return spans_; }
   const Visible& VisibleFrames(size_t picture) const { return visible_[picture]; }
   // Where in its motion picture is at frame: 0 at its first visible frame,
-  // 1 at its last.
-  double Progress(size_t picture, int64_t frame) const;
+  // 1 at its last. frame may be between frames (a second field's time).
+  double Progress(size_t picture, double frame) const;
 
  private:
   std::vector<int64_t> counts_;

@@ -263,6 +263,64 @@ TEST(MotionE2E, AutoAlternatesZoomsShowsAPortraitsTopAndZoomsAShortPanoramaWhole
   }
 }
 
+// Interlaced, each field is drawn at its own time: a pan moves between the
+// fields of a frame, in the stream's field order.
+TEST(MotionE2E, InterlacedMotionMovesFromFieldToFieldInFieldOrder) {
+  const std::string square = Saved("fields.bmp", testpic::BmpFile(320, 90, 24, false, [](int x, int y) {
+                                     return x >= 150 && x < 170 && y >= 30 && y < 60 ? kWhite : kBlack;
+                                   }));
+  // The square's centre across row y of a frame.
+  const auto centre = [](const Stream& stream, size_t frame, int y) {
+    double sum = 0, weight = 0;
+    for (int x = 0; x < stream.Width(); ++x) {
+      const double w = std::max(0, stream.At(frame, x, y).y - 16);
+      sum += w * x;
+      weight += w;
+    }
+    return weight > 0 ? sum / weight : -1;
+  };
+  // 80 pixels of pan over 24 frames: 10/3 a frame, half that a field.
+  const double field = 80.0 / 24 / 2;
+  const struct {
+    const char* scan;  // null: progressive
+    double oddAfterEven;
+  } cases[] = {{"tff", -field}, {"bff", field}, {nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scan ? c.scan : "progressive");
+    std::vector<std::string> args = {"--size", "160x90",       "--start",    "160x90+40+0",
+                                     "--end",  "160x90+120+0", square + "@1"};
+    if (c.scan) args.insert(args.begin(), {"--interlaced", c.scan});
+    const Stream stream = RunShow(args);
+    ASSERT_EQ(stream.Frames(), 25u);
+    for (size_t f = 0; f + 1 < stream.Frames(); ++f) {
+      const double even = centre(stream, f, 44);
+      const double odd = centre(stream, f, 45);
+      EXPECT_NEAR(odd - even, c.oddAfterEven, 0.3) << f;
+      // Field after field in time, the square moves left by equal steps.
+      const double first = c.oddAfterEven > 0 ? odd : even;
+      const double next = c.oddAfterEven > 0 ? centre(stream, f + 1, 45) : centre(stream, f + 1, 44);
+      EXPECT_NEAR(first - next, 2 * field, 0.3) << f;
+    }
+  }
+}
+
+TEST(MotionE2E, InterlacedCrossfadeBlendsEachFieldAtItsOwnTime) {
+  const std::string white = PlainBmp("white.bmp", 96, 64, kWhite);
+  const std::string black = PlainBmp("black.bmp", 96, 64, kBlack);
+  const Stream stream = RunShow(
+      {"--interlaced", "bff", "--size", "96x64", "--crossfade", "0.4", white + "@0.4", black + "@0.4"});
+  ASSERT_EQ(stream.Frames(), 20u);
+  // Bottom field first: in each blend frame the top rows are half a step
+  // on from the bottom ones, and before the next frame's bottom rows.
+  for (size_t f = 6; f <= 14; ++f) {
+    const int bottom = stream.At(f, 48, 33).y;
+    const int top = stream.At(f, 48, 32).y;
+    const int next = stream.At(f + 1, 48, 33).y;
+    EXPECT_LT(top, bottom - 5) << f;
+    EXPECT_LT(next, top - 5) << f;
+  }
+}
+
 TEST(MotionE2E, ListLinesSetEachPictureAndABadLineIsRefusedWithItsNumber) {
   const std::string red = PlainBmp("red.bmp", 96, 64, kRed);
   const std::string blue = PlainBmp("blue.bmp", 96, 64, kBlue);
