@@ -68,7 +68,7 @@ void ApplySetting(const std::string& token, const std::string& where, dravik::sh
     }
     throw ListError(where + ": unknown setting '" + key +
                     "' (crossfade, fade-in, fade-out, motion, curve, start, end, transition, "
-                    "transition-time, softness, luma, invert, dip-colour, caption, caption-style)");
+                    "transition-time, softness, bands, luma, invert, dip-colour, caption, caption-style)");
   }
   if (!given.insert(key).second) throw ListError(where + ": " + key + " is given twice");
   const std::string value = token.substr(key.size() + 1);

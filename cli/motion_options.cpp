@@ -13,7 +13,7 @@ using dravik::show::MotionSettings;
 
 const char* const kSettings[] = {"crossfade", "fade-in", "fade-out",   "motion",          "curve",
                                  "start",     "end",     "transition", "transition-time", "softness",
-                                 "luma",      "invert",  "dip-colour"};
+                                 "bands",     "luma",    "invert",     "dip-colour"};
 
 // "#RRGGBB" as 0x00BBGGRR.
 std::optional<unsigned> ParseColour(const std::string& text) {
@@ -83,6 +83,13 @@ std::string ApplyMotionSetting(const std::string& key, const std::string& value,
   } else if (key == "softness") {
     settings.softness = ParseFraction(value);
     if (!settings.softness) return "give a fraction of the frame width from 0 to 1, as 0.02";
+  } else if (key == "bands") {
+    char* end = nullptr;
+    const long bands =
+        value.empty() || value[0] == '-' || value[0] == '+' ? 0 : std::strtol(value.c_str(), &end, 10);
+    if (bands < 1 || bands > show::kMaxBands || *end != '\0')
+      return "give a whole number of slats from 1 to 1000, as 10";
+    settings.bands = static_cast<int>(bands);
   } else if (key == "luma") {
     if (value.empty()) return "give a grey PNG or BMP picture";
     settings.lumaPath = value;

@@ -571,6 +571,7 @@ Motion and transitions (none by default; seconds never lengthen the show)
       --transition-time S  seconds of each transition, as for --crossfade
       --softness F      width of a soft edge, a fraction of the frame width
                         (default 0.02; 0: hard edges, still anti-aliased)
+      --bands N         slats of the blinds (default 10)
       --luma FILE       a grey PNG or BMP for luma: dark pixels change first
       --invert          luma: light pixels first
       --dip-colour #RRGGBB  the colour a dip passes through (default: the

@@ -80,6 +80,7 @@ struct MotionSettings {
   std::optional<Transition> transition;
   std::optional<int64_t> transitionMicros;
   std::optional<double> softness;
+  std::optional<int> bands;  // slats of the blinds
   std::optional<std::string> lumaPath;
   std::optional<bool> invert;
   std::optional<unsigned> dipColour;  // 0x00BBGGRR

@@ -609,8 +609,9 @@ void MotionShow::StopConverters() {
 }
 
 bool SameMap(const Change& a, const Change& b) {
-  return a.transition == b.transition && a.softness == b.softness && a.lumaPath == b.lumaPath &&
-         a.invert == b.invert && (a.transition != Transition::kDissolve || a.seed == b.seed);
+  return a.transition == b.transition && a.softness == b.softness && a.bands == b.bands &&
+         a.lumaPath == b.lumaPath && a.invert == b.invert &&
+         (a.transition != Transition::kDissolve || a.seed == b.seed);
 }
 
 const render::ThresholdMap& MotionShow::MapFor(const Change& change) {
@@ -632,7 +633,7 @@ const render::ThresholdMap& MotionShow::MapFor(const Change& change) {
       }
     }
   } else {
-    map = render::ShapeMap(ShapeOf(change.transition), geometry_, change.softness, change.seed);
+    map = render::ShapeMap(ShapeOf(change.transition), geometry_, change.softness, change.seed, change.bands);
   }
   maps_.emplace(maps_.begin(), change, std::move(map));
   return maps_.front().second;
@@ -983,6 +984,7 @@ std::vector<Change> ResolveChanges(const ShowSpec& spec) {
     }
     change.transition = t;
     change.softness = line.softness.value_or(show.softness.value_or(kDefaultSoftness));
+    change.bands = line.bands.value_or(show.bands.value_or(kDefaultBands));
     change.lumaPath = line.lumaPath.value_or(show.lumaPath.value_or(std::string()));
     change.invert = line.invert.value_or(show.invert.value_or(false));
     change.dipColour = line.dipColour.value_or(show.dipColour.value_or(spec.background));
@@ -1065,8 +1067,9 @@ void MiddleOfChange(const ShowSpec& spec, const Change& change, const unsigned c
         render::LumaMap(grey.values, grey.width, grey.height, change.invert, geometry, change.softness), 1, 2,
         target);
   } else if (IsMasked(t)) {
-    render::MaskedBlend(va, vb, render::ShapeMap(ShapeOf(t), geometry, change.softness, change.seed), 1, 2,
-                        target);
+    render::MaskedBlend(va, vb,
+                        render::ShapeMap(ShapeOf(t), geometry, change.softness, change.seed, change.bands), 1,
+                        2, target);
   } else if (t == Transition::kDip) {
     render::Fill(target, change.dipColour);
   } else if (t == Transition::kZoom) {

@@ -59,6 +59,9 @@ bool IsMasked(Transition transition);
 
 // The soft band's default width: a fraction of the frame width.
 constexpr double kDefaultSoftness = 0.02;
+// Slats of the blinds, unless a band count is given.
+constexpr int kDefaultBands = 10;
+constexpr int kMaxBands = 1000;
 // A transition named without a time lasts this long.
 constexpr int64_t kDefaultTransitionMicros = 1000000;
 
@@ -66,7 +69,8 @@ constexpr int64_t kDefaultTransitionMicros = 1000000;
 struct Change {
   Transition transition = Transition::kFade;
   double softness = kDefaultSoftness;
-  std::string lumaPath;  // for kLuma
+  int bands = kDefaultBands;  // of the blinds
+  std::string lumaPath;       // for kLuma
   bool invert = false;
   unsigned dipColour = 0;  // 0x00BBGGRR
   uint32_t seed = 0;       // of a dissolve

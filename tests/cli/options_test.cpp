@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "folders.h"
+#include "show/motion_show.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,17 @@ TEST(Options, TransitionsForTheShowAndForTheChangeIntoAListedPicture) {
   EXPECT_TRUE(o.spec.pictures[2].motion.Any());
 }
 
+TEST(Options, BlindsTakeTheBandsOfTheirLineElseOfTheShow) {
+  const Options o = Parse({"--transition", "blinds-vertical", "--bands", "4", "--list", "l.txt"},
+                          {{"l.txt", "a.jpg\nb.jpg\nc.jpg bands=25\n"}});
+  const std::vector<dravik::show::Change> changes = dravik::show::ResolveChanges(o.spec);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[1].bands, 4);
+  EXPECT_EQ(changes[2].bands, 25);
+  EXPECT_EQ(dravik::show::ResolveChanges(Parse({"--transition", "blinds-vertical", "a", "b"}).spec)[1].bands,
+            dravik::show::kDefaultBands);
+}
+
 TEST(Options, HelpNamesEveryTransition) {
   const std::string help = UsageText();
   for (const std::string& name : dravik::show::TransitionNames()) {
@@ -223,6 +235,9 @@ TEST(Options, RefusesUnusableCommandLinesWithAReason) {
       {{"--transition-time", "-1", "a"}, "--transition-time -1: give seconds"},
       {{"--softness", "1.5", "a"}, "--softness 1.5: give a fraction"},
       {{"--softness", "-0.1", "a"}, "--softness -0.1: give a fraction"},
+      {{"--bands", "0", "a"}, "--bands 0: give a whole number of slats"},
+      {{"--bands", "2.5", "a"}, "--bands 2.5: give a whole number of slats"},
+      {{"--bands", "1001", "a"}, "--bands 1001: give a whole number of slats"},
       {{"--dip-colour", "red", "a"}, "#RRGGBB"},
       {{"--seed", "x", "a"}, "--seed x: give a whole number"},
       {{"--invert=yes", "a"}, "takes no value"},
