@@ -15,7 +15,7 @@
 #else
 #  include <fcntl.h>
 #  include <unistd.h>
-#  define MAX_FOLDER 64
+#  define MAX_FOLDER 4200
 #endif
 
 static int failures = 0;
@@ -110,8 +110,11 @@ static void EnterOwnFolder(void) {
           (unsigned long)GetTickCount());
   if (!CreateDirectoryA(folder, NULL) || !SetCurrentDirectoryA(folder)) abort();
 #else
+  /* In the working folder (the build tree's), a name of this process's own. */
   char* folder = ownFolder;
-  strcpy(folder, "/tmp/show_door_XXXXXX");
+  char here[4096];
+  if (getcwd(here, sizeof here) == NULL || strlen(here) + 20 > sizeof ownFolder) abort();
+  sprintf(folder, "%s/show_door_XXXXXX", here);
   if (mkdtemp(folder) == NULL || chdir(folder) != 0) abort();
 #endif
 }
