@@ -100,10 +100,21 @@ constexpr int kRowShift = kReduceShift + 4;
 void FilterColumns(const unsigned char* bgr, size_t rowBytes, const ReduceTaps& taps, const int16_t* weights,
                    int32_t* sums, int16_t* out) {
   std::fill(sums, sums + rowBytes, 1 << (kColumnShift - 1));
-  for (int k = 0; k < taps.count; ++k) {
-    const int32_t w = weights[taps.offset + k];
+  // Two rows a step, in 16 x 16 -> 32-bit products (which SSE2 has).
+  int k = 0;
+  for (; k + 1 < taps.count; k += 2) {
+    const int16_t w0 = weights[taps.offset + k];
+    const int16_t w1 = weights[taps.offset + k + 1];
+    const unsigned char* a = bgr + static_cast<size_t>(taps.first + k) * rowBytes;
+    const unsigned char* b = a + rowBytes;
+    for (size_t i = 0; i < rowBytes; ++i) {
+      sums[i] += w0 * static_cast<int16_t>(a[i]) + w1 * static_cast<int16_t>(b[i]);
+    }
+  }
+  if (k < taps.count) {
+    const int16_t w = weights[taps.offset + k];
     const unsigned char* src = bgr + static_cast<size_t>(taps.first + k) * rowBytes;
-    for (size_t i = 0; i < rowBytes; ++i) sums[i] += w * src[i];
+    for (size_t i = 0; i < rowBytes; ++i) sums[i] += w * static_cast<int16_t>(src[i]);
   }
   for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<int16_t>(sums[i] >> kColumnShift);
 }

@@ -32,14 +32,17 @@ void OnMessage(j_common_ptr info, int level) {
   if (level < 0) Fail(info);
 }
 
-int ScaleDenominator(const jpeg_decompress_struct& info, const WantedSize& wanted) {
+// The decoder's scale in eighths: the smallest that still covers the size
+// wanted, so that the show's own reduction is left a small step (and none at
+// all where an eighth fits exactly, as 1920 wide into 720).
+unsigned ScaleEighths(const jpeg_decompress_struct& info, const WantedSize& wanted) {
   const Size need = wanted({static_cast<int>(info.image_width), static_cast<int>(info.image_height)});
-  for (int denominator : {8, 4, 2}) {
-    const int64_t width = (info.image_width + denominator - 1) / denominator;
-    const int64_t height = (info.image_height + denominator - 1) / denominator;
-    if (width >= need.width && height >= need.height) return denominator;
+  for (unsigned eighths = 1; eighths < 8; ++eighths) {
+    const int64_t width = (int64_t{info.image_width} * eighths + 7) / 8;
+    const int64_t height = (int64_t{info.image_height} * eighths + 7) / 8;
+    if (width >= need.width && height >= need.height) return eighths;
   }
-  return 1;
+  return 8;
 }
 
 // Decodes into picture; returns false with errors.message set on failure.
@@ -60,9 +63,9 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, const unsigned c
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   const bool inverted = cmyk && info.saw_Adobe_marker;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-  info.scale_num = 1;
+  info.scale_denom = 8;
   try {
-    info.scale_denom = ScaleDenominator(info, wanted);
+    info.scale_num = ScaleEighths(info, wanted);
     jpeg_calc_output_dimensions(&info);
     picture = AllocatePicture(info.output_width, info.output_height);
     if (cmyk) inks.resize(size_t{info.output_width} * 4);
