@@ -455,7 +455,11 @@ def test_close_from_another_thread_raises_at_once():
             outcome.append(str(error))
 
     try:
-        assert select.select([read_end], [], [], 30)[0], "the append never started"
+        # The header is written by the opening: wait for the append's first frame.
+        seen = b""
+        while b"FRAME" not in seen:
+            assert select.select([read_end], [], [], 30)[0], "the append never started"
+            seen += os.read(read_end, 1 << 16)
         closer = threading.Thread(target=close)
         closer.start()
         closer.join(10)
