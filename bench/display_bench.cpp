@@ -1,7 +1,8 @@
 // The display converters against libyuv in the same run, one thread: the
 // 32-, 24- and 16-bit formats (top-down and bottom-up) at every CPU level
 // against I420ToARGB, I420ToRGB24, I420ToRGB565 and I420ToARGB1555, and the
-// doubled 32-bit frame against I420Scale (bilinear, 2x) then I420ToARGB.
+// doubled 32-bit frame against I420Scale (bilinear, 2x) then I420ToARGB;
+// the palette format (top-down and doubled) against the 32-bit one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -163,6 +164,19 @@ void PrintRatios(const TimeKeeper& keeper) {
     }
     row("Bgra32Doubled" + at + " / I420Scale + I420ToARGB", "Bgra32", "I420Scale_I420ToARGB", 2, level);
   }
+  std::printf("\nPalette8 time over Bgra32's at the same level, same run (lower is faster):\n");
+  for (CpuLevel level : Levels()) {
+    for (int family : {0, 2}) {
+      std::printf("  %-44s",
+                  ("Palette8" + std::string(kFamilyNames[family]) + "/" + simd::CpuLevelName(level)).c_str());
+      for (const Size& s : kSizes) {
+        std::printf(" %10s",
+                    keeper.Ratio(OursName("Palette8", family, level, s), OursName("Bgra32", family, level, s))
+                        .c_str());
+      }
+      std::printf("\n");
+    }
+  }
 }
 
 }  // namespace
@@ -188,6 +202,11 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(OursName("Bgra32", 2, level, s).c_str(), Ours, s, Format::kBgra32, level,
                                    2)
           ->Unit(benchmark::kMicrosecond);
+      for (int family : {0, 2}) {
+        benchmark::RegisterBenchmark(OursName("Palette8", family, level, s).c_str(), Ours, s,
+                                     Format::kPalette8, level, family)
+            ->Unit(benchmark::kMicrosecond);
+      }
     }
   }
   return bench::RunThenPrintRatios(argc, argv, TimeKeeper::Clock::kCpu, PrintRatios);

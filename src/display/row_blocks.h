@@ -29,6 +29,13 @@ inline int PaletteCell(int y, int cb, int cr) {
          (cr >> kChromaCellShift);
 }
 
+// The palette entries of kPixels cells (PaletteCell's numbers) into d: the
+// SIMD rows work out the cells, the nearest-entry table gives the entries.
+template <int kPixels>
+inline void PaletteEntries(const uint8_t* nearest, const uint16_t* cells, uint8_t* d) {
+  for (int i = 0; i < kPixels; ++i) d[i] = nearest[cells[i]];
+}
+
 // block(x) converts kPixels columns of both rows from the even column x.
 template <Format F, int kPixels, typename Block>
 void PairRowInBlocks(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,

@@ -149,6 +149,43 @@ void PairRowAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const u
   });
 }
 
+// Palette cells of 16 pixels from their samples in 16-bit lanes: the luma
+// cell in the top 6 bits, then 5 of Cb and 5 of Cr.
+__m256i ChromaCells(__m256i u16, __m256i v16) {
+  return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(u16, _mm256_set1_epi16(0xF8)), 2),
+                         _mm256_srli_epi16(v16, 3));
+}
+// y x 256 in each lane.
+__m256i Cells(__m256i yHigh, __m256i chroma) {
+  return _mm256_or_si256(_mm256_and_si256(yHigh, _mm256_set1_epi16(static_cast<int16_t>(0xFC00))), chroma);
+}
+
+void StoreCells(uint16_t* cells, __m256i first, __m256i second) {
+  Store(reinterpret_cast<uint8_t*>(cells), first);
+  Store(reinterpret_cast<uint8_t*>(cells + 16), second);
+}
+
+void PalettePairRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                    uint8_t* d1, int width) {
+  const uint8_t* nearest = Palette().nearest;
+  PairRowInBlocks<Format::kPalette8, 32>(y0, y1, u, v, d0, d1, width, [&](int x) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c =
+        ChromaCells(_mm256_cvtepu8_epi16(Load16(u + x / 2)), _mm256_cvtepu8_epi16(Load16(v + x / 2)));
+    // Like the luma unpacks: pixels 0-7 | 16-23 and 8-15 | 24-31.
+    const __m256i cLo = _mm256_unpacklo_epi16(c, c), cHi = _mm256_unpackhi_epi16(c, c);
+    alignas(32) uint16_t cells[32];
+    for (int r = 0; r < 2; ++r) {
+      const __m256i yv = Load((r ? y1 : y0) + x);
+      __m256i first, second;
+      InOrder(Cells(_mm256_unpacklo_epi8(zero, yv), cLo), Cells(_mm256_unpackhi_epi8(zero, yv), cHi), &first,
+              &second);
+      StoreCells(cells, first, second);
+      PaletteEntries<32>(nearest, cells, (r ? d1 : d0) + x);
+    }
+  });
+}
+
 __m256i Load16(const int16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -192,6 +229,24 @@ void DoubledRowAvx2(const Interpolated& in, uint8_t* d, int width) {
   });
 }
 
+void PaletteDoubledRow(const Interpolated& in, uint8_t* d, int width) {
+  const uint8_t* nearest = Palette().nearest;
+  const __m256i yn = _mm256_set1_epi16(static_cast<int16_t>(in.yWeight));
+  const __m256i yf = _mm256_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
+  const __m256i cn = _mm256_set1_epi16(static_cast<int16_t>(in.chromaWeight));
+  const __m256i cf = _mm256_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
+  DoubledRowInBlocks<Format::kPalette8, 32>(in, d, width, [&](int x) {
+    const auto half = [&](int h) {
+      const __m256i y = Blend<4>(in.yNear + x + h, in.yFar + x + h, yn, yf);
+      return Cells(_mm256_slli_epi16(y, 8), ChromaCells(Blend<6>(in.uNear + x + h, in.uFar + x + h, cn, cf),
+                                                        Blend<6>(in.vNear + x + h, in.vFar + x + h, cn, cf)));
+    };
+    alignas(32) uint16_t cells[32];
+    StoreCells(cells, half(0), half(16));
+    PaletteEntries<32>(nearest, cells, d + x);
+  });
+}
+
 template <Format F>
 void Add(Rows& rows) {
   rows.pair[static_cast<int>(F)] = PairRowAvx2<F>;
@@ -208,6 +263,8 @@ void AddAvx2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
+  rows.pair[static_cast<int>(Format::kPalette8)] = PalettePairRow;
+  rows.doubled[static_cast<int>(Format::kPalette8)] = PaletteDoubledRow;
   // The plain loops, vectorised for AVX2 by the compiler.
   rows.doubleLuma = DoubleLumaPass;
   rows.quadrupleChroma = QuadrupleChromaPass;

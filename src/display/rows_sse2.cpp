@@ -121,6 +121,34 @@ void Write(const Channels& c, uint8_t* d) {
   }
 }
 
+// Palette cells of 8 pixels from their samples in 16-bit lanes: the luma
+// cell in the top 6 bits, then 5 of Cb and 5 of Cr.
+__m128i ChromaCells(__m128i u16, __m128i v16) {
+  return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(u16, _mm_set1_epi16(0xF8)), 2), _mm_srli_epi16(v16, 3));
+}
+// y x 256 in each lane.
+__m128i Cells(__m128i yHigh, __m128i chroma) {
+  return _mm_or_si128(_mm_and_si128(yHigh, _mm_set1_epi16(static_cast<int16_t>(0xFC00))), chroma);
+}
+
+void PalettePairRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                    uint8_t* d1, int width) {
+  const uint8_t* nearest = Palette().nearest;
+  PairRowInBlocks<Format::kPalette8, 16>(y0, y1, u, v, d0, d1, width, [&](int x) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c =
+        ChromaCells(_mm_unpacklo_epi8(Load8(u + x / 2), zero), _mm_unpacklo_epi8(Load8(v + x / 2), zero));
+    const __m128i cLo = _mm_unpacklo_epi16(c, c), cHi = _mm_unpackhi_epi16(c, c);
+    alignas(16) uint16_t cells[16];
+    for (int r = 0; r < 2; ++r) {
+      const __m128i yv = Load((r ? y1 : y0) + x);
+      Store(reinterpret_cast<uint8_t*>(cells), Cells(_mm_unpacklo_epi8(zero, yv), cLo));
+      Store(reinterpret_cast<uint8_t*>(cells + 8), Cells(_mm_unpackhi_epi8(zero, yv), cHi));
+      PaletteEntries<16>(nearest, cells, (r ? d1 : d0) + x);
+    }
+  });
+}
+
 template <Format F>
 void PairRowSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
                  uint8_t* d1, int width) {
@@ -168,6 +196,24 @@ void DoubledRowSse2(const Interpolated& in, uint8_t* d, int width) {
   });
 }
 
+void PaletteDoubledRow(const Interpolated& in, uint8_t* d, int width) {
+  const uint8_t* nearest = Palette().nearest;
+  const __m128i yn = _mm_set1_epi16(static_cast<int16_t>(in.yWeight));
+  const __m128i yf = _mm_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
+  const __m128i cn = _mm_set1_epi16(static_cast<int16_t>(in.chromaWeight));
+  const __m128i cf = _mm_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
+  DoubledRowInBlocks<Format::kPalette8, 16>(in, d, width, [&](int x) {
+    alignas(16) uint16_t cells[16];
+    for (int h = 0; h < 16; h += 8) {
+      const __m128i y = Blend<4>(in.yNear + x + h, in.yFar + x + h, yn, yf);
+      const __m128i c = ChromaCells(Blend<6>(in.uNear + x + h, in.uFar + x + h, cn, cf),
+                                    Blend<6>(in.vNear + x + h, in.vFar + x + h, cn, cf));
+      Store(reinterpret_cast<uint8_t*>(cells + h), Cells(_mm_slli_epi16(y, 8), c));
+    }
+    PaletteEntries<16>(nearest, cells, d + x);
+  });
+}
+
 template <Format F>
 void Add(Rows& rows) {
   rows.pair[static_cast<int>(F)] = PairRowSse2<F>;
@@ -184,6 +230,8 @@ void AddSse2Rows(Rows& rows) {
   Add<Format::kBgr24>(rows);
   Add<Format::kRgb565>(rows);
   Add<Format::kRgb555>(rows);
+  rows.pair[static_cast<int>(Format::kPalette8)] = PalettePairRow;
+  rows.doubled[static_cast<int>(Format::kPalette8)] = PaletteDoubledRow;
 }
 
 }  // namespace dravik::display
