@@ -110,8 +110,20 @@ Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
   if (jpeg) {
     if (auto fault = JpegScanFault(bytes.data(), bytes.size())) throw PictureError("corrupt JPEG: " + *fault);
   }
-  Picture picture =
-      ReadWithWic(bytes.data(), bytes.size(), PictureKindName(kind), request.background, wanted);
+  // Only JPEGs are reduced by the decoder (as on Linux): the others are
+  // decoded whole and reduced by the show's own filter, so both builds show
+  // the same pixels; WIC's scaler only when the whole picture will not fit.
+  Picture picture;
+  if (jpeg) {
+    picture = ReadWithWic(bytes.data(), bytes.size(), PictureKindName(kind), request.background, wanted);
+  } else {
+    try {
+      picture = ReadWithWic(bytes.data(), bytes.size(), PictureKindName(kind), request.background,
+                            [](Size stored) { return stored; });
+    } catch (const PictureMemoryError&) {
+      picture = ReadWithWic(bytes.data(), bytes.size(), PictureKindName(kind), request.background, wanted);
+    }
+  }
 #else
   Picture picture;
   switch (kind) {

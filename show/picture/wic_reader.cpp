@@ -35,7 +35,7 @@ constexpr HRESULT kComponentNotFound = static_cast<HRESULT>(0x88982F50);
 
 void Check(HRESULT result, const char* kind, const char* step) {
   if (SUCCEEDED(result)) return;
-  if (result == E_OUTOFMEMORY) throw PictureError("not enough memory to decode the picture");
+  if (result == E_OUTOFMEMORY) throw PictureMemoryError("not enough memory to decode the picture");
   if (result == kUnknownImageFormat || result == kComponentNotFound) {
     const std::string name = kind;
     if (name == "HEIC") {

@@ -374,6 +374,26 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   EXPECT_EQ(Fnv1a(bytes), 0x7f41041f1139517du) << std::hex << Fnv1a(bytes);
 }
 
+// A still show reduces PNG and BMP pictures itself, whole, in both builds
+// (the Windows reader would otherwise scale PNGs its own way).
+TEST(MotionE2E, StillPngAndBmpShowIsTheSameStreamInBothBuilds) {
+  const auto pattern = [](int x, int y) {
+    return testpic::Rgb{static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 5),
+                        static_cast<unsigned char>((x + y) % 2 ? 255 : 0)};
+  };
+  const std::string png = Saved("still.png", PngFile(800, 500, pattern));
+  const std::string bmp = Saved("still.bmp", testpic::BmpFile(333, 640, 24, false, pattern));
+  const std::string out = TempPath("still.y4m");
+  const Finished finished =
+      RunProgram({"-q", "--pal", "--size", "160x96", "-d", "0.04", "-o", out, png, bmp});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  std::vector<unsigned char> bytes = testpic::ReadFile(out);
+  ASSERT_EQ(Stream::Framed(bytes).Frames(), 2u);
+  bytes.erase(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\n'));
+  // Taken from the Linux build; the Windows build under Wine must match it.
+  EXPECT_EQ(Fnv1a(bytes), 0xfe6eb1272b4bf926u) << std::hex << Fnv1a(bytes);
+}
+
 // Frames are rendered in bands and converted on threads of their own: the
 // stream does not depend on how many.
 TEST(MotionE2E, EveryThreadCountGivesTheSameStream) {
