@@ -18,7 +18,7 @@
 #else
 #  include <png.h>
 
-#  include "../png_error.h"
+#  include "png_decoder.h"
 #endif
 
 namespace dravik::show {
@@ -150,31 +150,8 @@ GreyMap FromPng(const std::vector<unsigned char>& bytes) {
 
 #else
 
-struct Source {
-  const unsigned char* data;
-  size_t size;
-  size_t offset;
-};
-
-struct Decoder {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  Source source{};
-  PngError error;
-  ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
-void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
-  Source& source = static_cast<Decoder*>(png_get_io_ptr(png))->source;
-  if (count > source.size - source.offset) png_error(png, "the file ends early");
-  std::memcpy(out, source.data + source.offset, count);
-  source.offset += count;
-}
-
-bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height) {
+bool ReadHeader(PngDecoder& d, png_uint_32& width, png_uint_32& height) {
   if (setjmp(png_jmpbuf(d.png))) return false;
-  png_set_read_fn(d.png, &d, ReadBytes);
-  png_set_user_limits(d.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(d.png, d.info);
   width = png_get_image_width(d.png, d.info);
   height = png_get_image_height(d.png, d.info);
@@ -188,19 +165,9 @@ bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height) {
   return true;
 }
 
-bool ReadRows(Decoder& d, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(d.png))) return false;
-  png_read_image(d.png, rows);
-  png_read_end(d.png, nullptr);
-  return true;
-}
-
 GreyMap FromPng(const std::vector<unsigned char>& bytes) {
-  Decoder d;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.error, OnPngError, OnPngWarning);
-  if (d.png) d.info = png_create_info_struct(d.png);
+  PngDecoder d(bytes.data(), bytes.size());
   if (!d.info) throw PictureError("not enough memory to read the PNG");
-  d.source = {bytes.data(), bytes.size(), 0};
   png_uint_32 width = 0, height = 0;
   if (!ReadHeader(d, width, height)) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
   CheckedPictureBytes(width, height);
@@ -208,7 +175,7 @@ GreyMap FromPng(const std::vector<unsigned char>& bytes) {
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y)
     rows[y] = reinterpret_cast<png_bytep>(rgba.data() + size_t{y} * width * 4);
-  if (!ReadRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
+  if (!ReadPngRows(d, rows.data())) throw PictureError(std::string("corrupt PNG: ") + d.error.text);
   GreyMap map;
   map.width = static_cast<int>(width);
   map.height = static_cast<int>(height);

@@ -8,38 +8,15 @@
 
 #include <png.h>
 
-#include "../png_error.h"
+#include "png_decoder.h"
 
 namespace dravik::show {
 namespace {
 
-struct Source {
-  const unsigned char* data;
-  size_t size;
-  size_t offset;
-};
-
-struct Decoder {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  Source source{};
-  PngError error;
-  ~Decoder() { png_destroy_read_struct(&png, &info, nullptr); }
-};
-
-void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
-  Source& source = static_cast<Decoder*>(png_get_io_ptr(png))->source;
-  if (count > source.size - source.offset) png_error(png, "the file ends early");
-  std::memcpy(out, source.data + source.offset, count);
-  source.offset += count;
-}
-
 // Reads the header and sets the transforms that give 8-bit B,G,R(,A).
 // Returns false on a libpng error (message in the decoder).
-bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height, bool& alpha) {
+bool ReadHeader(PngDecoder& d, png_uint_32& width, png_uint_32& height, bool& alpha) {
   if (setjmp(png_jmpbuf(d.png))) return false;
-  png_set_read_fn(d.png, &d, ReadBytes);
-  png_set_user_limits(d.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(d.png, d.info);
   width = png_get_image_width(d.png, d.info);
   height = png_get_image_height(d.png, d.info);
@@ -55,17 +32,10 @@ bool ReadHeader(Decoder& d, png_uint_32& width, png_uint_32& height, bool& alpha
   return true;
 }
 
-bool ReadRows(Decoder& d, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(d.png))) return false;
-  png_read_image(d.png, rows);
-  png_read_end(d.png, nullptr);
-  return true;
-}
-
 // Rows of B,G,R,A one at a time, each blended onto the background into its
 // row of the picture (the file's top row last in memory): no picture-sized
 // buffer of four bytes a pixel. For files that are not interlaced.
-bool ReadBlendedRows(Decoder& d, std::vector<unsigned char>& row, unsigned background, Picture& picture) {
+bool ReadBlendedRows(PngDecoder& d, std::vector<unsigned char>& row, unsigned background, Picture& picture) {
   if (setjmp(png_jmpbuf(d.png))) return false;
   const size_t width = static_cast<size_t>(picture.width);
   for (int y = 0; y < picture.height; ++y) {
@@ -79,7 +49,7 @@ bool ReadBlendedRows(Decoder& d, std::vector<unsigned char>& row, unsigned backg
 
 // libpng says "Out of memory" when its allocations fail, zlib
 // "insufficient memory" (after the chunk's name).
-[[noreturn]] void Fail(const Decoder& d) {
+[[noreturn]] void Fail(const PngDecoder& d) {
   if (std::strcmp(d.error.text, "Out of memory") == 0 || std::strstr(d.error.text, "insufficient memory")) {
     throw PictureMemoryError("not enough memory to decode the PNG");
   }
@@ -89,11 +59,8 @@ bool ReadBlendedRows(Decoder& d, std::vector<unsigned char>& row, unsigned backg
 }  // namespace
 
 Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
-  Decoder d;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.error, OnPngError, OnPngWarning);
-  if (d.png) d.info = png_create_info_struct(d.png);
+  PngDecoder d(data, size);
   if (!d.info) throw PictureMemoryError("not enough memory to read the PNG");
-  d.source = {data, size, 0};
 
   png_uint_32 width = 0, height = 0;
   bool alpha = false;
@@ -116,7 +83,7 @@ Picture ReadPng(const unsigned char* data, size_t size, unsigned background) {
   // The top row of the file lands in the last row of memory.
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + (size_t{height} - 1 - y) * width * channels;
-  if (!ReadRows(d, rows.data())) Fail(d);
+  if (!ReadPngRows(d, rows.data())) Fail(d);
 
   if (alpha) BlendOntoBackground(withAlpha.data(), size_t{width} * height, background, picture.bgr.data());
   return picture;
