@@ -72,7 +72,6 @@ ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* w
 
 ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const ShowWriter* writer,
                        int picturesRead, const std::string& note) {
-  const int64_t frames = writer ? writer->FramesWritten() : 0;
   const std::string text =
       (what.empty() ? "not enough memory for frames of " + std::to_string(spec.frame.width) + " x " +
                           std::to_string(spec.frame.height) + " pixels"
