@@ -60,7 +60,9 @@ TEST(CancelE2E, ASecondCtrlCLeavesNoTemporaryFile) {
   running.Interrupt();
   const Finished finished = running.Wait();
   EXPECT_TRUE(StagedBeside(out).empty());
-  if (ReadText(out) != "old") EXPECT_TRUE(FramedFile(out).Whole());
+  if (ReadText(out) != "old") {
+    EXPECT_TRUE(FramedFile(out).Whole());
+  }
   EXPECT_TRUE(!finished.exited || finished.status == 130) << finished.errors;
 }
 

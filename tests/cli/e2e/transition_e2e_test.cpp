@@ -126,8 +126,10 @@ TEST(TransitionE2E, EveryTransitionKeepsTheShowsLengthAndIsTheSameStreamInBothBu
   int changes = 0;
   for (const std::string& name : dravik::show::TransitionNames()) {
     if (name == "random") continue;
-    list += ((++changes % 2) ? png : bmp) + " 0.2 transition=" + name +
-            (name == "luma" ? " luma=" + luma : "") + (changes % 3 == 0 ? " softness=0" : "") + "\n";
+    const bool hard = changes % 3 == 0;  // every third from the first
+    ++changes;
+    list += ((changes % 2) ? png : bmp) + " 0.2 transition=" + name +
+            (name == "luma" ? " luma=" + luma : "") + (hard ? " softness=0" : "") + "\n";
   }
   const std::string listPath = TempPath("every.txt");
   WriteText(listPath, list);
