@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "av_text.h"
 #include "encoder.h"
 #include "module.h"
 #include "music.h"
@@ -25,12 +26,6 @@ extern "C" {
 
 namespace dravik::show {
 namespace {
-
-std::string AvText(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
-}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

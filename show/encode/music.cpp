@@ -10,16 +10,11 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "av_text.h"
 #include "encoder.h"
 
 namespace dravik::show {
 namespace {
-
-std::string AvText(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
-}
 
 // One audio file being decoded.
 class Decoder {
