@@ -12,6 +12,7 @@
 
 #include "memory_output.h"
 #include "show/fit.h"
+#include "show/picture/announced_size.h"
 #include "show/picture/bmp_reader.h"
 #include "show/picture/exif_orientation.h"
 #include "show/picture/orientation.h"
@@ -84,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int orientation = chosenOrientation == 0 ? tiff : chosenOrientation;
 
   if (!dravik::show::LooksLikeBmp(file.data(), file.size())) return 0;
+  // Run-length files announce large pictures in a few bytes: keep each run short.
+  const auto announced = dravik::show::BmpAnnouncedSize(file.data(), file.size());
+  if (announced && uint64_t{announced->width} * announced->height > (uint64_t{1} << 22)) return 0;
   dravik::show::Picture stored;
   try {
     stored = dravik::show::ReadBmp(file.data(), file.size());
