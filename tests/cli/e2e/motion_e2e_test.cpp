@@ -39,65 +39,6 @@ Stream RunShow(std::vector<std::string> args) {
   return FramedFile(out);
 }
 
-// A PNG of 8-bit RGB rows in stored (uncompressed) deflate blocks.
-std::vector<unsigned char> PngFile(int width, int height, const testpic::Pattern& pattern) {
-  auto crc = [](const unsigned char* p, size_t n, uint32_t c) {
-    c = ~c;
-    for (size_t i = 0; i < n; ++i) {
-      c ^= p[i];
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-  };
-  auto be32 = [](std::vector<unsigned char>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<unsigned char>(x >> s));
-  };
-  std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
-    be32(out, static_cast<uint32_t>(data.size()));
-    std::vector<unsigned char> typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    be32(out, crc(typed.data(), typed.size(), 0));
-  };
-  std::vector<unsigned char> header;
-  be32(header, width);
-  be32(header, height);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  chunk("IHDR", header);
-  std::vector<unsigned char> raw;
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < width; ++x) {
-      const testpic::Rgb c = pattern(x, y);
-      raw.insert(raw.end(), {c.r, c.g, c.b});
-    }
-  }
-  std::vector<unsigned char> z = {0x78, 0x01};
-  for (size_t at = 0; at < raw.size(); at += 65535) {
-    const size_t n = std::min<size_t>(65535, raw.size() - at);
-    z.push_back(at + n == raw.size() ? 1 : 0);
-    z.insert(z.end(), {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                       static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
-    z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-  }
-  uint32_t a = 1, b = 0;
-  for (unsigned char byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  be32(z, (b << 16) | a);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  return out;
-}
-
-uint64_t Fnv1a(const std::vector<unsigned char>& bytes) {
-  uint64_t h = 0xcbf29ce484222325u;
-  for (unsigned char byte : bytes) h = (h ^ byte) * 0x100000001b3u;
-  return h;
-}
-
 // White columns of row y in a frame (luma above the middle).
 int WhiteWidth(const Stream& stream, size_t frame, int y) {
   int width = 0;
@@ -349,9 +290,9 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
                         static_cast<unsigned char>((x ^ y) * 5)};
   };
   const std::string bmp = Saved("pattern.bmp", testpic::BmpFile(80, 60, 24, false, pattern));
-  const std::string png = Saved("pattern.png", PngFile(90, 50, pattern));
+  const std::string png = Saved("pattern.png", RgbStoredPng(90, 50, pattern));
   // Far larger than the frame needs: reduced, the same way in both builds.
-  const std::string large = Saved("large.png", PngFile(400, 300, pattern));
+  const std::string large = Saved("large.png", RgbStoredPng(400, 300, pattern));
   const std::string list = TempPath("both.txt");
   const std::string text = bmp + " 0.6 motion=pan curve=smooth\n" + png +
                            " 0.6 start=60%@top-left end=fill\n" + bmp + " 0.4 motion=zoom-out\n" + large +
@@ -381,7 +322,7 @@ TEST(MotionE2E, StillPngAndBmpShowIsTheSameStreamInBothBuilds) {
     return testpic::Rgb{static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 5),
                         static_cast<unsigned char>((x + y) % 2 ? 255 : 0)};
   };
-  const std::string png = Saved("still.png", PngFile(800, 500, pattern));
+  const std::string png = Saved("still.png", RgbStoredPng(800, 500, pattern));
   const std::string bmp = Saved("still.bmp", testpic::BmpFile(333, 640, 24, false, pattern));
   const std::string out = TempPath("still.y4m");
   const Finished finished =
