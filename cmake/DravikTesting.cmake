@@ -22,7 +22,7 @@ set(DRAVIK_SUITE_TIMEOUT 300)
 set(DRAVIK_DISCOVERY_TIMEOUT 120)
 
 # The levels TESSALINE_CPU caps the shared primitive library to.
-set(DRAVIK_CPU_LEVELS c sse2 ssse3 avx2)
+set(DRAVIK_CPU_LEVELS c sse2 ssse3 avx2 avx512)
 
 # dravik_add_gtest(NAME SOURCES ... LIBRARIES ... [AT_EVERY_CPU_LEVEL])
 # Every test case becomes a ctest entry. AT_EVERY_CPU_LEVEL adds one entry per

@@ -7,6 +7,7 @@
 
 #include "display_planes.h"
 #include "simd/cpu.h"
+#include "support/every_level.h"
 #include "support/kernel_report.h"
 
 namespace dravik::display::test {
@@ -42,7 +43,7 @@ void ConvertWith(const Rows& rows, Family family, Format format, const Planes& s
 }
 
 // The level is the parameter; each test runs the whole table of geometries.
-class DisplayEveryLevel : public testing::TestWithParam<simd::CpuLevel> {};
+class DisplayEveryLevel : public dravik::test::EveryLevelTest {};
 
 TEST_P(DisplayEveryLevel, SameBytesAsTheReferenceRows) {
   const simd::CpuLevel level = GetParam();
@@ -66,11 +67,7 @@ TEST_P(DisplayEveryLevel, SameBytesAsTheReferenceRows) {
   }
 }
 
-std::string LevelName(const testing::TestParamInfo<simd::CpuLevel>& info) {
-  return simd::CpuLevelName(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, DisplayEveryLevel, testing::ValuesIn(simd::LevelsOfThisCpu()), LevelName);
+DRAVIK_INSTANTIATE_EVERY_LEVEL(Levels, DisplayEveryLevel);
 
 }  // namespace
 }  // namespace dravik::display::test

@@ -12,6 +12,7 @@
 
 #include "render_test_util.h"
 #include "rows.h"
+#include "support/every_level.h"
 #include "support/guarded_image.h"
 #include "support/kernel_report.h"
 #include "threshold_map.h"
@@ -50,7 +51,7 @@ std::vector<uint8_t> RandomBytes(size_t count, std::mt19937& random) {
 // Lengths around the 16- and 32-byte vectors and the 4- and 8-pixel steps.
 const int kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 1921};
 
-class EveryLevel : public testing::TestWithParam<CpuLevel> {};
+class EveryLevel : public dravik::test::EveryLevelTest {};
 
 TEST_P(EveryLevel, VerticalRowsMatchTheReference) {
   const Rows rows = RowsFor(GetParam());
@@ -282,11 +283,7 @@ TEST_P(EveryLevel, WholeMaskedBlendsMatchTheReferenceAtEveryThreadCount) {
   }
 }
 
-std::string LevelName(const testing::TestParamInfo<CpuLevel>& info) {
-  return simd::CpuLevelName(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Render, EveryLevel, testing::ValuesIn(simd::LevelsOfThisCpu()), LevelName);
+DRAVIK_INSTANTIATE_EVERY_LEVEL(Render, EveryLevel);
 
 }  // namespace
 }  // namespace dravik::show::render

@@ -10,6 +10,7 @@
 #include "guarded_planes.h"
 #include "operations.h"
 #include "simd/cpu.h"
+#include "support/every_level.h"
 #include "support/guarded_image.h"
 #include "support/kernel_report.h"
 
@@ -53,9 +54,8 @@ GuardedImage Pixels(const Geometry& g, uint32_t seed, int extraGap = 0) {
 }
 
 // The level is the parameter; each test runs the whole table of geometries.
-class EveryLevel : public testing::TestWithParam<CpuLevel> {
+class EveryLevel : public dravik::test::EveryLevelTest {
  protected:
-  CpuLevel level() const { return GetParam(); }
   Kernels kernels() const { return KernelsFor(GetParam()); }
   std::string At(const Geometry& g, const std::string& more = "") const {
     return Context(GetParam(), Describe(g) + more);
@@ -163,11 +163,7 @@ TEST_P(EveryLevel, ConvertMatchesTheReference) {
   }
 }
 
-std::string LevelName(const testing::TestParamInfo<CpuLevel>& info) {
-  return simd::CpuLevelName(info.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, testing::ValuesIn(simd::LevelsOfThisCpu()), LevelName);
+DRAVIK_INSTANTIATE_EVERY_LEVEL(Levels, EveryLevel);
 
 }  // namespace
 }  // namespace tessaline

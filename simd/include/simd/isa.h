@@ -1,7 +1,8 @@
 // The instruction set of a row file, as a namespace. A row file of any
 // kernel family defines exactly one of SIMD_ISA_C, SIMD_ISA_SSE2,
-// SIMD_ISA_SSSE3 and SIMD_ISA_AVX2 before its first include, and is named
-// for it (rows_c.cpp, rows_sse2.cpp, ...), which gives it that level's flags
+// SIMD_ISA_SSSE3, SIMD_ISA_AVX2, SIMD_ISA_AVX512 and SIMD_ISA_AVX512VBMI
+// before its first include, and is named for it (rows_c.cpp, rows_sse2.cpp,
+// ..., rows_avx512vbmi.cpp), which gives it that level's flags
 // (cmake/DravikSimd.cmake). Every header of inline helpers includes this one
 // and puts them in SIMD_ISA_NAMESPACE, so each file's copies carry its level
 // in their names: a helper built for AVX2 can never be linked in place of the
@@ -10,7 +11,9 @@
 #ifndef SIMD_ISA_H
 #define SIMD_ISA_H
 
-#if defined(SIMD_ISA_C) + defined(SIMD_ISA_SSE2) + defined(SIMD_ISA_SSSE3) + defined(SIMD_ISA_AVX2) != 1
+#if defined(SIMD_ISA_C) + defined(SIMD_ISA_SSE2) + defined(SIMD_ISA_SSSE3) + defined(SIMD_ISA_AVX2) + \
+        defined(SIMD_ISA_AVX512) + defined(SIMD_ISA_AVX512VBMI) !=                                    \
+    1
 #  error "define exactly one SIMD_ISA_<level> before the first include of a row file"
 #endif
 
@@ -31,6 +34,16 @@
 #    error "an AVX2 row file is built without -mavx2"
 #  endif
 #  define SIMD_ISA_NAMESPACE isa_avx2
+#elif defined(SIMD_ISA_AVX512)
+#  if !defined(__AVX512F__) || !defined(__AVX512BW__) || !defined(__AVX512VL__)
+#    error "an AVX-512 row file is built without -mavx512f -mavx512bw -mavx512vl"
+#  endif
+#  define SIMD_ISA_NAMESPACE isa_avx512
+#elif defined(SIMD_ISA_AVX512VBMI)
+#  if !defined(__AVX512VBMI__) || !defined(__AVX512BW__) || !defined(__AVX512VL__)
+#    error "an AVX-512 VBMI row file is built without -mavx512vbmi -mavx512bw -mavx512vl"
+#  endif
+#  define SIMD_ISA_NAMESPACE isa_avx512vbmi
 #endif
 
 #endif

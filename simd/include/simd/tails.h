@@ -7,6 +7,9 @@
 //  - stack: the rest is copied to a buffer of one step, run there and copied
 //    back. For rows in place that would change a byte twice (a swap), or
 //    whose output may be one of their inputs (a blend).
+//  - mask: the last step loads and stores only the bytes that remain, under
+//    a mask (AVX-512: bytes masked off are neither read nor written, and
+//    cannot fault). For any row, in place or not, short ones too.
 // A row shorter than one step goes through a buffer of one step, or to the
 // reference row, either way. No row reads or writes a byte outside its own
 // region.
@@ -29,6 +32,15 @@ void StepsOverlapped(int count, Step step) {
   int x = 0;
   for (; x + kStep <= count; x += kStep) step(x);
   if (x < count) step(count - kStep);
+}
+
+// step(x, n) for x = 0, kStep, 2 kStep ... with n = kStep while a whole step
+// fits in count, then once with n = count - x, the rest (tail: mask).
+template <int kStep, typename Step>
+void StepsMasked(int count, Step step) {
+  int x = 0;
+  for (; x + kStep <= count; x += kStep) step(x, kStep);
+  if (x < count) step(x, count - x);
 }
 
 // step(p) on every whole step of kBytes of the bytes at row, then on a copy

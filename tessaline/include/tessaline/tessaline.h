@@ -23,7 +23,8 @@
 
    Results are the same bytes on every CPU and every build: SIMD paths are chosen
    once per process from what the CPU has, capped by the environment variable
-   TESSALINE_CPU=c|sse2|ssse3|avx2. */
+   TESSALINE_CPU=c|sse2|ssse3|avx2|avx512|avx512vbmi (avx512: F, BW and VL;
+   avx512vbmi: also VBMI). */
 #ifndef TESSALINE_TESSALINE_H
 #define TESSALINE_TESSALINE_H
 

@@ -16,6 +16,7 @@
 #include "../guarded_planes.h"
 #include "operations.h"
 #include "support/alloc_fail.h"
+#include "support/every_level.h"
 #include "support/kernel_report.h"
 
 namespace tessaline {
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ResizeCaseTest, ::testing::ValuesIn(kCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The level is the parameter; each test runs its whole table of cases.
-class ResizeEveryLevel : public ::testing::TestWithParam<CpuLevel> {};
+class ResizeEveryLevel : public dravik::test::EveryLevelTest {};
 
 TEST_P(ResizeEveryLevel, EveryCaseMatchesTheReference) {
   const CpuLevel level = GetParam();
@@ -208,10 +209,7 @@ TEST_P(ResizeEveryLevel, LongRowsMatchTheReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ResizeEveryLevel, ::testing::ValuesIn(simd::LevelsOfThisCpu()),
-                         [](const ::testing::TestParamInfo<CpuLevel>& info) {
-                           return std::string(simd::CpuLevelName(info.param));
-                         });
+DRAVIK_INSTANTIATE_EVERY_LEVEL(Levels, ResizeEveryLevel);
 
 // The storage a resize works in is kept per thread and only grows: calls no
 // wider than an earlier one on the thread allocate nothing, and a wider call
