@@ -40,6 +40,7 @@
                         unsigned int background);
      int  ImageToYUV(const unsigned char* source, unsigned char* frame);
      int  ConvertToYUV(const unsigned char* source, unsigned char* frame) const;
+     int  ConvertRGBToYUV(const unsigned char* rgb, unsigned char* frame) const;
      int  AppendFrame(const unsigned char* picture, int width, int height,
                       int repeatCount, void* cancelEvent);
      int  AppendYUVFrame(const unsigned char* frame, int repeatCount,
@@ -116,7 +117,7 @@
    messages of several writers reach the sink one at a time, a sink must not
    itself call either function, and neither may be called from a signal
    handler. One writer is used by one thread at a time, with one exception:
-   ConvertToYUV may run on any number of threads at once, also while one
+   ConvertToYUV and ConvertRGBToYUV may run on any number of threads at once, also while one
    thread appends with AppendFrame or AppendYUVFrame, as long as no opening,
    CloseFile, destruction or assignment to a member runs meanwhile, and no
    append repeats a header owed from a failed rate-based opening (that
@@ -219,6 +220,16 @@ class DRAVIK_API CDravik {
        0  source or frame null: nothing is written;
        0  the working memory cannot be had: nothing is written. */
   int ConvertToYUV(const unsigned char* source, unsigned char* frame) const;
+
+  /* The conversion of a picture already in the order it reads: frame-sized,
+     the TOP row first, 3 bytes a pixel in the order red, green, blue, rows
+     of exactly 3 x width bytes. One pass, no working memory: it gives the
+     bytes ConvertToYUV gives for the same picture stored bottom row first in
+     blue, green, red order, without the flip and the swap. Threads as for
+     ConvertToYUV; frame receives L + 2 x (L / 4) bytes. Result:
+       1  converted;
+       0  rgb or frame null: nothing is written. */
+  int ConvertRGBToYUV(const unsigned char* rgb, unsigned char* frame) const;
 
   /* Fits the picture (3 bytes a pixel, blue, green, red, bottom row first)
      into the frame: used as it is at the frame size, centred on the

@@ -169,12 +169,19 @@ AppendOutcome ShowWriter::Append(const FittedPicture& picture, int64_t frames, H
       frames, cancel, afterChunk);
 }
 
-bool ShowWriter::Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const {
+bool ShowWriter::Convertible(const FittedPicture& picture, const std::vector<unsigned char>& frame) const {
   const bool frameSized = picture.size.width == spec_.frame.width &&
                           picture.size.height == spec_.frame.height &&
                           writer_.m_nWidth == spec_.frame.width && writer_.m_nHeight == spec_.frame.height;
-  if (!frameSized || frame.size() < ConvertedFrameBytes(spec_.frame)) return false;
-  return writer_.ConvertToYUV(picture.Pixels(), frame.data()) == 1;
+  return frameSized && frame.size() >= ConvertedFrameBytes(spec_.frame);
+}
+
+bool ShowWriter::Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const {
+  return Convertible(picture, frame) && writer_.ConvertToYUV(picture.Pixels(), frame.data()) == 1;
+}
+
+bool ShowWriter::ConvertTopDownRgb(const FittedPicture& picture, std::vector<unsigned char>& frame) const {
+  return Convertible(picture, frame) && writer_.ConvertRGBToYUV(picture.Pixels(), frame.data()) == 1;
 }
 
 AppendOutcome ShowWriter::AppendConverted(const std::vector<unsigned char>& frame, int64_t frames,

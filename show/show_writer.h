@@ -79,6 +79,10 @@ class ShowWriter {
   // stream is open, also while another thread appends. False when the
   // sizes do not match or the conversion's memory cannot be had.
   bool Convert(const FittedPicture& picture, std::vector<unsigned char>& frame) const;
+  // The same for a picture held top row first, each pixel red, green, blue:
+  // converted in one pass, to the bytes Convert gives for the picture in the
+  // writer's layout. False when the sizes do not match.
+  bool ConvertTopDownRgb(const FittedPicture& picture, std::vector<unsigned char>& frame) const;
   // Append for a frame that Convert made: the same copies, chunks and
   // outcomes.
   AppendOutcome AppendConverted(const std::vector<unsigned char>& frame, int64_t frames, HANDLE cancel,
@@ -101,6 +105,8 @@ class ShowWriter {
   bool CountExact() const { return countExact_; }
 
  private:
+  // A frame-sized picture and a frame large enough to convert it into.
+  bool Convertible(const FittedPicture& picture, const std::vector<unsigned char>& frame) const;
   // Appends frames copies in chunks with append(copies), the writer's result.
   AppendOutcome AppendChunks(const std::function<int(int)>& append, int64_t frames, HANDLE cancel,
                              const std::function<void(int64_t)>& afterChunk);

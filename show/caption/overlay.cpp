@@ -7,6 +7,13 @@
 namespace dravik::show {
 
 void DrawOverlay(const Overlay& overlay, uint8_t* bgr, int width, int height, int opacity, int dx, int dy) {
+  DrawOverlay(overlay, render::Canvas{bgr, width, height}, opacity, dx, dy);
+}
+
+void DrawOverlay(const Overlay& overlay, const render::Canvas& canvas, int opacity, int dx, int dy) {
+  const int width = canvas.width;
+  const int height = canvas.height;
+  const bool topDown = canvas.order == render::FrameOrder::kTopDownRgb;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
   for (const OverlayPiece& piece : overlay.pieces) {
@@ -19,11 +26,13 @@ void DrawOverlay(const Overlay& overlay, uint8_t* bgr, int width, int height, in
     const int top = static_cast<int>(std::clamp<int64_t>(y0, 0, height));
     const int bottom = static_cast<int>(std::clamp<int64_t>(y0 + piece.height, 0, height));
     if (left >= right) continue;
+    const uint8_t colour[3] = {piece.bgr[topDown ? 2 : 0], piece.bgr[1], piece.bgr[topDown ? 0 : 2]};
     for (int y = top; y < bottom; ++y) {
       const uint8_t* coverage =
           piece.coverage.data() + static_cast<size_t>(y - y0) * piece.width + static_cast<size_t>(left - x);
-      uint8_t* row = bgr + (static_cast<size_t>(height - 1 - y) * width + left) * 3;
-      render::Cover(row, coverage, right - left, piece.bgr, pieceOpacity);
+      const size_t line = static_cast<size_t>(topDown ? y : height - 1 - y);
+      uint8_t* row = canvas.bgr + (line * width + left) * 3;
+      render::Cover(row, coverage, right - left, colour, pieceOpacity);
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "../render/render.h"
+
 namespace dravik::show {
 
 struct OverlayPiece {
@@ -26,6 +28,9 @@ struct Overlay {
 // row in memory is the bottom one, moved dx pixels right and dy down;
 // opacity (0 to 255) scales every piece's. Pieces are clipped to the frame.
 void DrawOverlay(const Overlay& overlay, uint8_t* bgr, int width, int height, int opacity = 255, int dx = 0,
+                 int dy = 0);
+// The same over a frame in the canvas's order.
+void DrawOverlay(const Overlay& overlay, const render::Canvas& canvas, int opacity = 255, int dx = 0,
                  int dy = 0);
 
 }  // namespace dravik::show

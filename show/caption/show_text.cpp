@@ -158,6 +158,10 @@ std::optional<std::string> ShowText::CaptionText(size_t index) const {
 }
 
 void ShowText::DrawCaption(size_t index, unsigned char* canvas, int dx, int dy) {
+  DrawCaption(index, render::Canvas{canvas, spec_.frame.width, spec_.frame.height}, dx, dy);
+}
+
+void ShowText::DrawCaption(size_t index, const render::Canvas& canvas, int dx, int dy) {
   if (index >= spec_.pictures.size()) return;
   auto found = captions_.find(index);
   if (found == captions_.end()) {
@@ -173,7 +177,7 @@ void ShowText::DrawCaption(size_t index, unsigned char* canvas, int dx, int dy) 
     while (captions_.size() >= kKeptCaptions) captions_.erase(captions_.begin());
     found = captions_.emplace(index, std::move(overlay)).first;
   }
-  DrawOverlay(found->second, canvas, spec_.frame.width, spec_.frame.height, 255, dx, dy);
+  DrawOverlay(found->second, canvas, 255, dx, dy);
 }
 
 FittedPicture ShowText::Framed(FittedPicture picture, size_t index) {
@@ -239,11 +243,14 @@ int64_t ShowText::SubtitlesSteadyUntil(int64_t frame, int64_t end) const {
 }
 
 void ShowText::DrawSubtitles(int64_t frame, unsigned char* canvas) {
+  DrawSubtitles(frame, render::Canvas{canvas, spec_.frame.width, spec_.frame.height});
+}
+
+void ShowText::DrawSubtitles(int64_t frame, const render::Canvas& canvas) {
   const bool shown = std::any_of(events_.begin(), events_.end(),
                                  [frame](const EventFrames& e) { return e.first <= frame && frame < e.end; });
   if (!shown) return;
-  DrawOverlay(Painter().SubtitlesAt(FrameMs(frame, spec_.rate)), canvas, spec_.frame.width,
-              spec_.frame.height);
+  DrawOverlay(Painter().SubtitlesAt(FrameMs(frame, spec_.rate)), canvas);
 }
 
 }  // namespace dravik::show

@@ -52,6 +52,8 @@ class ShowText {
   // Lays picture index's caption over canvas: the frame's size, bottom row
   // first, as the writer takes it; moved dx pixels right and dy down.
   void DrawCaption(size_t index, unsigned char* canvas, int dx = 0, int dy = 0);
+  // The same over a frame-sized canvas in its order.
+  void DrawCaption(size_t index, const render::Canvas& canvas, int dx = 0, int dy = 0);
   // The picture as the writer would place it on the frame (centred on the
   // background, or stretched when larger), with the caption of picture
   // index (none for kNoPicture): a picture of the frame's size is drawn on
@@ -64,6 +66,7 @@ class ShowText {
   int64_t SubtitlesSteadyUntil(int64_t frame, int64_t end) const;
   // Lays the subtitles shown at frame over canvas.
   void DrawSubtitles(int64_t frame, unsigned char* canvas);
+  void DrawSubtitles(int64_t frame, const render::Canvas& canvas);
 
  private:
   TextPainter& Painter();

@@ -26,6 +26,8 @@ std::optional<std::string> ShowText::CaptionText(size_t) const {
 
 void ShowText::DrawCaption(size_t, unsigned char*, int, int) {}
 
+void ShowText::DrawCaption(size_t, const render::Canvas&, int, int) {}
+
 FittedPicture ShowText::Framed(FittedPicture, size_t) {
   throw CaptionError(*TextRefusal(spec_));
 }
@@ -39,5 +41,7 @@ int64_t ShowText::SubtitlesSteadyUntil(int64_t, int64_t end) const {
 }
 
 void ShowText::DrawSubtitles(int64_t, unsigned char*) {}
+
+void ShowText::DrawSubtitles(int64_t, const render::Canvas&) {}
 
 }  // namespace dravik::show

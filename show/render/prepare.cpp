@@ -36,15 +36,18 @@ uint64_t CheckedPictureBytes(int width, int height) {
                     std::to_string(height) + " pixels.");
 }
 
-// Source rows are bottom-up, 3 bytes a pixel; level rows top-down, 4 bytes.
-void ConvertPicture(const unsigned char* bgr, int width, int height, Level& level) {
+// Source rows are bottom-up unless topDown, 3 bytes a pixel; level rows
+// top-down, 4 bytes, the first and third byte swapped when swap is set.
+void ConvertPicture(const unsigned char* bgr, int width, int height, bool topDown, bool swap, Level& level) {
   level.Allocate(width, height);
   const size_t srcStep = static_cast<size_t>(width) * 3;
+  const int first = swap ? 2 : 0;
+  const int third = 2 - first;
   for (int y = 0; y < height; ++y) {
-    const unsigned char* src = bgr + static_cast<size_t>(height - 1 - y) * srcStep;
+    const unsigned char* src = bgr + static_cast<size_t>(topDown ? y : height - 1 - y) * srcStep;
     uint8_t* dst = level.Row(y);
     for (int x = 0; x < width; ++x) {
-      const uint32_t pixel = src[3 * x] | (src[3 * x + 1] << 8) | (src[3 * x + 2] << 16);
+      const uint32_t pixel = src[3 * x + first] | (src[3 * x + 1] << 8) | (src[3 * x + third] << 16);
       std::memcpy(dst + 4 * x, &pixel, 4);
     }
   }
@@ -77,16 +80,18 @@ void Halve(const Level& src, Level& dst) {
   }
 }
 
-// Releases *owner, when given, once the picture is converted.
-std::unique_ptr<PreparedPicture::Data> Build(const unsigned char* bgr, int width, int height,
-                                             std::vector<unsigned char>* owner) {
+// Releases *owner, when given, once the picture is converted. from: the
+// picture's order; to: the frames' it is kept for.
+std::unique_ptr<PreparedPicture::Data> Build(const unsigned char* bgr, int width, int height, FrameOrder from,
+                                             FrameOrder to, std::vector<unsigned char>* owner) {
   try {
     auto data = std::make_unique<PreparedPicture::Data>();
     data->width = width;
     data->height = height;
+    data->rgb = to == FrameOrder::kTopDownRgb;
     data->levels.reserve(kMaxLevels);
     data->levels.emplace_back();
-    ConvertPicture(bgr, width, height, data->levels.back());
+    ConvertPicture(bgr, width, height, from == FrameOrder::kTopDownRgb, from != to, data->levels.back());
     if (owner != nullptr) std::vector<unsigned char>().swap(*owner);
     while (data->levels.back().width > 1 || data->levels.back().height > 1) {
       Level next;
@@ -130,16 +135,16 @@ PreparedPicture Prepare(PictureView picture) {
   CheckedPictureBytes(picture.width, picture.height);
   if (picture.bgr == nullptr) throw RenderError("The picture has no pixel data.");
   PreparedPicture prepared;
-  prepared.data_ = Build(picture.bgr, picture.width, picture.height, nullptr);
+  prepared.data_ = Build(picture.bgr, picture.width, picture.height, picture.order, picture.order, nullptr);
   return prepared;
 }
 
-PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height) {
+PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height, FrameOrder drawnInto) {
   const uint64_t bytes = CheckedPictureBytes(width, height);
   if (bgr.size() < bytes) throw RenderError("The picture's pixel data is shorter than its size.");
   std::vector<unsigned char> owned = std::move(bgr);
   PreparedPicture prepared;
-  prepared.data_ = Build(owned.data(), width, height, &owned);
+  prepared.data_ = Build(owned.data(), width, height, FrameOrder::kBottomUpBgr, drawnInto, &owned);
   return prepared;
 }
 

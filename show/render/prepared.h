@@ -1,5 +1,5 @@
 // What a prepared picture holds: the picture and its halvings, 4 bytes a
-// pixel (B, G, R, 0), the top row first.
+// pixel (B, G, R, 0, or R, G, B, 0 when rgb is set), the top row first.
 #ifndef DRAVIK_SHOW_RENDER_PREPARED_H
 #define DRAVIK_SHOW_RENDER_PREPARED_H
 
@@ -31,6 +31,7 @@ struct Level {
 struct PreparedPicture::Data {
   int width = 0;
   int height = 0;
+  bool rgb = false;           // the channels' order of every level
   std::vector<Level> levels;  // levels[0] is the picture; each next one halves the last
 };
 

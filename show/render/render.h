@@ -5,7 +5,10 @@
 // in the order blue, green, red; the first row in memory is the bottom one;
 // each row is exactly width x 3 bytes with nothing between rows. This is the
 // layout of the picture readers and of CDravik::AppendFrame's pictures, so a
-// frame-size canvas goes to the writer as it is.
+// frame-size canvas goes to the writer as it is. A frame may also be held top
+// row first with each pixel red, green, blue (FrameOrder::kTopDownRgb): the
+// order CDravik::ConvertRGBToYUV reads, which spares the writer a turned-over
+// copy and a swap of every frame.
 //
 // Usage:
 //   PreparedPicture prepared = Prepare(std::move(bgr), width, height);  // once a picture
@@ -35,18 +38,29 @@ namespace dravik::show::render {
 
 struct ThresholdMap;
 
-// A picture or frame someone else owns, in the layout above.
+// How the bytes of a frame lie in memory.
+enum class FrameOrder {
+  kBottomUpBgr,  // the layout above
+  kTopDownRgb,   // the top row first, each pixel red, green, blue
+};
+
+// A picture or frame someone else owns, in the layout above or the order
+// given.
 struct PictureView {
   const unsigned char* bgr = nullptr;
   int width = 0;
   int height = 0;
+  FrameOrder order = FrameOrder::kBottomUpBgr;
 };
 
-// The frame to draw into, in the layout above: width x height x 3 bytes.
+// The frame to draw into, width x height x 3 bytes in the order given.
+// Frames handed to one call together (a blend's, a join's) share one order,
+// or the call refuses them.
 struct Canvas {
   unsigned char* bgr = nullptr;
   int width = 0;
   int height = 0;
+  FrameOrder order = FrameOrder::kBottomUpBgr;
 };
 
 // The frame's size in frame pixels, and the width of one frame pixel over
@@ -95,15 +109,19 @@ class PreparedPicture {
 
  private:
   friend PreparedPicture Prepare(PictureView);
-  friend PreparedPicture Prepare(std::vector<unsigned char>&&, int, int);
+  friend PreparedPicture Prepare(std::vector<unsigned char>&&, int, int, FrameOrder);
   std::unique_ptr<Data> data_;
 };
 
 // Both throw RenderError when the size is not positive, bgr holds fewer than
 // width x height x 3 bytes, the picture is larger than 1 GiB of pixels, or
-// memory runs out. The second releases bgr once it is no longer needed.
+// memory runs out. The first reads the picture in its order; the second
+// reads it in the layout above, releases bgr once it is no longer needed
+// and keeps the picture in the channel order of the frames it will be drawn
+// into (drawn into frames of the other order, every line is swapped).
 PreparedPicture Prepare(PictureView picture);
-PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height);
+PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height,
+                        FrameOrder drawnInto = FrameOrder::kBottomUpBgr);
 
 // Renders with a number of threads, each drawing a band of rows; keeps their
 // scratch memory between frames. One Renderer is used by one thread at a
@@ -163,7 +181,7 @@ bool Blend(PictureView a, PictureView b, int k, int n, const Canvas& out);
 bool MaskedBlend(PictureView a, PictureView b, const ThresholdMap& map, int k, int n, const Canvas& out);
 
 // out's rows or columns before `at` from a, the rest from b (whole pixels,
-// top row first counted): the seam of a slide or a push, whose two frames
+// the top row counted first): the seam of a slide or a push, whose two frames
 // were drawn moved. across: columns, else rows. at is clamped to the frame.
 // Returns false and writes nothing when the sizes differ or are not positive
 // or a pointer is null.

@@ -61,10 +61,22 @@ bool UsableWindow(const Window& w) {
   return w.width > 0 && w.height > 0;
 }
 
-void BackgroundBytes(uint32_t colour, uint8_t bgr[3]) {
-  bgr[0] = static_cast<uint8_t>(colour >> 16);
-  bgr[1] = static_cast<uint8_t>(colour >> 8);
-  bgr[2] = static_cast<uint8_t>(colour);
+// A colour's bytes in a frame of the order given.
+void BackgroundBytes(uint32_t colour, FrameOrder order, uint8_t bytes[3]) {
+  const bool rgb = order == FrameOrder::kTopDownRgb;
+  bytes[rgb ? 2 : 0] = static_cast<uint8_t>(colour >> 16);
+  bytes[1] = static_cast<uint8_t>(colour >> 8);
+  bytes[rgb ? 0 : 2] = static_cast<uint8_t>(colour);
+}
+
+// Where frame row y (from the top) of height rows starts, in rows.
+size_t RowIndex(FrameOrder order, int y, int height) {
+  return static_cast<size_t>(order == FrameOrder::kTopDownRgb ? y : height - 1 - y);
+}
+
+// Swaps the first and third byte of count pixels in place.
+void SwapOuter(uint8_t* pixels, int count) {
+  for (int i = 0; i < count; ++i, pixels += 3) std::swap(pixels[0], pixels[2]);
 }
 
 // How a sample weighs the pixel right of it. Where a frame pixel is smaller
@@ -355,7 +367,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   const Rows& rows = pool.rows;
 
   uint8_t bg[3];
-  BackgroundBytes(background, bg);
+  BackgroundBytes(background, canvas.order, bg);
   try {
     pool.backgroundRow.resize(RowBytes(frameWidth));
   } catch (const std::bad_alloc&) {
@@ -374,6 +386,8 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
     lines = CoveredRange(down, frameHeight, data->height);
   }
   const bool any = columns.begin < columns.end && lines.begin < lines.end;
+  // Levels kept in the other channel order are swapped line by line.
+  const bool swap = data != nullptr && data->rgb != (canvas.order == FrameOrder::kTopDownRgb);
   const int insideLeft = columns.begin;
   const int insideRight = columns.end;
   const int insideTop = lines.begin;
@@ -426,7 +440,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
     const int last = std::min(first + bandRows, frameHeight);
     int16_t* temp = pool.temps[static_cast<size_t>(worker)].data();
     for (int y = first; y < last; ++y) {
-      uint8_t* out = canvas.bgr + static_cast<size_t>(frameHeight - 1 - y) * rowBytes;
+      uint8_t* out = canvas.bgr + RowIndex(canvas.order, y, frameHeight) * rowBytes;
       if (!any || y < insideTop || y >= insideBottom) {
         std::memcpy(out, pool.backgroundRow.data(), rowBytes);
         continue;
@@ -445,6 +459,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
           rows.blend(covered, coarser, 3 * static_cast<size_t>(count), blend, covered);
         }
       }
+      if (swap) SwapOuter(covered, count);
       // Pixels the picture's edge crosses.
       const int line = y == insideTop ? lines.first : y == insideBottom - 1 ? lines.last : kAlphaOne;
       if (line < kAlphaOne) {
@@ -467,7 +482,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
 DRAVIK_RENDER_ENTRY bool Renderer::Blend(PictureView a, PictureView b, int k, int n, const Canvas& out) {
   if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
       a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height ||
-      n <= 0 || k < 0 || k > n) {
+      a.order != out.order || b.order != out.order || n <= 0 || k < 0 || k > n) {
     return false;
   }
   const int w = static_cast<int>((int64_t{2} * kBlendOne * k + n) / (int64_t{2} * n));
@@ -489,7 +504,8 @@ DRAVIK_RENDER_ENTRY bool Renderer::MaskedBlend(PictureView a, PictureView b, con
                                                int n, const Canvas& out) {
   if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
       a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height ||
-      map.width != out.width || map.height != out.height || n <= 0 || k < 0 || k > n) {
+      a.order != out.order || b.order != out.order || map.width != out.width || map.height != out.height ||
+      n <= 0 || k < 0 || k > n) {
     return false;
   }
   const int position = map.Position(k, n);
@@ -506,7 +522,7 @@ DRAVIK_RENDER_ENTRY bool Renderer::MaskedBlend(PictureView a, PictureView b, con
     const int first = index * bandRows;
     const int last = std::min(first + bandRows, height);
     for (int y = first; y < last; ++y) {
-      const size_t offset = static_cast<size_t>(height - 1 - y) * rowBytes;
+      const size_t offset = RowIndex(out.order, y, height) * rowBytes;
       const uint8_t* rowA = a.bgr + offset;
       const uint8_t* rowB = b.bgr + offset;
       uint8_t* rowOut = out.bgr + offset;
@@ -549,7 +565,7 @@ void RendererTesting::UseRows(Renderer& renderer, const Rows& rows) {
 bool Fill(const Canvas& canvas, uint32_t colour) {
   if (canvas.bgr == nullptr || !UsableSize(canvas.width, canvas.height)) return false;
   uint8_t bg[3];
-  BackgroundBytes(colour, bg);
+  BackgroundBytes(colour, canvas.order, bg);
   const size_t rowBytes = RowBytes(canvas.width);
   for (int x = 0; x < canvas.width; ++x) std::memcpy(canvas.bgr + 3 * static_cast<size_t>(x), bg, 3);
   for (int y = 1; y < canvas.height; ++y) {
@@ -586,7 +602,8 @@ void Cover(uint8_t* bgr, const uint8_t* coverage, int count, const uint8_t colou
 
 bool Join(PictureView a, PictureView b, int at, bool across, const Canvas& out) {
   if (a.bgr == nullptr || b.bgr == nullptr || out.bgr == nullptr || !UsableSize(out.width, out.height) ||
-      a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height) {
+      a.width != out.width || b.width != out.width || a.height != out.height || b.height != out.height ||
+      a.order != out.order || b.order != out.order) {
     return false;
   }
   const size_t rowBytes = RowBytes(out.width);
@@ -602,8 +619,14 @@ bool Join(PictureView a, PictureView b, int at, bool across, const Canvas& out) 
     }
     return true;
   }
-  // Rows from the top: memory holds the bottom row first.
   const int split = std::clamp(at, 0, out.height);
+  if (out.order == FrameOrder::kTopDownRgb) {
+    const size_t fromA = static_cast<size_t>(split) * rowBytes;
+    copy(out.bgr, a.bgr, fromA);
+    copy(out.bgr + fromA, b.bgr + fromA, static_cast<size_t>(out.height - split) * rowBytes);
+    return true;
+  }
+  // Rows from the top: memory holds the bottom row first.
   const size_t fromB = static_cast<size_t>(out.height - split) * rowBytes;
   copy(out.bgr, b.bgr, fromB);
   copy(out.bgr + fromB, a.bgr + fromB, static_cast<size_t>(split) * rowBytes);

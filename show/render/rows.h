@@ -16,7 +16,7 @@ namespace dravik::show::render {
 constexpr int kWeightBits = 7;
 constexpr int kWeightOne = 1 << kWeightBits;
 
-// Prepared levels store 4 bytes a pixel: B, G, R, 0.
+// Prepared levels store 4 bytes a pixel: B, G, R, 0 (or R, G, B, 0).
 constexpr int kLevelPixelBytes = 4;
 
 // Blend weights are in 1/256.

@@ -1,6 +1,7 @@
 // ImageToYUV and ConvertToYUV: flip to top-down, swap to red-green-blue,
 // convert to I420, a band of rows at a time so that the band stays in the
-// second-level cache between the three passes.
+// second-level cache between the three passes. ConvertRGBToYUV: a picture
+// already top-down in red, green, blue order, converted in one pass.
 #include <cstddef>
 #include <cstdint>
 
@@ -90,5 +91,12 @@ int CDravik::ConvertToYUV(const unsigned char* source, unsigned char* frame) con
       thread_storage::ForThisThread(dravik::writer::PixelBufferBytes(m_nLumaSize)));
   if (working == nullptr) return 0;
   Convert(source, m_nWidth, m_nHeight, working, frame);
+  return 1;
+}
+
+int CDravik::ConvertRGBToYUV(const unsigned char* rgb, unsigned char* frame) const {
+  if (rgb == nullptr || frame == nullptr) return 0;
+  const dravik::imaging::Planes planes = dravik::writer::FramePlanes(frame, m_nWidth, m_nHeight);
+  dravik::imaging::ToYCbCr420(dravik::imaging::Picture{rgb, m_nWidth, m_nHeight}, planes);
   return 1;
 }

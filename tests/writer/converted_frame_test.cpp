@@ -1,5 +1,5 @@
-// ConvertToYUV and AppendYUVFrame: a frame converted on any thread, then
-// written as AppendFrame writes its own.
+// ConvertToYUV, ConvertRGBToYUV and AppendYUVFrame: a frame converted on any
+// thread, then written as AppendFrame writes its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +74,56 @@ TEST(ConvertToYUV, NullArgumentsWriteNothing) {
   EXPECT_EQ(writer.ConvertToYUV(nullptr, frame.data()), 0);
   EXPECT_EQ(frame, std::vector<uint8_t>(frame.size(), kPoison));
   EXPECT_EQ(writer.ConvertToYUV(picture.data(), nullptr), 0);
+}
+
+// The picture as ConvertRGBToYUV takes it: rows turned over, red and blue
+// swapped.
+std::vector<uint8_t> TopDownRgb(const std::vector<uint8_t>& bgr, int width, int height) {
+  std::vector<uint8_t> rgb(bgr.size());
+  const size_t row = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = bgr.data() + (height - 1 - y) * row;
+    uint8_t* to = rgb.data() + y * row;
+    for (size_t x = 0; x < row; x += 3) {
+      to[x] = from[x + 2];
+      to[x + 1] = from[x + 1];
+      to[x + 2] = from[x];
+    }
+  }
+  return rgb;
+}
+
+TEST(ConvertRGBToYUV, GivesTheBytesOfConvertToYUVInOnePass) {
+  struct Size {
+    int width, height;
+  };
+  // 0 x 0: a fresh writer's 60 x 30.
+  for (const Size size : {Size{0, 0}, Size{4, 2}, Size{720, 576}, Size{1924, 1082}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    TempDir dir;
+    CDravik writer;
+    if (size.width > 0) {
+      ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), size.width, size.height, 1, 0u, 0), 1);
+    }
+    const int width = writer.m_nWidth;
+    const int height = writer.m_nHeight;
+    const auto picture = Pattern(width, height, 11);
+    const auto rgb = TopDownRgb(picture, width, height);
+    std::vector<uint8_t> frame(FrameBytes(width, height), kPoison);
+    EXPECT_EQ(writer.ConvertRGBToYUV(rgb.data(), frame.data()), 1);
+    EXPECT_EQ(frame, ViaConvertToYUV(writer, picture));
+    EXPECT_EQ(rgb, TopDownRgb(picture, width, height));  // only read
+    writer.CloseFile();
+  }
+}
+
+TEST(ConvertRGBToYUV, NullArgumentsWriteNothing) {
+  CDravik writer;
+  const auto picture = Pattern(60, 30, 1);
+  std::vector<uint8_t> frame(FrameBytes(60, 30), kPoison);
+  EXPECT_EQ(writer.ConvertRGBToYUV(nullptr, frame.data()), 0);
+  EXPECT_EQ(frame, std::vector<uint8_t>(frame.size(), kPoison));
+  EXPECT_EQ(writer.ConvertRGBToYUV(picture.data(), nullptr), 0);
 }
 
 // Threads convert different pictures at once, while this one appends.
