@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "reduce_rows.h"
+
 namespace dravik::show {
 namespace {
 
@@ -89,74 +91,36 @@ ReduceAxis ReduceWeights(int from, int to) {
   return axis;
 }
 
-namespace {
-
-// Columns first, on whole source rows (the compiler vectorises that loop),
-// then across the one filtered row: the scalar pass runs on the smaller
-// number of rows. The column pass keeps 4 bits below the byte.
-constexpr int kColumnShift = kReduceShift - 4;
-constexpr int kRowShift = kReduceShift + 4;
-
-void FilterColumns(const unsigned char* bgr, size_t rowBytes, const ReduceTaps& taps, const int16_t* weights,
-                   int32_t* sums, int16_t* out) {
-  std::fill(sums, sums + rowBytes, 1 << (kColumnShift - 1));
-  // Two rows a step, in 16 x 16 -> 32-bit products (which SSE2 has).
-  int k = 0;
-  for (; k + 1 < taps.count; k += 2) {
-    const int16_t w0 = weights[taps.offset + k];
-    const int16_t w1 = weights[taps.offset + k + 1];
-    const unsigned char* a = bgr + static_cast<size_t>(taps.first + k) * rowBytes;
-    const unsigned char* b = a + rowBytes;
-    for (size_t i = 0; i < rowBytes; ++i) {
-      sums[i] += w0 * static_cast<int16_t>(a[i]) + w1 * static_cast<int16_t>(b[i]);
-    }
-  }
-  if (k < taps.count) {
-    const int16_t w = weights[taps.offset + k];
-    const unsigned char* src = bgr + static_cast<size_t>(taps.first + k) * rowBytes;
-    for (size_t i = 0; i < rowBytes; ++i) sums[i] += w * static_cast<int16_t>(src[i]);
-  }
-  for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<int16_t>(sums[i] >> kColumnShift);
-}
-
-void FilterRow(const int16_t* row, const ReduceAxis& axis, unsigned char* out) {
-  for (const ReduceTaps& taps : axis.taps) {
-    const int16_t* w = axis.weights.data() + taps.offset;
-    const int16_t* p = row + static_cast<size_t>(taps.first) * 3;
-    int b = 1 << (kRowShift - 1);
-    int g = b;
-    int r = b;
-    for (int k = 0; k < taps.count; ++k, p += 3) {
-      b += w[k] * p[0];
-      g += w[k] * p[1];
-      r += w[k] * p[2];
-    }
-    out[0] = static_cast<unsigned char>(std::clamp(b >> kRowShift, 0, 255));
-    out[1] = static_cast<unsigned char>(std::clamp(g >> kRowShift, 0, 255));
-    out[2] = static_cast<unsigned char>(std::clamp(r >> kRowShift, 0, 255));
-    out += 3;
-  }
-}
-
-}  // namespace
-
-bool ReducePicture(const unsigned char* bgr, int width, int height, unsigned char* out, int toWidth,
-                   int toHeight) {
+// Columns first, on whole source rows, then across the one filtered row: the
+// pixel pass runs on the smaller number of rows.
+bool ReducePictureWith(const ReduceRows& rows, const unsigned char* bgr, int width, int height,
+                       unsigned char* out, int toWidth, int toHeight) {
   try {
     const ReduceAxis across = ReduceWeights(width, toWidth);
     const ReduceAxis down = ReduceWeights(height, toHeight);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    std::vector<int32_t> sums(rowBytes);
     std::vector<int16_t> column(rowBytes);
+    // The column row counts its bytes in an int.
+    constexpr size_t kChunk = size_t{1} << 24;
     for (int y = 0; y < toHeight; ++y) {
-      FilterColumns(bgr, rowBytes, down.taps[static_cast<size_t>(y)], down.weights.data(), sums.data(),
-                    column.data());
-      FilterRow(column.data(), across, out + static_cast<size_t>(y) * toWidth * 3);
+      const ReduceTaps& taps = down.taps[static_cast<size_t>(y)];
+      const unsigned char* src = bgr + static_cast<size_t>(taps.first) * rowBytes;
+      for (size_t x = 0; x < rowBytes; x += kChunk) {
+        rows.columns(src + x, rowBytes, down.weights.data() + taps.offset, taps.count,
+                     static_cast<int>(std::min(kChunk, rowBytes - x)), column.data() + x);
+      }
+      rows.pixels(column.data(), width, across.taps.data(), across.weights.data(), toWidth,
+                  out + static_cast<size_t>(y) * toWidth * 3);
     }
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
+}
+
+bool ReducePicture(const unsigned char* bgr, int width, int height, unsigned char* out, int toWidth,
+                   int toHeight) {
+  return ReducePictureWith(ActiveReduceRows(), bgr, width, height, out, toWidth, toHeight);
 }
 
 }  // namespace dravik::show

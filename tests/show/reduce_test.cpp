@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "show/reduce.h"
@@ -70,8 +71,15 @@ TEST(Reduce, WeightsSumToOneAndStayInsideTheSource) {
       ASSERT_LE(taps.first + taps.count, from);
       ASSERT_LE(taps.count, axis.widest);
       int sum = 0;
-      for (int k = 0; k < taps.count; ++k) sum += axis.weights[static_cast<size_t>(taps.offset + k)];
+      int magnitudes = 0;
+      for (int k = 0; k < taps.count; ++k) {
+        const int w = axis.weights[static_cast<size_t>(taps.offset + k)];
+        sum += w;
+        magnitudes += std::abs(w);
+      }
       ASSERT_EQ(sum, kReduceOne);
+      // What the rows' 16-bit column samples rely on.
+      ASSERT_LE(magnitudes, 8 * kReduceOne);
     }
   }
   // The same size is the identity.
