@@ -48,6 +48,8 @@
      void CloseFile();
      int  ResampleBitmap(const unsigned char* picture, BITMAPINFOHEADER header,
                          unsigned char** resampled, int newWidth, int newHeight);
+     int  DravikLastResult(const CDravik* writer, DravikResult* result);
+     uint64_t DravikFrameBytes(int width, int height, int framed);
 
    PIXEL MEMORY
    Source image: width x height pixels of 3 bytes, blue then green then red.
@@ -106,7 +108,9 @@
    Opening calls return 1 on success, 0 on failure. AppendFrame returns 1
    when every copy asked for was written or a cancel stopped it, 0 when a
    write to the output failed (no further copy is written) or the writer or
-   the arguments cannot be used; AppendYUVFrame likewise. InitYUV and InitYUVStream adopt the
+   the arguments cannot be used; AppendYUVFrame likewise. DravikLastResult
+   tells why the last call ended and how many copies it wrote, also when a
+   cancel stopped it. InitYUV and InitYUVStream adopt the
    handle: CloseFile closes it; destroying the writer does not. The buffer that ResampleBitmap returns
    belongs to the caller, who releases it with free().
 
@@ -127,6 +131,8 @@
 */
 #ifndef DRAVIK_H
 #define DRAVIK_H
+
+#include <stdint.h>
 
 #include "dravik_common.h"
 #include "dravik_win32.h"
@@ -154,6 +160,27 @@ typedef struct DravikStreamFormat {
   int aspectDenominator; /* "A0:0"; 10 and 11 give "A10:11" */
   int chromaSiting;      /* a DravikChromaSiting */
 } DravikStreamFormat;
+
+/* Why the last writer call of a thread ended as it did, for DravikLastResult. */
+enum DravikCause {
+  kDravikCauseDone = 0,       /* everything asked was done (result 1) */
+  kDravikCauseCancelled = 1,  /* the cancel event stopped an append (result 1) */
+  kDravikCauseArgument = 2,   /* an argument refused: a null pointer, or a size,
+                                 rate or format the call cannot use */
+  kDravikCauseNotOpen = 3,    /* no output, or a buffer missing (after CloseFile,
+                                 or an allocation of the opening failed) */
+  kDravikCauseNoMemory = 4,   /* a buffer or the stretch's memory cannot be had */
+  kDravikCauseIo = 5,         /* a file operation failed (systemError says why) */
+  kDravikCauseClosedPipe = 6, /* a write found the pipe's reader gone */
+  kDravikCauseDiskFull = 7,   /* a write found the disk full */
+  kDravikCauseUnknown = 8     /* DravikLastResult: no call of that writer known */
+};
+
+typedef struct DravikResult {
+  int cause;                /* a DravikCause */
+  int copies;               /* frame copies written whole to the output */
+  unsigned int systemError; /* the failed system call's Win32 code, else 0 */
+} DravikResult;
 
 #ifdef __cplusplus
 
@@ -303,6 +330,24 @@ class DRAVIK_API CDravik {
    null) and returns 0. */
 extern "C" DRAVIK_API int ResampleBitmap(const unsigned char* picture, BITMAPINFOHEADER header,
                                          unsigned char** resampled, int newWidth, int newHeight);
+
+/* The cause and the copies written of the last call of this thread on a
+   writer (any call of the class above, CloseFile included), beside the
+   call's own 1 or 0. One result is kept per thread, as GetLastError keeps
+   one error: ask before the thread calls another writer. Result:
+     1  stored: the last writer call of this thread was on `writer`;
+     0  no such call known, or writer or result null: *result (when not
+        null) holds kDravikCauseUnknown and 0 copies.
+   Openings and conversions write no copies. AppendFrame and AppendYUVFrame
+   count the records written whole: after a cancel those before it, after a
+   failed write those before the one that failed (a pipe or a disk may hold
+   part of that one). */
+extern "C" DRAVIK_API int DravikLastResult(const CDravik* writer, DravikResult* result);
+
+/* Bytes of one frame of width x height pixels in a stream: the I420 frame,
+   L + 2 x (L / 4) bytes for L = width x height, and with framed non-zero
+   the "FRAME\n" before it (6 bytes). 0 when a side is not positive. */
+extern "C" DRAVIK_API uint64_t DravikFrameBytes(int width, int height, int framed);
 
 #endif /* __cplusplus */
 

@@ -335,6 +335,11 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* w
    and then:
      DRAVIK_OK              every copy written, or a cancel stopped it, or
                             repeat_count <= 0;
+     DRAVIK_ERROR_NOT_OPEN  no working buffer, or no canvas for a picture
+                            not of the frame size (the opening could not
+                            allocate them): nothing written;
+     DRAVIK_ERROR_NO_MEMORY a larger picture cannot be stretched for want
+                            of memory: nothing written;
      DRAVIK_ERROR_IO        a write failed; no further copy was written. */
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, const uint8_t* picture,
                                                       uint64_t picture_bytes, int32_t width, int32_t height,

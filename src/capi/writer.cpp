@@ -1,5 +1,5 @@
-// The writer calls of the C door: each one is the class's call, its 0 told
-// apart into a result code from what the writer holds afterwards.
+// The writer calls of the C door: each one is the class's call, its result
+// code the cause the writer gives for it.
 #include "Dravik.h"
 #include "capi/guard.h"
 #include "capi/picture_size.h"
@@ -21,34 +21,46 @@ bool IsOutput(HANDLE output) {
 #endif
 }
 
-// The code of an opening on `output` that returned 0. Only a missing frame
-// buffer after adopting the output, or a failed system call, is not a
-// refusal of the arguments.
-int32_t OpeningFailure(const CDravik& writer, HANDLE output) {
-  if (output != nullptr && writer.m_hOutput == output && writer.m_pFrame == nullptr) {
-    return DRAVIK_ERROR_NO_MEMORY;
+// The code of the writer's last call, from the cause it gave. After a
+// failed system call its code is the thread's last error again, for
+// dravik_last_error.
+int32_t CodeOfLastCall(const CDravik& writer) {
+  DravikResult result;
+  if (DravikLastResult(&writer, &result) == 0) return DRAVIK_ERROR_INTERNAL;
+  switch (result.cause) {
+    case kDravikCauseDone:
+    case kDravikCauseCancelled:
+      return DRAVIK_OK;
+    case kDravikCauseArgument:
+      return DRAVIK_ERROR_REFUSED;
+    case kDravikCauseNotOpen:
+      return DRAVIK_ERROR_NOT_OPEN;
+    case kDravikCauseNoMemory:
+      return DRAVIK_ERROR_NO_MEMORY;
+    case kDravikCauseIo:
+    case kDravikCauseClosedPipe:
+    case kDravikCauseDiskFull:
+      SetLastError(result.systemError);
+      return DRAVIK_ERROR_IO;
+    default:
+      return DRAVIK_ERROR_INTERNAL;
   }
-  if (GetLastError() != 0) return DRAVIK_ERROR_IO;
-  return DRAVIK_ERROR_REFUSED;
 }
 
-// Runs an opening on `output` unless the door refuses it first: 1 is
-// DRAVIK_OK, 0 is told apart.
+// Runs an opening on `output` unless the door refuses it first.
 template <typename Open>
 int32_t RunOpening(dravik_writer* handle, HANDLE output, Open open, bool refused = false) {
   return GuardedCode([&]() -> int32_t {
     WriterUse writer(handle);
     if (!writer) return DRAVIK_ERROR_ARGUMENT;
     if (refused || (output != nullptr && !IsOutput(output))) return DRAVIK_ERROR_REFUSED;
-    SetLastError(0);
-    if (open(*writer) != 0) return DRAVIK_OK;
-    return OpeningFailure(*writer, output);
+    open(*writer);
+    return CodeOfLastCall(*writer);
   });
 }
 
 uint64_t FrameBytes(const CDravik& writer) {
-  uint64_t luma = writer.m_nLumaSize;
-  return luma + 2 * (luma / 4);
+  return DravikFrameBytes(writer.m_nWidth, writer.m_nHeight, 0);
 }
 
 // A stream to write to: an output held and a frame buffer.
@@ -59,6 +71,7 @@ bool IsOpen(const CDravik& writer) {
 }  // namespace
 }  // namespace dravik::capi
 
+using dravik::capi::CodeOfLastCall;
 using dravik::capi::Guarded;
 using dravik::capi::GuardedCode;
 using dravik::capi::GuardedVoid;
@@ -84,15 +97,8 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_create_file(dravik_writer* writer
   return GuardedCode([&]() -> int32_t {
     WriterUse use(writer);
     if (!use || path == nullptr) return DRAVIK_ERROR_ARGUMENT;
-    CDravik& dravik = *use;
-    HANDLE held = dravik.m_hOutput;
-    SetLastError(0);
-    if (dravik.CreateYUVFile(path, width, height) != 0) return DRAVIK_OK;
-    // A new file held without a frame buffer: the allocation failed.
-    if (dravik.m_hOutput != nullptr && dravik.m_hOutput != held && dravik.m_pFrame == nullptr) {
-      return DRAVIK_ERROR_NO_MEMORY;
-    }
-    return GetLastError() != 0 ? DRAVIK_ERROR_IO : DRAVIK_ERROR_REFUSED;
+    (*use).CreateYUVFile(path, width, height);
+    return CodeOfLastCall(*use);
   });
 }
 
@@ -165,11 +171,8 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, con
     if (checked != DRAVIK_OK) return checked;
     CDravik& dravik = *use;
     if (!IsOpen(dravik)) return DRAVIK_ERROR_NOT_OPEN;
-    SetLastError(0);
-    if (dravik.AppendFrame(picture, width, height, repeat_count, cancel) != 0) return DRAVIK_OK;
-    if (GetLastError() != 0) return DRAVIK_ERROR_IO;
-    if (dravik.m_pFrame == nullptr || dravik.m_pFlipped == nullptr) return DRAVIK_ERROR_NOT_OPEN;
-    return DRAVIK_ERROR_REFUSED;
+    dravik.AppendFrame(picture, width, height, repeat_count, cancel);
+    return CodeOfLastCall(dravik);
   });
 }
 
@@ -185,7 +188,8 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, co
       return DRAVIK_ERROR_ARGUMENT;
     }
     if (!IsOpen(dravik)) return DRAVIK_ERROR_NOT_OPEN;
-    return dravik.ImageToYUV(source, frame) != 0 ? DRAVIK_OK : DRAVIK_ERROR_NOT_OPEN;
+    dravik.ImageToYUV(source, frame);
+    return CodeOfLastCall(dravik);
   });
 }
 

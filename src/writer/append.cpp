@@ -6,6 +6,7 @@
 #include "writer/debug_copy.h"
 #include "writer/frame_layout.h"
 #include "writer/output.h"
+#include "writer/result.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ bool Fit(const CDravik& writer, const dravik::imaging::Picture& picture) {
 
 // Repeats a header owed from a failed opening, then writes repeatCount
 // records of frame, polling the cancel event before each.
-int WriteCopies(CDravik& writer, const unsigned char* frame, int repeatCount, void* cancelEvent,
-                const char* cancelMessage) {
+dravik::writer::Outcome WriteCopies(CDravik& writer, const unsigned char* frame, int repeatCount,
+                                    void* cancelEvent, const char* cancelMessage) {
+  using dravik::writer::Outcome;
   if (writer.m_bWriteHeaders != 0 && writer.m_bRetryHeader != 0 && writer.m_bHeaderWritten == 0) {
     writer.InitYUV(writer.m_hOutput, writer.m_nWidth, writer.m_nHeight, writer.m_dFrameRate,
                    writer.m_crBackground, 1, 1);
@@ -44,35 +46,50 @@ int WriteCopies(CDravik& writer, const unsigned char* frame, int repeatCount, vo
   for (int copy = 0; copy < repeatCount; ++copy) {
     if (Cancelled(cancelEvent)) {
       OutputDebugStringA(cancelMessage);
-      return 1;
+      return dravik::writer::Failed(kDravikCauseCancelled, copy);
     }
-    if (!dravik::writer::WriteRecord(writer.m_hOutput, writer.m_bWriteHeaders != 0, frame, frameBytes))
-      return 0;
+    if (!dravik::writer::WriteRecord(writer.m_hOutput, writer.m_bWriteHeaders != 0, frame, frameBytes)) {
+      if (writer.m_hOutput == nullptr) return dravik::writer::Failed(kDravikCauseNotOpen, copy);
+      return dravik::writer::SystemFailure(copy);
+    }
     dravik::writer::MirrorFrame(writer, frame);
   }
-  return 1;
+  return dravik::writer::Done(repeatCount > 0 ? repeatCount : 0);
+}
+
+dravik::writer::Outcome Append(CDravik& writer, const unsigned char* picture, int width, int height,
+                               int repeatCount, void* cancelEvent) {
+  using dravik::writer::Failed;
+  bool sameSize = width == writer.m_nWidth && height == writer.m_nHeight;
+  if (writer.m_pFrame == nullptr || writer.m_pFlipped == nullptr ||
+      (!sameSize && writer.m_pCanvas == nullptr)) {
+    // Checked first, as before: a closed writer refuses any picture.
+    return Failed(kDravikCauseNotOpen);
+  }
+  if (picture == nullptr || !dravik::imaging::PictureSizeFits(width, height)) {
+    return Failed(kDravikCauseArgument);
+  }
+  // A picture that cannot be fitted writes nothing, not even a retried header.
+  const unsigned char* source = picture;
+  if (!sameSize) {
+    if (!Fit(writer, dravik::imaging::Picture{picture, width, height})) return Failed(kDravikCauseNoMemory);
+    source = writer.m_pCanvas;
+  }
+  writer.ImageToYUV(source, writer.m_pFrame);
+  return WriteCopies(writer, writer.m_pFrame, repeatCount, cancelEvent, kCancelMessage);
 }
 
 }  // namespace
 
 int CDravik::AppendFrame(const unsigned char* picture, int width, int height, int repeatCount,
                          void* cancelEvent) {
-  bool sameSize = width == m_nWidth && height == m_nHeight;
-  if (m_pFrame == nullptr || m_pFlipped == nullptr || (!sameSize && m_pCanvas == nullptr) ||
-      picture == nullptr || !dravik::imaging::PictureSizeFits(width, height)) {
-    return 0;
-  }
-  // A picture that cannot be fitted writes nothing, not even a retried header.
-  const unsigned char* source = picture;
-  if (!sameSize) {
-    if (!Fit(*this, dravik::imaging::Picture{picture, width, height})) return 0;
-    source = m_pCanvas;
-  }
-  ImageToYUV(source, m_pFrame);
-  return WriteCopies(*this, m_pFrame, repeatCount, cancelEvent, kCancelMessage);
+  return dravik::writer::Report(*this, Append(*this, picture, width, height, repeatCount, cancelEvent));
 }
 
 int CDravik::AppendYUVFrame(const unsigned char* frame, int repeatCount, void* cancelEvent) {
-  if (m_pFrame == nullptr || frame == nullptr) return 0;
-  return WriteCopies(*this, frame, repeatCount, cancelEvent, kYuvCancelMessage);
+  using dravik::writer::Failed;
+  if (m_pFrame == nullptr) return dravik::writer::Report(*this, Failed(kDravikCauseNotOpen));
+  if (frame == nullptr) return dravik::writer::Report(*this, Failed(kDravikCauseArgument));
+  return dravik::writer::Report(*this,
+                                WriteCopies(*this, frame, repeatCount, cancelEvent, kYuvCancelMessage));
 }

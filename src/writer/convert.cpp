@@ -9,6 +9,7 @@
 #include "imaging/imaging.h"
 #include "thread_storage/thread_storage.h"
 #include "writer/frame_layout.h"
+#include "writer/result.h"
 
 #ifdef _WIN32
 #  include <windows.h>
@@ -80,18 +81,23 @@ void Convert(const unsigned char* source, int width, int height, unsigned char* 
 }  // namespace
 
 int CDravik::ImageToYUV(const unsigned char* source, unsigned char* frame) {
-  if (m_pFlipped == nullptr || source == nullptr || frame == nullptr) return 0;
+  using dravik::writer::Failed;
+  if (m_pFlipped == nullptr) return dravik::writer::Report(*this, Failed(kDravikCauseNotOpen));
+  if (source == nullptr || frame == nullptr)
+    return dravik::writer::Report(*this, Failed(kDravikCauseArgument));
   Convert(source, m_nWidth, m_nHeight, m_pFlipped, frame);
-  return 1;
+  return dravik::writer::Report(*this, dravik::writer::Done());
 }
 
 int CDravik::ConvertToYUV(const unsigned char* source, unsigned char* frame) const {
-  if (source == nullptr || frame == nullptr) return 0;
+  using dravik::writer::Failed;
+  if (source == nullptr || frame == nullptr)
+    return dravik::writer::Report(*this, Failed(kDravikCauseArgument));
   auto* working = static_cast<unsigned char*>(
       thread_storage::ForThisThread(dravik::writer::PixelBufferBytes(m_nLumaSize)));
-  if (working == nullptr) return 0;
+  if (working == nullptr) return dravik::writer::Report(*this, Failed(kDravikCauseNoMemory));
   Convert(source, m_nWidth, m_nHeight, working, frame);
-  return 1;
+  return dravik::writer::Report(*this, dravik::writer::Done());
 }
 
 int CDravik::ConvertRGBToYUV(const unsigned char* rgb, unsigned char* frame) const {

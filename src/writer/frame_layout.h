@@ -9,8 +9,10 @@
 
 namespace dravik::writer {
 
-// An I420 frame of `lumaSize` pixels: Y, then Cb and Cr of lumaSize / 4 bytes each.
-inline uint32_t FrameBytes(uint32_t lumaSize) {
+// An I420 frame of `lumaSize` pixels: Y, then Cb and Cr of lumaSize / 4 bytes
+// each. The one statement of the layout: DravikFrameBytes gives it to hosts.
+template <typename Count>
+constexpr Count FrameBytes(Count lumaSize) {
   return lumaSize + 2 * (lumaSize / 4);
 }
 

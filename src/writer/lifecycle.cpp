@@ -4,6 +4,7 @@
 #include "Dravik.h"
 #include "writer/buffers.h"
 #include "writer/frame_layout.h"
+#include "writer/result.h"
 
 namespace {
 
@@ -77,4 +78,5 @@ void CDravik::CloseFile() {
   ReleaseBuffer(m_pFrame);
   Close(m_hOutput);
   Close(m_hDebugCopy);
+  dravik::writer::Report(*this, dravik::writer::Done());
 }

@@ -5,6 +5,7 @@
 #include "writer/frame_layout.h"
 #include "writer/header_text.h"
 #include "writer/output.h"
+#include "writer/result.h"
 
 namespace dravik::writer {
 namespace {
@@ -25,8 +26,8 @@ struct HandleOpening {
 };
 
 // The sequence the three InitYUV overloads share.
-int OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned int background,
-                 const HandleOpening& opening) {
+Outcome OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned int background,
+                     const HandleOpening& opening) {
   bool rateBased = opening.kind == InitCall::kRateBased;
   // No header is owed until this opening's own header write fails.
   if (rateBased) writer.m_bHeaderWritten = 1;
@@ -34,12 +35,16 @@ int OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned
 
   long long roundedWidth = (static_cast<long long>(width) + 3) & ~3LL;
   int rateNumerator = 0;
-  if (handle == nullptr || !FrameSizeAcceptable(roundedWidth, height)) return 0;
-  if (rateBased && !RateNumerator(opening.framesPerSecond, &rateNumerator)) return 0;
+  if (handle == nullptr || !FrameSizeAcceptable(roundedWidth, height)) return Failed(kDravikCauseArgument);
+  if (rateBased && !RateNumerator(opening.framesPerSecond, &rateNumerator)) {
+    return Failed(kDravikCauseArgument);
+  }
   int frameWidth = static_cast<int>(roundedWidth);
 
   writer.m_hOutput = handle;
-  if (!AdoptFrameSize(writer, frameWidth, height, kMallocInDravikMessage)) return 0;
+  if (!AdoptFrameSize(writer, frameWidth, height, kMallocInDravikMessage)) {
+    return Failed(kDravikCauseNoMemory);
+  }
   if (rateBased) writer.m_dFrameRate = opening.framesPerSecond;
 
   HeaderText header = rateBased ? RateHeader(frameWidth, height, rateNumerator)
@@ -49,34 +54,64 @@ int OpenOnHandle(CDravik& writer, HANDLE handle, int width, int height, unsigned
     bool written = WriteBlock(writer.m_hOutput, header.text, static_cast<uint32_t>(header.length));
     // A stream with a header of its own owes none from an earlier opening.
     writer.m_bHeaderWritten = rateBased && !written ? 0 : 1;
-    if (!written) return 0;
+    if (!written) return SystemFailure(0);
   }
   StartDebugCopy(writer, rateBased ? CopyDrive::kRateBased : CopyDrive::kStandard, header);
-  return 1;
+  return Done();
 }
 
 // InitYUVStream: every check before anything changes.
-int OpenStream(CDravik& writer, HANDLE handle, const DravikStreamFormat* format, unsigned int background) {
-  if (handle == nullptr || format == nullptr) return 0;
+Outcome OpenStream(CDravik& writer, HANDLE handle, const DravikStreamFormat* format,
+                   unsigned int background) {
+  if (handle == nullptr || format == nullptr) return Failed(kDravikCauseArgument);
   long long roundedWidth = (static_cast<long long>(format->width) + 3) & ~3LL;
-  if (!FrameSizeAcceptable(roundedWidth, format->height)) return 0;
+  if (!FrameSizeAcceptable(roundedWidth, format->height)) return Failed(kDravikCauseArgument);
   int frameWidth = static_cast<int>(roundedWidth);
   HeaderText header;
-  if (!StreamHeader(frameWidth, *format, &header)) return 0;
+  if (!StreamHeader(frameWidth, *format, &header)) return Failed(kDravikCauseArgument);
 
   writer.m_crBackground = background;
   // This header is never retried, nor is one of an earlier opening.
   writer.m_bRetryHeader = 0;
   writer.m_bHeaderWritten = 1;
   writer.m_hOutput = handle;
-  if (!AdoptFrameSize(writer, frameWidth, format->height, kMallocInDravikMessage)) return 0;
+  if (!AdoptFrameSize(writer, frameWidth, format->height, kMallocInDravikMessage)) {
+    return Failed(kDravikCauseNoMemory);
+  }
   writer.m_dFrameRate = static_cast<double>(format->rateNumerator) / format->rateDenominator;
   if (writer.m_bWriteHeaders != 0 &&
       !WriteBlock(writer.m_hOutput, header.text, static_cast<uint32_t>(header.length))) {
-    return 0;
+    return SystemFailure(0);
   }
   StartDebugCopy(writer, CopyDrive::kRateBased, header);
-  return 1;
+  return Done();
+}
+
+// CreateYUVFile. Every failure leaves the writer without an output, so that
+// later frames never reach the stream held before (which is not closed).
+Outcome CreateOnPath(CDravik& writer, const char* path, int width, int height) {
+  if (!FrameSizeAcceptable(width, height)) {
+    writer.m_hOutput = nullptr;
+    return Failed(kDravikCauseArgument);
+  }
+  HANDLE file = path == nullptr ? INVALID_HANDLE_VALUE
+                                : CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    writer.m_hOutput = nullptr;
+    const Outcome failure = path == nullptr ? Failed(kDravikCauseArgument) : SystemFailure(0);
+    OutputDebugStringA("\nFailed to create file.");
+    return failure;
+  }
+  writer.m_hOutput = file;
+  if (!AdoptFrameSize(writer, width, height, kMallocMessage)) return Failed(kDravikCauseNoMemory);
+  HeaderText header = FixedRateHeader(width, height, false, false, false);
+  // This stream has a header of its own: no retry of an earlier one.
+  writer.m_bHeaderWritten = 1;
+  if (!WriteBlock(writer.m_hOutput, header.text, static_cast<uint32_t>(header.length))) {
+    return SystemFailure(0);
+  }
+  return Done();
 }
 
 }  // namespace
@@ -84,36 +119,16 @@ int OpenStream(CDravik& writer, HANDLE handle, const DravikStreamFormat* format,
 
 using dravik::writer::HandleOpening;
 using dravik::writer::InitCall;
+using dravik::writer::Report;
 
 int CDravik::CreateYUVFile(const char* path, int width, int height) {
-  // Every failure leaves the writer without an output, so that later frames
-  // never reach the stream held before (which is not closed).
-  if (!dravik::writer::FrameSizeAcceptable(width, height)) {
-    m_hOutput = nullptr;
-    return 0;
-  }
-  HANDLE file = path == nullptr ? INVALID_HANDLE_VALUE
-                                : CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    m_hOutput = nullptr;
-    OutputDebugStringA("\nFailed to create file.");
-    return 0;
-  }
-  m_hOutput = file;
-  if (!dravik::writer::AdoptFrameSize(*this, width, height, dravik::writer::kMallocMessage)) {
-    return 0;
-  }
-  dravik::writer::HeaderText header = dravik::writer::FixedRateHeader(width, height, false, false, false);
-  // This stream has a header of its own: no retry of an earlier one.
-  m_bHeaderWritten = 1;
-  return dravik::writer::WriteBlock(m_hOutput, header.text, static_cast<uint32_t>(header.length)) ? 1 : 0;
+  return Report(*this, dravik::writer::CreateOnPath(*this, path, width, height));
 }
 
 int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int) {
   HandleOpening opening{InitCall::kStandard};
   opening.pal = pal;
-  return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
+  return Report(*this, dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening));
 }
 
 int CDravik::InitYUV(HANDLE handle, int width, int height, double framesPerSecond, unsigned int background,
@@ -121,7 +136,7 @@ int CDravik::InitYUV(HANDLE handle, int width, int height, double framesPerSecon
   m_bRetryHeader = retryHeader;
   HandleOpening opening{InitCall::kRateBased};
   opening.framesPerSecond = framesPerSecond;
-  return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
+  return Report(*this, dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening));
 }
 
 int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int background, int interlaced,
@@ -130,9 +145,9 @@ int CDravik::InitYUV(HANDLE handle, int width, int height, int pal, unsigned int
   opening.pal = pal;
   opening.interlaced = interlaced;
   opening.bottomFieldFirst = bottomFieldFirst;
-  return dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening);
+  return Report(*this, dravik::writer::OpenOnHandle(*this, handle, width, height, background, opening));
 }
 
 int CDravik::InitYUVStream(HANDLE handle, const DravikStreamFormat* format, unsigned int background) {
-  return dravik::writer::OpenStream(*this, handle, format, background);
+  return Report(*this, dravik::writer::OpenStream(*this, handle, format, background));
 }

@@ -63,17 +63,21 @@ std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t count) {
 TEST(WriteFault, AReaderThatStopsAfterNBytesGetsAPrefixAndTheCallFails) {
   const std::vector<uint8_t> reference = ReferenceStream();
   const size_t header = kHeader.size();
+  // The copies the writer counts: those before the record the reader
+  // stopped in, unless the pipe's buffer (64 KiB at most) may have taken
+  // the rest of that record (-1).
   const struct {
     const char* where;
     size_t bytes;
+    int copies;
   } stops[] = {
-      {"before_the_header", 0},
-      {"inside_the_header", 17},
-      {"after_the_header", header},
-      {"inside_a_marker", header + 3},
-      {"inside_a_frame", header + 6 + 1001},
-      {"after_a_record", header + kRecord},
-      {"inside_the_second_frame", header + kRecord + 6 + 70000},
+      {"before_the_header", 0, 0},
+      {"inside_the_header", 17, 0},
+      {"after_the_header", header, 0},
+      {"inside_a_marker", header + 3, 0},
+      {"inside_a_frame", header + 6 + 1001, 0},
+      {"after_a_record", header + kRecord, 1},
+      {"inside_the_second_frame", header + kRecord + 6 + 70000, -1},
   };
   for (const auto& stop : stops) {
     SCOPED_TRACE(stop.where);
@@ -86,6 +90,11 @@ TEST(WriteFault, AReaderThatStopsAfterNBytesGetsAPrefixAndTheCallFails) {
     }
     EXPECT_EQ(appended, 0);
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    const DravikResult result = LastResult(writer);
+    EXPECT_EQ(result.cause, kDravikCauseClosedPipe);
+    if (stop.copies >= 0) {
+      EXPECT_EQ(result.copies, stop.copies);
+    }
     writer.CloseFile();
     EXPECT_EQ(pipe.Finish(), Prefix(reference, stop.bytes));
   }
@@ -152,8 +161,10 @@ TEST(WriteFault, AShortWriteAtAFileSizeLimitFailsTheCall) {
       int opened = 0, appended = 0;
       WriteStream(writer, CreateOutputFile(path), &opened, &appended);
       const bool diskFull = GetLastError() == ERROR_DISK_FULL;
+      const DravikResult result = LastResult(writer);
+      const bool toldFull = result.cause == kDravikCauseDiskFull;
       writer.CloseFile();
-      _exit(opened | appended << 1 | diskFull << 2);
+      _exit(opened | appended << 1 | diskFull << 2 | toldFull << 3 | result.copies << 4);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -162,6 +173,9 @@ TEST(WriteFault, AShortWriteAtAFileSizeLimitFailsTheCall) {
     EXPECT_EQ(results & 1, limit >= header ? 1 : 0) << "opening";
     EXPECT_EQ(results & 2, 0) << "AppendFrame";
     EXPECT_EQ(results & 4, 4) << "ERROR_DISK_FULL";
+    EXPECT_EQ(results & 8, 8) << "kDravikCauseDiskFull";
+    // Every record below the limit, exactly.
+    EXPECT_EQ(results >> 4, limit < header ? 0 : static_cast<int>((limit - header) / kRecord));
     EXPECT_EQ(ReadFileBytes(path), Prefix(reference, limit));
   }
 }
@@ -289,6 +303,7 @@ TEST(WriteFault, AFullDeviceFailsEveryOpeningAndEveryAppend) {
   CDravik byPath;
   EXPECT_EQ(byPath.CreateYUVFile("/dev/full", kWidth, kHeight), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(LastResult(byPath).cause, kDravikCauseDiskFull);
   EXPECT_EQ(byPath.AppendFrame(picture.data(), 100, 80, 1, nullptr), 0);
   byPath.CloseFile();
 
@@ -300,6 +315,8 @@ TEST(WriteFault, AFullDeviceFailsEveryOpeningAndEveryAppend) {
   for (CDravik* writer : {&standard, &interlaced, &rate}) {
     EXPECT_EQ(writer->AppendFrame(picture.data(), 100, 80, 2, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(LastResult(*writer).cause, kDravikCauseDiskFull);
+    EXPECT_EQ(LastResult(*writer).copies, 0);
     writer->CloseFile();
   }
 }

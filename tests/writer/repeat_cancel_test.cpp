@@ -29,6 +29,8 @@ TEST(Repeat, WritesTheFrameAsOftenAsAsked) {
       CDravik writer(framed);
       ASSERT_EQ(writer.InitYUV(CreateOutputFile(dir.File("o")), 64, 32, 0, 0u, 0), 1);
       EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, count, nullptr), 1);
+      EXPECT_EQ(LastResult(writer).cause, kDravikCauseDone);
+      EXPECT_EQ(LastResult(writer).copies, count > 0 ? count : 0);
       // Converted also when no copy is written.
       EXPECT_EQ(std::vector<uint8_t>(writer.m_pFrame, writer.m_pFrame + expected.size()), expected);
       writer.CloseFile();
@@ -56,6 +58,8 @@ TEST(Cancel, AnEventAlreadySignalledStopsBeforeTheFirstCopy) {
       EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 5, event), 1);
       EXPECT_EQ(debug.Messages(), std::vector<std::string>{kCancelMessage});
     }
+    EXPECT_EQ(LastResult(writer).cause, kDravikCauseCancelled);
+    EXPECT_EQ(LastResult(writer).copies, 0);
     // A manual-reset event stays signalled; the poll reset an auto-reset one.
     EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 2, event), 1);
     writer.CloseFile();
@@ -132,6 +136,8 @@ TEST(Cancel, ASignalWhileCopiesAreWrittenLeavesWholeCopiesInBothStreams) {
       EXPECT_EQ(writer.AppendFrame(picture.data(), width, height, 5, event), 1);
       EXPECT_EQ(debug.Messages(), std::vector<std::string>{kCancelMessage});
     }
+    const DravikResult result = LastResult(writer);
+    EXPECT_EQ(result.cause, kDravikCauseCancelled);
 #ifndef _WIN32
     // The handle's count is what reaches the reader: a host's exact count.
     uint64_t counted = 0;
@@ -145,6 +151,7 @@ TEST(Cancel, ASignalWhileCopiesAreWrittenLeavesWholeCopiesInBothStreams) {
     ParsedStream stream = ParseStream(output, frameBytes, true, true);
     EXPECT_TRUE(stream.complete);
     EXPECT_EQ(stream.frames.size(), 2u);
+    EXPECT_EQ(result.copies, 2);
 #ifndef _WIN32
     EXPECT_EQ(counted, output.size());
 #endif

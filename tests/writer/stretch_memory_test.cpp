@@ -66,6 +66,7 @@ TEST(StretchMemory, AStretchWithoutItsMemoryWritesNothingAndReturns0) {
   const std::vector<uint8_t> picture = Gradient(1280, 720);
   const std::vector<uint8_t> small = SolidPicture(64, 48, 1, 2, 3);
   int failed = -1, centred = -1, recovered = -1;
+  DravikResult failure{};
   bool fired = false;
   std::vector<std::string> messages;
   std::thread([&] {
@@ -76,6 +77,7 @@ TEST(StretchMemory, AStretchWithoutItsMemoryWritesNothingAndReturns0) {
       AllocFailure noMemory(1);
       failed = writer.AppendFrame(picture.data(), 1280, 720, 3, nullptr);
       fired = noMemory.Fired();
+      DravikLastResult(&writer, &failure);
       // A centred picture needs no such memory.
       centred = writer.AppendFrame(small.data(), 64, 48, 1, nullptr);
       messages = capture.Messages();
@@ -83,6 +85,7 @@ TEST(StretchMemory, AStretchWithoutItsMemoryWritesNothingAndReturns0) {
     recovered = writer.AppendFrame(picture.data(), 1280, 720, 2, nullptr);
   }).join();
   EXPECT_EQ(failed, 0);
+  EXPECT_EQ(failure.cause, kDravikCauseNoMemory);
   EXPECT_TRUE(fired);
   EXPECT_EQ(centred, 1);
   EXPECT_EQ(messages, std::vector<std::string>{"\nError while malloc."});

@@ -44,7 +44,14 @@ TEST(WriteFailure, AReaderThatGoesAwayMidStreamEndsTheCall) {
     CDravik writer(framed);
     Open(writer, drives, pipe.WriteHandle());
     EXPECT_EQ(writer.AppendFrame(picture.data(), kWidth, kHeight, 5, nullptr), 0);
+    // The first copy went whole; the pipe's buffer cannot take the second.
+    const DravikResult first = LastResult(writer);
+    EXPECT_EQ(first.cause, kDravikCauseClosedPipe);
+    EXPECT_EQ(first.copies, 1);
+    EXPECT_NE(first.systemError, 0u);
     EXPECT_EQ(writer.AppendFrame(picture.data(), kWidth, kHeight, 5, nullptr), 0);
+    EXPECT_EQ(LastResult(writer).cause, kDravikCauseClosedPipe);
+    EXPECT_EQ(LastResult(writer).copies, 0);
     writer.CloseFile();
     EXPECT_EQ(pipe.Finish().size(), header + record + record / 2);
     // The copy holds the one copy that reached the output whole.
@@ -78,6 +85,9 @@ TEST(WriteFailure, AFullDevice) {
   Open(writer, drives, full);
   const auto picture = SolidPicture(kWidth, kHeight, 0, 0, 0);
   EXPECT_EQ(writer.AppendFrame(picture.data(), kWidth, kHeight, 3, nullptr), 0);
+  EXPECT_EQ(LastResult(writer).cause, kDravikCauseDiskFull);
+  EXPECT_EQ(LastResult(writer).copies, 0);
+  EXPECT_EQ(LastResult(writer).systemError, static_cast<unsigned>(ERROR_DISK_FULL));
   writer.CloseFile();
   ParsedStream copy = ParseStream(ReadFileBytes(CopyFile(drives)), FrameBytes(kWidth, kHeight), true, true);
   EXPECT_TRUE(copy.complete);
@@ -98,9 +108,13 @@ TEST(Refusal, AppendFrameWithoutBuffersOrWithBadArgumentsWritesNothing) {
                  {picture.data(), INT_MAX, 1}};
   for (const auto& r : refused) {
     EXPECT_EQ(writer.AppendFrame(r.pixels, r.width, r.height, 1, nullptr), 0) << r.width << " x " << r.height;
+    EXPECT_EQ(LastResult(writer).cause, kDravikCauseArgument) << r.width << " x " << r.height;
   }
   writer.CloseFile();
   EXPECT_EQ(writer.AppendFrame(picture.data(), 64, 32, 1, nullptr), 0);
+  EXPECT_EQ(LastResult(writer).cause, kDravikCauseNotOpen);
+  EXPECT_EQ(writer.AppendYUVFrame(picture.data(), 1, nullptr), 0);
+  EXPECT_EQ(LastResult(writer).cause, kDravikCauseNotOpen);
   EXPECT_EQ(AsText(ReadFileBytes(dir.File("o"))), "YUV4MPEG2 W64 H32 F30000:1001 Ip A0:0\n");
 }
 
@@ -115,6 +129,7 @@ TEST(Refusal, AppendFrameWithoutACanvasTakesOnlyPicturesOfTheFrameSize) {
   ASSERT_EQ(writer.m_pCanvas, nullptr);
   const auto small = SolidPicture(32, 16, 0, 0, 0);
   EXPECT_EQ(writer.AppendFrame(small.data(), 32, 16, 1, nullptr), 0);
+  EXPECT_EQ(LastResult(writer).cause, kDravikCauseNotOpen);
   const auto whole = SolidPicture(64, 32, 0, 0, 0);
   EXPECT_EQ(writer.AppendFrame(whole.data(), 64, 32, 1, nullptr), 1);
   writer.CloseFile();

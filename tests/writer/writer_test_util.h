@@ -46,6 +46,13 @@ inline std::vector<uint8_t> ConvertedFrame(const std::vector<uint8_t>& picture, 
   return frame;
 }
 
+// What DravikLastResult tells of the writer's last call on this thread.
+inline DravikResult LastResult(const CDravik& writer) {
+  DravikResult result{};
+  EXPECT_EQ(DravikLastResult(&writer, &result), 1);
+  return result;
+}
+
 inline std::string AsText(const std::vector<unsigned char>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
