@@ -44,11 +44,6 @@ class Output {
   // "standard output" or the file name, for messages.
   const std::string& Name() const { return name_; }
   OutputKind Kind() const { return kind_; }
-  // Whether BytesWritten() always has a value: on Linux for every output
-  // (the handle counts), on Windows for files (their position).
-  bool CountsBytes() const;
-  // Bytes written since opening. Valid until the writer closes the handle.
-  std::optional<int64_t> BytesWritten() const;
   // A file is cut to its first `bytes` since opening; other outputs are
   // left alone. The last error stays as it was.
   void CutTo(int64_t bytes) const;

@@ -90,16 +90,6 @@ Output Output::Adopt(HANDLE handle) {
   return output;
 }
 
-bool Output::CountsBytes() const {
-  return true;
-}
-
-std::optional<int64_t> Output::BytesWritten() const {
-  uint64_t bytes = 0;
-  if (!DravikGetBytesWritten(handle_, &bytes)) return std::nullopt;
-  return static_cast<int64_t>(bytes);
-}
-
 void Output::CutTo(int64_t bytes) const {
   if (kind_ != OutputKind::kFile || !start_) return;
   const DWORD error = GetLastError();

@@ -77,16 +77,6 @@ Output Output::Adopt(HANDLE handle) {
   return output;
 }
 
-bool Output::CountsBytes() const {
-  return start_.has_value();
-}
-
-std::optional<int64_t> Output::BytesWritten() const {
-  const std::optional<int64_t> now = FilePosition(handle_);
-  if (!now || !start_) return std::nullopt;
-  return *now - *start_;
-}
-
 void Output::CutTo(int64_t bytes) const {
   if (kind_ != OutputKind::kFile || !start_) return;
   const DWORD error = GetLastError();

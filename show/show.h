@@ -106,8 +106,7 @@ struct ShowProgress {
 class ShowObserver {
  public:
   virtual ~ShowObserver() = default;
-  // Before each picture and after it (into pipes and devices on Windows,
-  // after each second of frames); last once with final set when the
+  // Before each picture and after it; last once with final set when the
   // stream is closed.
   virtual void OnProgress(const ShowProgress& progress, bool final) {
     (void)progress;
@@ -131,9 +130,6 @@ struct ShowResult {
   // For all but kFinished: what happened, in words, for the user.
   std::string message;
   int64_t framesWritten = 0;
-  // False when a stopped chunk's copies could not be told: framesWritten is
-  // then a lower bound.
-  bool countExact = true;
   int picturesRead = 0;
 };
 

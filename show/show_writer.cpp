@@ -10,10 +10,6 @@
 namespace dravik::show {
 namespace {
 
-// What the writer puts before each frame of a framed stream.
-constexpr char kFrameMarker[] = "FRAME\n";
-constexpr int64_t kFrameMarkerBytes = sizeof kFrameMarker - 1;
-
 int Interlacing(Scan scan) {
   switch (scan) {
     case Scan::kTopFieldFirst:
@@ -29,12 +25,11 @@ int Interlacing(Scan scan) {
 }  // namespace
 
 size_t ConvertedFrameBytes(Size frame) {
-  const int64_t luma = int64_t{frame.width} * frame.height;
-  return static_cast<size_t>(luma + 2 * (luma / 4));
+  return static_cast<size_t>(DravikFrameBytes(frame.width, frame.height, 0));
 }
 
 int64_t StreamRecordBytes(const ShowSpec& spec) {
-  return static_cast<int64_t>(ConvertedFrameBytes(spec.frame)) + (spec.raw ? 0 : kFrameMarkerBytes);
+  return static_cast<int64_t>(DravikFrameBytes(spec.frame.width, spec.frame.height, spec.raw ? 0 : 1));
 }
 
 std::string StreamHeaderText(const ShowSpec& spec) {
@@ -62,10 +57,7 @@ ShowResult ShowEnded(ShowStatus status, std::string message, const ShowWriter* w
   ShowResult result;
   result.status = status;
   result.message = std::move(message);
-  if (writer) {
-    result.framesWritten = writer->FramesWritten();
-    result.countExact = writer->CountExact();
-  }
+  if (writer) result.framesWritten = writer->FramesWritten();
   result.picturesRead = picturesRead;
   return result;
 }
@@ -81,13 +73,13 @@ ShowResult OutOfMemory(const ShowSpec& spec, const std::string& what, const Show
 }
 
 ShowWriter::ShowWriter(const ShowSpec& spec, const Output& output)
-    : spec_(spec), output_(&output), writer_(spec.raw ? 0 : 1), recordBytes_(StreamRecordBytes(spec)) {
-  // Each picture is converted once and written with its repeat count when
-  // the output tells how many copies a stopped call wrote. Where it cannot
-  // (pipes and devices on Windows), a chunk is about a second of frames,
-  // and a stopped chunk's copies are not counted.
-  const int64_t second = std::max<int64_t>(1, spec.rate.num / spec.rate.den);
-  chunkFrames_ = output.CountsBytes() ? INT_MAX : second;
+    : spec_(spec),
+      output_(&output),
+      writer_(spec.raw ? 0 : 1),
+      recordBytes_(StreamRecordBytes(spec)),
+      chunkFrames_(INT_MAX) {
+  // Each picture is converted once and written with its repeat count: the
+  // writer tells how many copies a stopped call wrote.
 }
 
 ShowWriter::ShowWriter(const ShowSpec& spec, Encoder& encoder)
@@ -142,7 +134,7 @@ bool ShowWriter::Open() {
   open_ = writer_.m_hOutput == output_->Handle();
   if (open_ && o.outputHandle == output_->Handle() && o.outputHandleAdopted) *o.outputHandleAdopted = true;
   if (opened != 1 && open_ && !OutOfMemory()) output_->CutTo(0);
-  headerEnd_ = output_->BytesWritten();
+  headerBytes_ = static_cast<int64_t>(StreamHeaderText(o).size());
   return opened == 1 && !OutOfMemory();
 }
 
@@ -212,41 +204,24 @@ AppendOutcome ShowWriter::AppendChunks(const std::function<int(int)>& append, in
   int64_t written = 0;
   while (written < frames) {
     const int64_t asked = std::min(chunkFrames_, frames - written);
-    const std::optional<int64_t> before = output_->BytesWritten();
-    const int result = append(static_cast<int>(asked));
-    const bool cancelled = CancelSet(cancel);
-    int64_t copies = asked;
-    if (result == 0 || cancelled) {
-      const std::optional<int64_t> after = output_->BytesWritten();
-      if (before && after) {
-        copies = (*after - *before) / recordBytes_;
-      } else {
-        // Copies before the stop are whole but not counted.
-        copies = 0;
-        countExact_ = false;
-        framesHandedOver_ = framesWritten_ + asked;
-      }
-    }
-    written += copies;
-    framesWritten_ += copies;
-    if (result == 0) {
+    const int appended = append(static_cast<int>(asked));
+    DravikResult result{};
+    DravikLastResult(&writer_, &result);
+    written += result.copies;
+    framesWritten_ += result.copies;
+    if (appended == 0) {
       // A full disk may have taken part of a frame: keep whole frames only.
-      if (headerEnd_) output_->CutTo(*headerEnd_ + framesWritten_ * recordBytes_);
+      output_->CutTo(headerBytes_ + framesWritten_ * recordBytes_);
       return AppendOutcome::kWriteFailed;
     }
-    if (cancelled) return AppendOutcome::kCancelled;
+    if (result.cause == kDravikCauseCancelled || CancelSet(cancel)) return AppendOutcome::kCancelled;
     afterChunk(written);
   }
   return AppendOutcome::kWritten;
 }
 
 std::string ShowWriter::FramesText() const {
-  const auto text = [](int64_t frames) {
-    return std::to_string(frames) + (frames == 1 ? " whole frame" : " whole frames");
-  };
-  if (countExact_) return text(framesWritten_);
-  if (framesWritten_ > 0) return "at least " + text(framesWritten_);
-  return "up to " + text(framesHandedOver_);
+  return std::to_string(framesWritten_) + (framesWritten_ == 1 ? " whole frame" : " whole frames");
 }
 
 bool ShowWriter::Close(bool keep) {

@@ -1,5 +1,6 @@
 // The writer as the show drives it: the opening the show asks for, each
-// picture converted once and appended with its repeat count, frames counted.
+// picture converted once and appended with its repeat count, frames counted
+// as the writer tells them.
 // A frame may also be converted beforehand, on any thread, and appended
 // converted.
 #ifndef DRAVIK_SHOW_SHOW_WRITER_H
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +24,11 @@ enum class AppendOutcome {
   kWriteFailed
 };
 
-// Bytes of a converted frame: luma, then both chroma planes.
+// Bytes of a converted frame (DravikFrameBytes).
 size_t ConvertedFrameBytes(Size frame);
 
 // Bytes of one frame in the show's stream: the converted frame and, unless
-// raw, its marker.
+// raw, its marker (DravikFrameBytes).
 int64_t StreamRecordBytes(const ShowSpec& spec);
 
 // The stream header the writer writes for this show (empty for raw
@@ -95,14 +95,11 @@ class ShowWriter {
   // Why the last write failed, in words.
   std::string WriteError() const;
 
+  // Frames written whole, exactly: a stopped append's copies as the writer
+  // counted them.
   int64_t FramesWritten() const { return framesWritten_; }
-  // "25 whole frames"; where the count is not exact, "at least 25 whole
-  // frames", or "up to 25 whole frames" (those handed over) when none was
-  // counted.
+  // "25 whole frames".
   std::string FramesText() const;
-  // False when a cancel or a failed write stopped a chunk whose copies the
-  // output cannot tell: FramesWritten() is then a lower bound.
-  bool CountExact() const { return countExact_; }
 
  private:
   // A frame-sized picture and a frame large enough to convert it into.
@@ -121,11 +118,9 @@ class ShowWriter {
   CDravik writer_;
   bool open_ = false;
   int64_t framesWritten_ = 0;
-  int64_t framesHandedOver_ = 0;  // with a stopped chunk not counted: its frames too
-  bool countExact_ = true;
   int64_t recordBytes_;
   int64_t chunkFrames_;
-  std::optional<int64_t> headerEnd_;  // bytes of the output before the first frame
+  int64_t headerBytes_ = 0;  // of the output, before the first frame
 };
 
 }  // namespace dravik::show

@@ -1,5 +1,5 @@
-// The output: bytes counted, a file cut back to whole frames, the output
-// that names one of the inputs.
+// The output: a file cut back to whole frames, the output that names one of
+// the inputs.
 #include "show/output.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +18,11 @@ bool Write(HANDLE handle, const std::string& bytes) {
   return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
 }
 
-TEST(Output, CountsWhatWasWrittenAndCutsAFileBack) {
+TEST(Output, CutsAFileBack) {
   const std::string path = testpic::TempFolder() + "/cut.y4m";
   Output output = Output::Open(path);
   ASSERT_EQ(output.Kind(), OutputKind::kFile);
-  EXPECT_TRUE(output.CountsBytes());
   ASSERT_TRUE(Write(output.Handle(), "header\nFRAME\nwhole FRAME\npart"));
-  EXPECT_EQ(output.BytesWritten(), 29);
   SetLastError(ERROR_DISK_FULL);
   output.CutTo(25);
   EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);  // the failure's reason kept for the message

@@ -1,11 +1,15 @@
-// The show as a whole: what the observer is told at a cancel.
+// The show as a whole: what the observer is told at a cancel, the frames
+// told after a failed write.
 #include "show/show.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "show/show_writer.h"
+#include "support/pipe.h"
 #include "support/test_pictures.h"
 
 namespace dravik::show {
@@ -51,6 +55,36 @@ TEST(Show, AtACancelTheLastProgressNamesThePictureBeingWritten) {
     EXPECT_EQ(observer.last.picture, 2);
     EXPECT_EQ(observer.last.pictures, 3);
   }
+}
+
+// The frames told are those the writer wrote whole, into a pipe too (on
+// Windows as well): a reader that leaves inside the fourth frame gets three.
+TEST(Show, AReaderThatLeavesIsToldTheWholeFramesExactly) {
+  const std::string folder = testpic::TempFolder();
+  ShowSpec spec;
+  spec.frame = {320, 240};
+  spec.opening = Opening::kPal;
+  spec.rate = {25, 1};
+  const std::string path = folder + "/pipe.bmp";
+  testpic::WriteFile(path, testpic::BmpFile(16, 16, 24, false, testpic::Distinct));
+  spec.pictures.push_back({path, std::nullopt, {}});
+  const size_t header = StreamHeaderText(spec).size();
+  const size_t record = static_cast<size_t>(StreamRecordBytes(spec));
+  // Records are larger than a pipe's buffer: the fourth cannot go in whole.
+  ASSERT_GT(record, size_t{1000} + (64u << 10));
+  test::TestPipe pipe(header + 3 * record + 1000);
+  spec.outputHandle = pipe.WriteHandle();
+  spec.outputHandleAdopted = std::make_shared<bool>(false);
+  const HANDLE cancel = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  ShowObserver observer;
+  const ShowResult result = RunShow(spec, cancel, observer);
+  CloseHandle(cancel);
+  EXPECT_EQ(result.status, ShowStatus::kFailed);
+  EXPECT_EQ(result.framesWritten, 3);
+  EXPECT_NE(result.message.find("(3 whole frames written)"), std::string::npos) << result.message;
+  EXPECT_TRUE(*spec.outputHandleAdopted);
+  EXPECT_EQ(pipe.Finish().size(), header + 3 * record + 1000);
 }
 
 TEST(Show, ScalingKeepsTheEndTimesInProportionAndEndsExactly) {
