@@ -101,8 +101,9 @@ int CDravik::ConvertToYUV(const unsigned char* source, unsigned char* frame) con
 }
 
 int CDravik::ConvertRGBToYUV(const unsigned char* rgb, unsigned char* frame) const {
-  if (rgb == nullptr || frame == nullptr) return 0;
+  if (rgb == nullptr || frame == nullptr)
+    return dravik::writer::Report(*this, dravik::writer::Failed(kDravikCauseArgument));
   const dravik::imaging::Planes planes = dravik::writer::FramePlanes(frame, m_nWidth, m_nHeight);
   dravik::imaging::ToYCbCr420(dravik::imaging::Picture{rgb, m_nWidth, m_nHeight}, planes);
-  return 1;
+  return dravik::writer::Report(*this, dravik::writer::Done());
 }
