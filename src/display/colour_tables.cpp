@@ -59,14 +59,13 @@ PaletteTables MakePalette() {
     const float cr = ((v << kChromaCellShift) + (1 << kChromaCellShift) / 2.0f) - 0.5f;
     for (int i = 0; i < kPaletteSize; ++i) crPart[v][i] = Square(p.ycbcr[i][2] - cr);
   }
-  int cell = 0;
   for (int y = 0; y < kLumaCells; ++y) {
     const float luma = ((y << kLumaCellShift) + (1 << kLumaCellShift) / 2.0f) - 0.5f;
     for (int u = 0; u < kChromaCells; ++u) {
       const float cb = ((u << kChromaCellShift) + (1 << kChromaCellShift) / 2.0f) - 0.5f;
       for (int i = 0; i < kPaletteSize; ++i)
         partial[i] = Square(p.ycbcr[i][0] - luma) + Square(p.ycbcr[i][1] - cb);
-      for (int v = 0; v < kChromaCells; ++v, ++cell) {
+      for (int v = 0; v < kChromaCells; ++v) {
         float best = FLT_MAX;
         int bestIndex = 0;
         for (int i = 0; i < kPaletteSize; ++i) {
@@ -76,7 +75,7 @@ PaletteTables MakePalette() {
             bestIndex = i;
           }
         }
-        p.nearest[cell] = static_cast<uint8_t>(bestIndex);
+        p.nearest[(u * kChromaCells + v) * kLumaCells + y] = static_cast<uint8_t>(bestIndex);
       }
     }
   }

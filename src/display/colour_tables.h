@@ -50,8 +50,9 @@ struct PaletteTables {
   uint8_t rgb[3 * kPaletteSize];
   // Each entry's Y, Cb and Cr (exact BT.601 studio range).
   float ycbcr[kPaletteSize][3];
-  // The entry nearest to each cell's centre, [Y cell][Cb cell][Cr cell].
-  uint8_t nearest[kLumaCells * kChromaCells * kChromaCells];
+  // The entry nearest to each cell's centre, [Cb cell][Cr cell][Y cell]:
+  // the entries of one chroma cell are one aligned line of 64 bytes.
+  alignas(64) uint8_t nearest[kChromaCells * kChromaCells * kLumaCells];
 };
 
 // Built once, on first use, thread-safe.

@@ -45,35 +45,28 @@ using PairRow = void (*)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
 // One row with a Cb and a Cr sample for every pixel.
 using FullRow = void (*)(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, int width);
 
-// One output row of the doubled family from the horizontal passes of the two
-// source rows of each plane around it: luma samples are sums of weight 4,
-// blended yWeight to 4 - yWeight and rounded by 16; chroma samples sums of
-// weight 8, blended chromaWeight to 8 - chromaWeight and rounded by 64.
-struct Interpolated {
-  const int16_t* yNear;
-  const int16_t* yFar;
+// One output row of the doubled family, 2 x width pixels, from the two
+// source rows of each plane around it. Luma sample x is interpolated from
+// sources x / 2 and its neighbour towards x (weights 3 and 1), then the near
+// row's sum and the far one's blended yWeight to 4 - yWeight and rounded by
+// 16; chroma samples from source x / 4 and a neighbour (weights 5:3, 7:1,
+// 7:1, 5:3 by x % 4), blended chromaWeight to 8 - chromaWeight and rounded
+// by 64. A neighbour past the edge is the edge sample.
+struct DoubledSource {
+  const uint8_t* yNear;
+  const uint8_t* yFar;
   int yWeight;
-  const int16_t* uNear;
-  const int16_t* uFar;
-  const int16_t* vNear;
-  const int16_t* vFar;
+  const uint8_t* uNear;
+  const uint8_t* uFar;
+  const uint8_t* vNear;
+  const uint8_t* vFar;
   int chromaWeight;
+  int width;  // source luma samples; chroma has (width + 1) / 2
 };
-using DoubledRow = void (*)(const Interpolated& rows, uint8_t* d, int width);
-
-// Output columns per strip of the doubled family (a multiple of 4).
-constexpr int kStrip = 512;
-
-// One source row's horizontal pass over the strip of output columns [x0, x0
-// + n): luma doubled (sums of weight 4, 2 outputs a sample), chroma
-// quadrupled (sums of weight 8, 4 outputs a sample), edges repeated. count
-// is the row's samples; out takes n values (chroma: n rounded up to 4).
-using HorizontalPass = void (*)(const uint8_t* row, int count, int x0, int n, int16_t* out);
+using DoubledRow = void (*)(const DoubledSource& src, uint8_t* d);
 
 struct Rows {
   PairRow pair[kFormatCount];
-  HorizontalPass doubleLuma;
-  HorizontalPass quadrupleChroma;
   DoubledRow doubled[kFormatCount];
   // Reference rows only: what the tests pack their own samples with.
   FullRow full[kFormatCount];

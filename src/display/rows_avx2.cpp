@@ -6,7 +6,6 @@
 #include <immintrin.h>
 
 #include "display/colour_tables.h"
-#include "display/horizontal_passes.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
 
@@ -149,15 +148,15 @@ void PairRowAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const u
   });
 }
 
-// Palette cells of 16 pixels from their samples in 16-bit lanes: the luma
-// cell in the top 6 bits, then 5 of Cb and 5 of Cr.
+// Palette cells (PaletteCell's numbers) of 16 pixels from their samples in
+// 16-bit lanes: 5 bits of Cb, 5 of Cr, then the 6 of the luma cell.
 __m256i ChromaCells(__m256i u16, __m256i v16) {
-  return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(u16, _mm256_set1_epi16(0xF8)), 2),
-                         _mm256_srli_epi16(v16, 3));
+  const __m256i top = _mm256_set1_epi16(0xF8);
+  return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(u16, top), 8),
+                         _mm256_slli_epi16(_mm256_and_si256(v16, top), 3));
 }
-// y x 256 in each lane.
-__m256i Cells(__m256i yHigh, __m256i chroma) {
-  return _mm256_or_si256(_mm256_and_si256(yHigh, _mm256_set1_epi16(static_cast<int16_t>(0xFC00))), chroma);
+__m256i Cells(__m256i y16, __m256i chroma) {
+  return _mm256_or_si256(_mm256_srli_epi16(y16, 2), chroma);
 }
 
 void StoreCells(uint16_t* cells, __m256i first, __m256i second) {
@@ -178,7 +177,7 @@ void PalettePairRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, cons
     for (int r = 0; r < 2; ++r) {
       const __m256i yv = Load((r ? y1 : y0) + x);
       __m256i first, second;
-      InOrder(Cells(_mm256_unpacklo_epi8(zero, yv), cLo), Cells(_mm256_unpackhi_epi8(zero, yv), cHi), &first,
+      InOrder(Cells(_mm256_unpacklo_epi8(yv, zero), cLo), Cells(_mm256_unpackhi_epi8(yv, zero), cHi), &first,
               &second);
       StoreCells(cells, first, second);
       PaletteEntries<32>(nearest, cells, (r ? d1 : d0) + x);
@@ -189,13 +188,52 @@ void PalettePairRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, cons
 __m256i Load16(const int16_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
+__m128i Load8(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
-// 16 samples of one plane, in order: (wn x near + wf x far + half) >> kShift.
-template <int kShift>
-__m256i Blend(const int16_t* near, const int16_t* far, __m256i wn, __m256i wf) {
-  const __m256i sum =
-      _mm256_add_epi16(_mm256_mullo_epi16(Load16(near), wn), _mm256_mullo_epi16(Load16(far), wf));
-  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(1 << (kShift - 1))), kShift);
+// The luma of 32 output columns from the 16 sources at y + 1 (y the one
+// before): in the lanes of the low and high unpacks, like Pixels' luma.
+[[gnu::always_inline]] inline void DoubledLuma(const int16_t* y, __m256i* lo, __m256i* hi) {
+  const __m256i left = Load16(y), centre = Load16(y + 1), right = Load16(y + 2);
+  // 3c carries the rounding.
+  const __m256i centre3 =
+      _mm256_add_epi16(_mm256_add_epi16(centre, centre), _mm256_add_epi16(centre, _mm256_set1_epi16(8)));
+  const __m256i even = _mm256_srli_epi16(_mm256_add_epi16(centre3, left), 4);
+  const __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(centre3, right), 4);
+  *lo = _mm256_unpacklo_epi16(even, odd);
+  *hi = _mm256_unpackhi_epi16(even, odd);
+}
+
+// Cb and Cr of 32 output columns from the 8 sources of each at u + 1 and
+// v + 1, in the lanes of the low and high unpacks.
+struct DoubledChroma {
+  __m256i uLo, uHi, vLo, vHi;
+};
+
+// Inlined: its four vectors stay in registers.
+[[gnu::always_inline]] inline DoubledChroma DoubledChromaOf(const int16_t* u, const int16_t* v) {
+  // Cb in the low half, Cr in the high one.
+  const auto both = [&](int o) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load8(u + o)), Load8(v + o), 1);
+  };
+  const __m256i left = both(0), centre = both(1), right = both(2);
+  // 5c + 3l, 7c + l, 7c + r and 5c + 3r as 8c less or plus one and three
+  // differences, 8c carrying the rounding.
+  const __m256i centre8 = _mm256_add_epi16(_mm256_slli_epi16(centre, 3), _mm256_set1_epi16(32));
+  const __m256i toLeft = _mm256_sub_epi16(centre, left), toRight = _mm256_sub_epi16(right, centre);
+  const __m256i s1 = _mm256_sub_epi16(centre8, toLeft), s2 = _mm256_add_epi16(centre8, toRight);
+  const __m256i s0 = _mm256_sub_epi16(s1, _mm256_add_epi16(toLeft, toLeft));
+  const __m256i s3 = _mm256_add_epi16(s2, _mm256_add_epi16(toRight, toRight));
+  const __m256i p0 = _mm256_srli_epi16(s0, 6), p1 = _mm256_srli_epi16(s1, 6);
+  const __m256i p2 = _mm256_srli_epi16(s2, 6), p3 = _mm256_srli_epi16(s3, 6);
+  const __m256i a = _mm256_unpacklo_epi16(p0, p1), b = _mm256_unpackhi_epi16(p0, p1);
+  const __m256i c = _mm256_unpacklo_epi16(p2, p3), d = _mm256_unpackhi_epi16(p2, p3);
+  // Columns 0-7, 8-15, 16-23, 24-31 of each plane.
+  const __m256i q0 = _mm256_unpacklo_epi32(a, c), q1 = _mm256_unpackhi_epi32(a, c);
+  const __m256i q2 = _mm256_unpacklo_epi32(b, d), q3 = _mm256_unpackhi_epi32(b, d);
+  return {_mm256_permute2x128_si256(q0, q2, 0x20), _mm256_permute2x128_si256(q1, q3, 0x20),
+          _mm256_permute2x128_si256(q0, q2, 0x31), _mm256_permute2x128_si256(q1, q3, 0x31)};
 }
 
 __m256i LumaTerm(__m256i y) {
@@ -204,46 +242,31 @@ __m256i LumaTerm(__m256i y) {
                           _mm256_set1_epi16(kLumaBias));
 }
 
-// Samples 0-15 in lo and 16-31 in hi, packed within halves, then put back
-// in order.
-__m256i OrderedChannel(__m256i lumaLo, __m256i lumaHi, __m256i termLo, __m256i termHi) {
-  return _mm256_permute4x64_epi64(Channel(lumaLo, lumaHi, termLo, termHi), 0xD8);
-}
-
 template <Format F>
-void DoubledRowAvx2(const Interpolated& in, uint8_t* d, int width) {
-  const __m256i yn = _mm256_set1_epi16(static_cast<int16_t>(in.yWeight));
-  const __m256i yf = _mm256_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
-  const __m256i cn = _mm256_set1_epi16(static_cast<int16_t>(in.chromaWeight));
-  const __m256i cf = _mm256_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
-  DoubledRowInBlocks<F, 32>(in, d, width, [&](int x) {
-    const __m256i lo = LumaTerm(Blend<4>(in.yNear + x, in.yFar + x, yn, yf));
-    const __m256i hi = LumaTerm(Blend<4>(in.yNear + x + 16, in.yFar + x + 16, yn, yf));
-    const Terms16 t0 =
-        TermsOf(Blend<6>(in.uNear + x, in.uFar + x, cn, cf), Blend<6>(in.vNear + x, in.vFar + x, cn, cf));
-    const Terms16 t1 = TermsOf(Blend<6>(in.uNear + x + 16, in.uFar + x + 16, cn, cf),
-                               Blend<6>(in.vNear + x + 16, in.vFar + x + 16, cn, cf));
-    const Channels c{OrderedChannel(lo, hi, t0.red, t1.red), OrderedChannel(lo, hi, t0.green, t1.green),
-                     OrderedChannel(lo, hi, t0.blue, t1.blue)};
-    Write<F>(c, d + BytesPerPixel(F) * x);
+void DoubledRowAvx2(const DoubledSource& s, uint8_t* d) {
+  DoubledRowInStrips<F, 32>(s, d, [&](const DoubledStrip& strip, int x, uint8_t* out) {
+    __m256i yLo, yHi;
+    DoubledLuma(strip.y + x / 2, &yLo, &yHi);
+    const DoubledChroma c = DoubledChromaOf(strip.u + x / 4, strip.v + x / 4);
+    const __m256i lo = LumaTerm(yLo), hi = LumaTerm(yHi);
+    const Terms16 t0 = TermsOf(c.uLo, c.vLo), t1 = TermsOf(c.uHi, c.vHi);
+    const Channels pixels{Channel(lo, hi, t0.red, t1.red), Channel(lo, hi, t0.green, t1.green),
+                          Channel(lo, hi, t0.blue, t1.blue)};
+    Write<F>(pixels, out);
   });
 }
 
-void PaletteDoubledRow(const Interpolated& in, uint8_t* d, int width) {
+void PaletteDoubledRow(const DoubledSource& s, uint8_t* d) {
   const uint8_t* nearest = Palette().nearest;
-  const __m256i yn = _mm256_set1_epi16(static_cast<int16_t>(in.yWeight));
-  const __m256i yf = _mm256_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
-  const __m256i cn = _mm256_set1_epi16(static_cast<int16_t>(in.chromaWeight));
-  const __m256i cf = _mm256_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
-  DoubledRowInBlocks<Format::kPalette8, 32>(in, d, width, [&](int x) {
-    const auto half = [&](int h) {
-      const __m256i y = Blend<4>(in.yNear + x + h, in.yFar + x + h, yn, yf);
-      return Cells(_mm256_slli_epi16(y, 8), ChromaCells(Blend<6>(in.uNear + x + h, in.uFar + x + h, cn, cf),
-                                                        Blend<6>(in.vNear + x + h, in.vFar + x + h, cn, cf)));
-    };
+  DoubledRowInStrips<Format::kPalette8, 32>(s, d, [&](const DoubledStrip& strip, int x, uint8_t* out) {
+    __m256i yLo, yHi;
+    DoubledLuma(strip.y + x / 2, &yLo, &yHi);
+    const DoubledChroma c = DoubledChromaOf(strip.u + x / 4, strip.v + x / 4);
+    __m256i first, second;
+    InOrder(Cells(yLo, ChromaCells(c.uLo, c.vLo)), Cells(yHi, ChromaCells(c.uHi, c.vHi)), &first, &second);
     alignas(32) uint16_t cells[32];
-    StoreCells(cells, half(0), half(16));
-    PaletteEntries<32>(nearest, cells, d + x);
+    StoreCells(cells, first, second);
+    PaletteEntries<32>(nearest, cells, out);
   });
 }
 
@@ -265,9 +288,6 @@ void AddAvx2Rows(Rows& rows) {
   Add<Format::kRgb555>(rows);
   rows.pair[static_cast<int>(Format::kPalette8)] = PalettePairRow;
   rows.doubled[static_cast<int>(Format::kPalette8)] = PaletteDoubledRow;
-  // The plain loops, vectorised for AVX2 by the compiler.
-  rows.doubleLuma = DoubleLumaPass;
-  rows.quadrupleChroma = QuadrupleChromaPass;
 }
 
 }  // namespace dravik::display

@@ -1,7 +1,8 @@
 // Reference rows: table lookups, the truth every SIMD row is tested against.
 #define SIMD_ISA_C
+#include <algorithm>
+
 #include "display/colour_tables.h"
-#include "display/horizontal_passes.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
 
@@ -61,14 +62,23 @@ void FullRowC(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* d, 
 }
 
 template <Format F>
-void DoubledRowC(const Interpolated& in, uint8_t* d, int width) {
+void DoubledRowC(const DoubledSource& s, uint8_t* d) {
+  static constexpr int kChromaNear[4] = {5, 7, 7, 5};
   const ColourTables& t = Colours();
   constexpr int kBytes = BytesPerPixel(F);
-  const int yFar = 4 - in.yWeight, cFar = 8 - in.chromaWeight;
-  for (int x = 0; x < width; ++x) {
-    const int y = (in.yWeight * in.yNear[x] + yFar * in.yFar[x] + 8) >> 4;
-    const int u = (in.chromaWeight * in.uNear[x] + cFar * in.uFar[x] + 32) >> 6;
-    const int v = (in.chromaWeight * in.vNear[x] + cFar * in.vFar[x] + 32) >> 6;
+  const int chroma = (s.width + 1) / 2;
+  const int yFar = 4 - s.yWeight, cFar = 8 - s.chromaWeight;
+  for (int x = 0; x < 2 * s.width; ++x) {
+    const int j = x >> 1;
+    const int jNext = (x & 1) ? std::min(j + 1, s.width - 1) : std::max(j - 1, 0);
+    const int k = x >> 2, phase = x & 3;
+    const int kNext = phase < 2 ? std::max(k - 1, 0) : std::min(k + 1, chroma - 1);
+    const int w = kChromaNear[phase];
+    const auto luma = [&](const uint8_t* row) { return 3 * row[j] + row[jNext]; };
+    const auto chromaSum = [&](const uint8_t* row) { return w * row[k] + (8 - w) * row[kNext]; };
+    const int y = (s.yWeight * luma(s.yNear) + yFar * luma(s.yFar) + 8) >> 4;
+    const int u = (s.chromaWeight * chromaSum(s.uNear) + cFar * chromaSum(s.uFar) + 32) >> 6;
+    const int v = (s.chromaWeight * chromaSum(s.vNear) + cFar * chromaSum(s.vFar) + 32) >> 6;
     PackPixel<F>(t, y, u, v, d + kBytes * x);
   }
 }
@@ -81,8 +91,6 @@ const Rows& ReferenceRows() {
   static const Rows rows = {
       {PairRowC<Format::kBgra32>, PairRowC<Format::kRgba32>, PairRowC<Format::kBgr24>,
        PairRowC<Format::kRgb565>, PairRowC<Format::kRgb555>, PairRowC<Format::kPalette8>},
-      DoubleLumaPass,
-      QuadrupleChromaPass,
       {DoubledRowC<Format::kBgra32>, DoubledRowC<Format::kRgba32>, DoubledRowC<Format::kBgr24>,
        DoubledRowC<Format::kRgb565>, DoubledRowC<Format::kRgb555>, DoubledRowC<Format::kPalette8>},
       {FullRowC<Format::kBgra32>, FullRowC<Format::kRgba32>, FullRowC<Format::kBgr24>,

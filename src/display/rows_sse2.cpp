@@ -121,14 +121,14 @@ void Write(const Channels& c, uint8_t* d) {
   }
 }
 
-// Palette cells of 8 pixels from their samples in 16-bit lanes: the luma
-// cell in the top 6 bits, then 5 of Cb and 5 of Cr.
+// Palette cells (PaletteCell's numbers) of 8 pixels from their samples in
+// 16-bit lanes: 5 bits of Cb, 5 of Cr, then the 6 of the luma cell.
 __m128i ChromaCells(__m128i u16, __m128i v16) {
-  return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(u16, _mm_set1_epi16(0xF8)), 2), _mm_srli_epi16(v16, 3));
+  const __m128i top = _mm_set1_epi16(0xF8);
+  return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(u16, top), 8), _mm_slli_epi16(_mm_and_si128(v16, top), 3));
 }
-// y x 256 in each lane.
-__m128i Cells(__m128i yHigh, __m128i chroma) {
-  return _mm_or_si128(_mm_and_si128(yHigh, _mm_set1_epi16(static_cast<int16_t>(0xFC00))), chroma);
+__m128i Cells(__m128i y16, __m128i chroma) {
+  return _mm_or_si128(_mm_srli_epi16(y16, 2), chroma);
 }
 
 void PalettePairRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
@@ -142,8 +142,8 @@ void PalettePairRow(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, cons
     alignas(16) uint16_t cells[16];
     for (int r = 0; r < 2; ++r) {
       const __m128i yv = Load((r ? y1 : y0) + x);
-      Store(reinterpret_cast<uint8_t*>(cells), Cells(_mm_unpacklo_epi8(zero, yv), cLo));
-      Store(reinterpret_cast<uint8_t*>(cells + 8), Cells(_mm_unpackhi_epi8(zero, yv), cHi));
+      Store(reinterpret_cast<uint8_t*>(cells), Cells(_mm_unpacklo_epi8(yv, zero), cLo));
+      Store(reinterpret_cast<uint8_t*>(cells + 8), Cells(_mm_unpackhi_epi8(yv, zero), cHi));
       PaletteEntries<16>(nearest, cells, (r ? d1 : d0) + x);
     }
   });
@@ -162,12 +162,47 @@ void PairRowSse2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const u
 __m128i Load16(const int16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
+__m128i Load4(const int16_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
 
-// 8 samples of one plane: (wn x near + wf x far + half) >> kShift.
-template <int kShift>
-__m128i Blend(const int16_t* near, const int16_t* far, __m128i wn, __m128i wf) {
-  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(Load16(near), wn), _mm_mullo_epi16(Load16(far), wf));
-  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(1 << (kShift - 1))), kShift);
+// The luma of 16 output columns from the 8 sources at y + 1 (y the one
+// before): columns 0-7 in lo, 8-15 in hi.
+[[gnu::always_inline]] inline void DoubledLuma(const int16_t* y, __m128i* lo, __m128i* hi) {
+  const __m128i left = Load16(y), centre = Load16(y + 1), right = Load16(y + 2);
+  // 3c carries the rounding.
+  const __m128i centre3 =
+      _mm_add_epi16(_mm_add_epi16(centre, centre), _mm_add_epi16(centre, _mm_set1_epi16(8)));
+  const __m128i even = _mm_srli_epi16(_mm_add_epi16(centre3, left), 4);
+  const __m128i odd = _mm_srli_epi16(_mm_add_epi16(centre3, right), 4);
+  *lo = _mm_unpacklo_epi16(even, odd);
+  *hi = _mm_unpackhi_epi16(even, odd);
+}
+
+// Cb and Cr of 16 output columns from the 4 sources of each at u + 1 and
+// v + 1: columns 0-7 in lo, 8-15 in hi.
+struct DoubledChroma {
+  __m128i uLo, uHi, vLo, vHi;
+};
+
+// Inlined: its four vectors stay in registers.
+[[gnu::always_inline]] inline DoubledChroma DoubledChromaOf(const int16_t* u, const int16_t* v) {
+  // Cb in the low half, Cr in the high one.
+  const auto both = [&](int o) { return _mm_unpacklo_epi64(Load4(u + o), Load4(v + o)); };
+  const __m128i left = both(0), centre = both(1), right = both(2);
+  // 5c + 3l, 7c + l, 7c + r and 5c + 3r as 8c less or plus one and three
+  // differences, 8c carrying the rounding.
+  const __m128i centre8 = _mm_add_epi16(_mm_slli_epi16(centre, 3), _mm_set1_epi16(32));
+  const __m128i toLeft = _mm_sub_epi16(centre, left), toRight = _mm_sub_epi16(right, centre);
+  const __m128i s1 = _mm_sub_epi16(centre8, toLeft), s2 = _mm_add_epi16(centre8, toRight);
+  const __m128i s0 = _mm_sub_epi16(s1, _mm_add_epi16(toLeft, toLeft));
+  const __m128i s3 = _mm_add_epi16(s2, _mm_add_epi16(toRight, toRight));
+  const __m128i p0 = _mm_srli_epi16(s0, 6), p1 = _mm_srli_epi16(s1, 6);
+  const __m128i p2 = _mm_srli_epi16(s2, 6), p3 = _mm_srli_epi16(s3, 6);
+  const __m128i a = _mm_unpacklo_epi16(p0, p1), b = _mm_unpackhi_epi16(p0, p1);
+  const __m128i c = _mm_unpacklo_epi16(p2, p3), d = _mm_unpackhi_epi16(p2, p3);
+  return {_mm_unpacklo_epi32(a, c), _mm_unpackhi_epi32(a, c), _mm_unpacklo_epi32(b, d),
+          _mm_unpackhi_epi32(b, d)};
 }
 
 // The luma term of 8 samples in 16-bit lanes.
@@ -178,39 +213,29 @@ __m128i LumaTerm(__m128i y) {
 }
 
 template <Format F>
-void DoubledRowSse2(const Interpolated& in, uint8_t* d, int width) {
-  const __m128i yn = _mm_set1_epi16(static_cast<int16_t>(in.yWeight));
-  const __m128i yf = _mm_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
-  const __m128i cn = _mm_set1_epi16(static_cast<int16_t>(in.chromaWeight));
-  const __m128i cf = _mm_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
-  DoubledRowInBlocks<F, 16>(in, d, width, [&](int x) {
-    const __m128i lo = LumaTerm(Blend<4>(in.yNear + x, in.yFar + x, yn, yf));
-    const __m128i hi = LumaTerm(Blend<4>(in.yNear + x + 8, in.yFar + x + 8, yn, yf));
-    const Terms8 t0 =
-        TermsOf(Blend<6>(in.uNear + x, in.uFar + x, cn, cf), Blend<6>(in.vNear + x, in.vFar + x, cn, cf));
-    const Terms8 t1 = TermsOf(Blend<6>(in.uNear + x + 8, in.uFar + x + 8, cn, cf),
-                              Blend<6>(in.vNear + x + 8, in.vFar + x + 8, cn, cf));
-    const Channels c{Channel(lo, hi, t0.red, t1.red), Channel(lo, hi, t0.green, t1.green),
-                     Channel(lo, hi, t0.blue, t1.blue)};
-    Write<F>(c, d + BytesPerPixel(F) * x);
+void DoubledRowSse2(const DoubledSource& s, uint8_t* d) {
+  DoubledRowInStrips<F, 16>(s, d, [&](const DoubledStrip& strip, int x, uint8_t* out) {
+    __m128i yLo, yHi;
+    DoubledLuma(strip.y + x / 2, &yLo, &yHi);
+    const DoubledChroma c = DoubledChromaOf(strip.u + x / 4, strip.v + x / 4);
+    const __m128i lo = LumaTerm(yLo), hi = LumaTerm(yHi);
+    const Terms8 t0 = TermsOf(c.uLo, c.vLo), t1 = TermsOf(c.uHi, c.vHi);
+    const Channels pixels{Channel(lo, hi, t0.red, t1.red), Channel(lo, hi, t0.green, t1.green),
+                          Channel(lo, hi, t0.blue, t1.blue)};
+    Write<F>(pixels, out);
   });
 }
 
-void PaletteDoubledRow(const Interpolated& in, uint8_t* d, int width) {
+void PaletteDoubledRow(const DoubledSource& s, uint8_t* d) {
   const uint8_t* nearest = Palette().nearest;
-  const __m128i yn = _mm_set1_epi16(static_cast<int16_t>(in.yWeight));
-  const __m128i yf = _mm_set1_epi16(static_cast<int16_t>(4 - in.yWeight));
-  const __m128i cn = _mm_set1_epi16(static_cast<int16_t>(in.chromaWeight));
-  const __m128i cf = _mm_set1_epi16(static_cast<int16_t>(8 - in.chromaWeight));
-  DoubledRowInBlocks<Format::kPalette8, 16>(in, d, width, [&](int x) {
+  DoubledRowInStrips<Format::kPalette8, 16>(s, d, [&](const DoubledStrip& strip, int x, uint8_t* out) {
+    __m128i yLo, yHi;
+    DoubledLuma(strip.y + x / 2, &yLo, &yHi);
+    const DoubledChroma c = DoubledChromaOf(strip.u + x / 4, strip.v + x / 4);
     alignas(16) uint16_t cells[16];
-    for (int h = 0; h < 16; h += 8) {
-      const __m128i y = Blend<4>(in.yNear + x + h, in.yFar + x + h, yn, yf);
-      const __m128i c = ChromaCells(Blend<6>(in.uNear + x + h, in.uFar + x + h, cn, cf),
-                                    Blend<6>(in.vNear + x + h, in.vFar + x + h, cn, cf));
-      Store(reinterpret_cast<uint8_t*>(cells + h), Cells(_mm_slli_epi16(y, 8), c));
-    }
-    PaletteEntries<16>(nearest, cells, d + x);
+    Store(reinterpret_cast<uint8_t*>(cells), Cells(yLo, ChromaCells(c.uLo, c.vLo)));
+    Store(reinterpret_cast<uint8_t*>(cells + 8), Cells(yHi, ChromaCells(c.uHi, c.vHi)));
+    PaletteEntries<16>(nearest, cells, out);
   });
 }
 

@@ -67,6 +67,30 @@ TEST_P(DisplayEveryLevel, SameBytesAsTheReferenceRows) {
   }
 }
 
+// Every cell of the palette's nearest-entry table, 64 luma cells of each of
+// the 32 x 32 chroma cells: each 2 x 2 block holds four luma cells of one
+// chroma cell, the samples at varied places inside their cells.
+TEST_P(DisplayEveryLevel, PaletteOfEveryCell) {
+  const simd::CpuLevel level = GetParam();
+  GuardedFrame frame(512, 128);
+  for (int s = 0; s < 256 * 64; ++s) {
+    const int cx = s % 256, cy = s / 256, chroma = s / 16;
+    frame.u.row(cy)[cx] = static_cast<uint8_t>((chroma / 32) * 8 + s % 8);
+    frame.v.row(cy)[cx] = static_cast<uint8_t>((chroma % 32) * 8 + (s * 5) % 8);
+    for (int i = 0; i < 4; ++i)
+      frame.y.row(2 * cy + i / 2)[2 * cx + i % 2] =
+          static_cast<uint8_t>(4 * (4 * (s % 16) + i) + (s + i) % 4);
+  }
+  for (Family family : {Family::kTopDown, Family::kBottomUp}) {
+    const std::string at = dravik::test::Context(level, std::string("Palette8") + FamilyName(family));
+    GuardedImage expected = DestinationFor(frame, family, Format::kPalette8, 0, true, 1);
+    ConvertWith(ReferenceRows(), family, Format::kPalette8, frame.planes(), expected);
+    GuardedImage dst = DestinationFor(frame, family, Format::kPalette8, 0, true, 2);
+    ConvertWith(RowsFor(level), family, Format::kPalette8, frame.planes(), dst);
+    EXPECT_TRUE(dravik::test::SameRegion("converted", 1, expected, dst, at));
+  }
+}
+
 DRAVIK_INSTANTIATE_EVERY_LEVEL(Levels, DisplayEveryLevel);
 
 }  // namespace

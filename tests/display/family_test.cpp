@@ -23,9 +23,9 @@ struct Size {
   int width, height;
 };
 
-// Doubled widths past 256 span more than one strip of 512 output columns.
-const Size kSizes[] = {{1, 1},  {1, 2},  {2, 1},   {3, 5},   {17, 9},
-                       {33, 4}, {64, 7}, {130, 3}, {257, 2}, {301, 5}};
+// Doubled widths past 512 span more than one strip of 1024 output columns.
+const Size kSizes[] = {{1, 1},  {1, 2},   {2, 1},   {3, 5},   {17, 9}, {33, 4},
+                       {64, 7}, {130, 3}, {257, 2}, {301, 5}, {515, 3}};
 
 TEST(DisplayFamilies, BottomUpIsTopDownWithRowsReversed) {
   for (const Size& s : kSizes) {
