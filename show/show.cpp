@@ -20,6 +20,7 @@
 #include "picture/load_picture.h"
 #include "picture/readable.h"
 #include "picture_queue.h"
+#include "show_stream.h"
 #include "show_writer.h"
 
 namespace dravik::show {
@@ -161,8 +162,8 @@ std::optional<std::string> UnreadablePicture(const ShowSpec& spec) {
   return FirstUnreadable(paths);
 }
 
-PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel) {
-  return PictureQueue(
+PictureQueue<FittedPicture> ShowPictureQueue(const ShowSpec& spec, HANDLE cancel) {
+  return PictureQueue<FittedPicture>(
       spec.pictures.size(),
       [&spec, cancel](size_t index, const std::function<void(uint64_t)>& makeRoom) {
         return PrepareShowPicture(spec, index, makeRoom, cancel);
@@ -276,40 +277,8 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
     }
   }
 
-  // Made once the first picture has been read, so that a show that cannot
-  // start leaves an existing file as it was.
-  std::optional<Output> output;
-  std::unique_ptr<Encoder> encoder;
-  std::optional<ShowWriter> writer;
-  const std::string outputName = OutputName(spec);
-  auto note = [&]() -> std::string {
-    if (output) return output->FailureNote();
-    return encoder ? encoder->FailureNote() : std::string();
-  };
-  auto start = [&]() -> std::optional<std::string> {
-    try {
-      if (encodes) {
-        encoder = std::make_unique<Encoder>(spec, framesTotal, EncoderThreads(spec, 1));
-        writer.emplace(spec, *encoder);
-      } else {
-        output.emplace(spec.outputHandle ? Output::Adopt(spec.outputHandle) : Output::Open(spec.output));
-        writer.emplace(spec, *output);
-      }
-    } catch (const OutputError& error) {
-      return std::string(error.what());
-    } catch (const EncoderError& error) {
-      return std::string(error.what());
-    }
-    if (writer->Open()) return std::nullopt;
-    const std::string reason = writer->OutOfMemory()
-                                   ? "not enough memory for frames of " + std::to_string(spec.frame.width) +
-                                         " x " + std::to_string(spec.frame.height) +
-                                         " pixels (0 whole frames written)"
-                                   : LastErrorText();
-    writer.reset();
-    return "cannot start the stream on " + outputName + ": " + reason + note();
-  };
-
+  // Made once the first picture has been read.
+  ShowStream stream(spec, framesTotal, 1, cancel, observer);
   const int pictures = static_cast<int>(spec.pictures.size());
   int picturesRead = 0;
   // The picture the last progress line names: at a cancel, the one being
@@ -320,7 +289,7 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   const FittedPicture background = BackgroundPicture(spec.background);
   int64_t owed = 0;
   try {
-    PictureQueue queue = ShowPictureQueue(spec, cancel);
+    PictureQueue<FittedPicture> queue = ShowPictureQueue(spec, cancel);
     for (int i = 0; i < pictures; ++i) {
       if (CancelSet(cancel)) {
         shown = std::max(i, 1);
@@ -328,80 +297,62 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
       }
       const std::string& path = spec.pictures[i].path;
       const int64_t frames = (*counts)[i];
-      ShowProgress state{i + 1, pictures, writer ? writer->FramesWritten() : 0, framesTotal};
+      const ShowProgress state{i + 1, pictures, stream.FramesWritten(), framesTotal};
       observer.OnProgress(state, false);
       AppendOutcome outcome = AppendOutcome::kWritten;
       const auto write = [&](const FittedPicture& picture, int64_t count) {
-        const int64_t before = writer->FramesWritten();
         if (text && text->HasSubtitles()) {
           // The background of a skipped picture carries the subtitles of its time.
           FittedPicture copy;
           copy.read = picture.read;
           copy.size = picture.size;
-          return AppendWithText(*text, *writer, std::move(copy), kNoPicture, count, cancel,
-                                [&](int64_t written) {
-                                  state.framesWritten = before + written;
-                                  observer.OnProgress(state, false);
-                                });
+          return AppendWithText(*text, *stream.Writer(), std::move(copy), kNoPicture, count, cancel,
+                                stream.Progress(state));
         }
-        return writer->Append(picture, count, cancel, [&](int64_t written) {
-          state.framesWritten = before + written;
-          observer.OnProgress(state, false);
-        });
+        return stream.Append(picture, count, state);
       };
       try {
         FittedPicture picture = queue.Take();
         ++picturesRead;
-        if (!writer) {
-          if (auto failure = start()) return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
+        if (!stream.Started()) {
+          if (auto failure = stream.Start())
+            return ShowEnded(ShowStatus::kFailed, *failure, nullptr, picturesRead);
         }
         if (owed > 0) outcome = write(background, std::exchange(owed, 0));
         if (outcome == AppendOutcome::kWritten && text) {
-          const int64_t before = writer->FramesWritten();
-          outcome =
-              AppendWithText(*text, *writer, std::move(picture), i, frames, cancel, [&](int64_t written) {
-                state.framesWritten = before + written;
-                observer.OnProgress(state, false);
-              });
+          outcome = AppendWithText(*text, *stream.Writer(), std::move(picture), i, frames, cancel,
+                                   stream.Progress(state));
         } else if (outcome == AppendOutcome::kWritten) {
           outcome = write(picture, frames);
         }
       } catch (const CaptionError& error) {
-        if (writer) writer->Close(!encoder);
-        return ShowEnded(ShowStatus::kFailed, error.what() + note(), writer ? &*writer : nullptr,
-                         picturesRead);
+        stream.Close(!stream.Encodes());
+        return stream.Ended(ShowStatus::kFailed, error.what() + stream.FailureNote(), picturesRead);
       } catch (const PictureError& error) {
-        if (CancelSet(cancel)) {
+        const Unread unread = OnUnread(spec, cancel, path, error,
+                                       [&](const std::string& warning) { observer.OnWarning(warning); });
+        if (unread == Unread::kCancelled) {
           shown = i + 1;
-          break;  // the read was cut short
+          break;
         }
-        if (!spec.keepGoing) {
-          if (writer) writer->Close(!encoder);
+        if (unread == Unread::kStops) {
+          stream.Close(!stream.Encodes());
           if (dynamic_cast<const PictureMemoryError*>(&error)) {
-            return OutOfMemory(spec, path + ": " + error.what(), writer ? &*writer : nullptr, picturesRead,
-                               note());
+            return stream.OutOfMemory(path + ": " + error.what(), picturesRead);
           }
-          return ShowEnded(ShowStatus::kFailed, path + ": " + error.what() + (note()),
-                           writer ? &*writer : nullptr, picturesRead);
+          return stream.Ended(ShowStatus::kFailed, path + ": " + error.what() + stream.FailureNote(),
+                              picturesRead);
         }
-        observer.OnWarning("skipped " + path + ": " + error.what());
-        if (writer) {
+        if (stream.Started()) {
           outcome = write(background, frames);
         } else {
           owed += frames;
         }
       }
       if (outcome == AppendOutcome::kWriteFailed) {
-        const std::string reason = writer->WriteError();
-        writer->Close(false);
-        if (encoder) {
-          return ShowEnded(ShowStatus::kFailed, reason + " (" + writer->FramesText() + " encoded)" + note(),
-                           &*writer, picturesRead);
-        }
-        return ShowEnded(ShowStatus::kFailed,
-                         "cannot write to " + outputName + ": " + reason + " (" + writer->FramesText() +
-                             " written)" + note(),
-                         &*writer, picturesRead);
+        const std::string reason = stream.Writer()->WriteError();
+        stream.Close(false);
+        return stream.Ended(ShowStatus::kFailed, stream.WriteFailure(reason), picturesRead);
       }
       if (outcome == AppendOutcome::kCancelled) {
         shown = i + 1;
@@ -409,31 +360,21 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
       }
     }
   } catch (const std::bad_alloc&) {
-    if (writer) writer->Close(!encoder);
-    return OutOfMemory(spec, {}, writer ? &*writer : nullptr, picturesRead, note());
+    stream.Close(!stream.Encodes());
+    return stream.OutOfMemory({}, picturesRead);
   }
-  if (writer) {
-    // A cancelled stream of whole frames is a result too.
-    if (!writer->Close())
-      return ShowEnded(ShowStatus::kFailed, writer->WriteError() + note(), &*writer, picturesRead);
-    if (output) {
-      if (auto failure = output->Commit())
-        return ShowEnded(ShowStatus::kFailed, *failure, &*writer, picturesRead);
-    }
+  // A cancelled stream of whole frames is a result too.
+  if (!stream.Close(true)) {
+    return stream.Ended(ShowStatus::kFailed, stream.Writer()->WriteError() + stream.FailureNote(),
+                        picturesRead);
   }
-  const int64_t written = writer ? writer->FramesWritten() : 0;
-  observer.OnProgress({shown, pictures, written, framesTotal}, true);
+  if (auto failure = stream.Commit()) return stream.Ended(ShowStatus::kFailed, *failure, picturesRead);
+  observer.OnProgress({shown, pictures, stream.FramesWritten(), framesTotal}, true);
 
-  if (CancelSet(cancel)) {
-    if (!writer)
-      return ShowEnded(ShowStatus::kCancelled, "cancelled before the stream started", nullptr, picturesRead);
-    return ShowEnded(ShowStatus::kCancelled,
-                     "cancelled: " + writer->FramesText() + " written to " + outputName, &*writer,
-                     picturesRead);
-  }
+  if (CancelSet(cancel)) return stream.Cancelled(picturesRead);
   if (picturesRead == 0)
     return ShowEnded(ShowStatus::kFailed, "no picture could be read", nullptr, picturesRead);
-  return ShowEnded(ShowStatus::kFinished, {}, &*writer, picturesRead);
+  return stream.Ended(ShowStatus::kFinished, {}, picturesRead);
 }
 
 }  // namespace dravik::show

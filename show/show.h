@@ -183,7 +183,7 @@ std::optional<std::string> UnreadablePicture(const ShowSpec& spec);
 
 // The show's pictures, made by PrepareShowPicture ahead of the caller on
 // PictureWorkers() threads.
-PictureQueue ShowPictureQueue(const ShowSpec& spec, HANDLE cancel = nullptr);
+PictureQueue<FittedPicture> ShowPictureQueue(const ShowSpec& spec, HANDLE cancel = nullptr);
 
 // The show with every picture's duration and every transition scaled by
 // one factor so that it lasts micros: each picture ends at its end time

@@ -19,6 +19,7 @@
 #include "picture/grey_map.h"
 #include "picture_queue.h"
 #include "sheet_png.h"
+#include "show_stream.h"
 #include "show_writer.h"
 
 namespace dravik::show {
@@ -249,7 +250,7 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
   std::vector<unsigned char> before;  // the frame of the picture before, for a change
   int beforePicture = -1;
   std::vector<unsigned char> middle(bgr.size());
-  PictureQueue queue = ShowPictureQueue(spec, cancel);
+  PictureQueue<FittedPicture> queue = ShowPictureQueue(spec, cancel);
   int picturesRead = 0;
   for (int i = 0; i < pictures; ++i) {
     if (CancelSet(cancel)) break;
@@ -284,13 +285,14 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
     } catch (const CaptionError& error) {
       return Ended(ShowStatus::kFailed, error.what(), picturesRead);
     } catch (const PictureError& error) {
-      if (CancelSet(cancel)) break;  // the read was cut short
-      if (!spec.keepGoing) {
+      const Unread unread = OnUnread(spec, cancel, path, error,
+                                     [&](const std::string& warning) { observer.OnWarning(warning); });
+      if (unread == Unread::kCancelled) break;
+      if (unread == Unread::kStops) {
         const bool memory = dynamic_cast<const PictureMemoryError*>(&error) != nullptr;
         return Ended(ShowStatus::kFailed, path + ": " + error.what() + (memory ? " (nothing written)" : ""),
                      picturesRead);
       }
-      observer.OnWarning("skipped " + path + ": " + error.what());
     }
   }
   if (CancelSet(cancel)) {

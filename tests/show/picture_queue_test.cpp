@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+
+#include "show/fitted_picture.h"
 
 namespace dravik::show {
 namespace {
@@ -14,7 +17,7 @@ FittedPicture Numbered(size_t index) {
 }
 
 TEST(PictureQueue, HandsPicturesOverInOrderWithTheirErrors) {
-  PictureQueue queue(
+  PictureQueue<FittedPicture> queue(
       20,
       [](size_t index, const std::function<void(uint64_t)>&) {
         if (index % 7 == 3) throw PictureError("broken " + std::to_string(index));
@@ -35,10 +38,22 @@ TEST(PictureQueue, HandsPicturesOverInOrderWithTheirErrors) {
   }
 }
 
+TEST(PictureQueue, HandsOverWhateverThePreparationMakes) {
+  // A result that can only be moved arrives whole, each to its own index.
+  PictureQueue<std::unique_ptr<size_t>> queue(
+      12, [](size_t index, const std::function<void(uint64_t)>&) { return std::make_unique<size_t>(index); },
+      3);
+  for (size_t index = 0; index < 12; ++index) {
+    const std::unique_ptr<size_t> value = queue.Take();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, index);
+  }
+}
+
 TEST(PictureQueue, LargePicturesWaitUntilTheyAreNextInLine) {
   std::atomic<size_t> taken{0};
   std::atomic<bool> early{false};
-  PictureQueue queue(
+  PictureQueue<FittedPicture> queue(
       8,
       [&](size_t index, const std::function<void(uint64_t)>& makeRoom) {
         makeRoom(kLargePictureBytes + 1);
@@ -58,7 +73,7 @@ TEST(PictureQueue, LargePicturesWaitUntilTheyAreNextInLine) {
 TEST(PictureQueue, StopsWithPicturesNotTaken) {
   std::atomic<int> prepared{0};
   {
-    PictureQueue queue(
+    PictureQueue<FittedPicture> queue(
         1000,
         [&](size_t index, const std::function<void(uint64_t)>& makeRoom) {
           ++prepared;

@@ -1,0 +1,186 @@
+#include "motion_pictures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <utility>
+
+#include "caption/show_text.h"
+#include "picture/load_picture.h"
+#include "show_stream.h"
+#include "show_writer.h"
+
+namespace dravik::show {
+namespace {
+
+bool HasJpegName(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif";
+}
+
+// The picture at half its size, each pixel the mean of a 2 x 2 block (an
+// odd last row or column left out).
+Picture Halved(const Picture& picture) {
+  Picture half = AllocatePicture(picture.width / 2, picture.height / 2);
+  const size_t in = static_cast<size_t>(picture.width) * 3;
+  const size_t out = static_cast<size_t>(half.width) * 3;
+  for (int y = 0; y < half.height; ++y) {
+    const unsigned char* a = picture.bgr.data() + 2 * y * in;
+    const unsigned char* b = a + in;
+    unsigned char* o = half.bgr.data() + y * out;
+    for (size_t x = 0; x < out; ++x) {
+      const size_t i = x / 3 * 6 + x % 3;
+      o[x] = static_cast<unsigned char>((a[i] + a[i + 3] + b[i] + b[i + 3] + 2) / 4);
+    }
+  }
+  return half;
+}
+
+}  // namespace
+
+bool SaysOutOfMemory(const render::RenderError& error) {
+  return std::string(error.what()).rfind("Not enough memory", 0) == 0;
+}
+
+MotionPictures::MotionPictures(const ShowSpec& spec, const Timeline& timeline, double displayAspect,
+                               HANDLE cancel, std::function<void(std::string)> warn)
+    : spec_(spec),
+      timeline_(timeline),
+      displayAspect_(displayAspect),
+      cancel_(cancel),
+      warn_(std::move(warn)),
+      held_(spec.pictures.size()) {}
+
+void MotionPictures::Start(unsigned threads) {
+  queue_ = std::make_unique<PictureQueue<LoadedPicture>>(
+      spec_.pictures.size(),
+      [this](size_t index, const std::function<void(uint64_t)>& makeRoom) { return Load(index, makeRoom); },
+      threads);
+}
+
+MotionPath MotionPictures::PathFor(size_t index, int width, int height) const {
+  const Visible visible = timeline_.VisibleFrames(index);
+  const double seconds = static_cast<double>(std::max<int64_t>(0, visible.last - visible.first + 1)) *
+                         static_cast<double>(spec_.rate.den) / static_cast<double>(spec_.rate.num);
+  const MotionSpec motion = spec_.pictures[index].motion.SpecOver(spec_.motion);
+  // Pictures load out of order: a zoom's turn is given when it is taken.
+  MotionPath path = PlanMotion(motion, width, height, displayAspect_, 0, seconds);
+  if (motion.preset == Preset::kNone && !motion.start && !motion.end) {
+    // A picture that does not move is placed as the fit says.
+    const Size frame = spec_.frame;
+    const bool fits = width <= frame.width && height <= frame.height;
+    if (spec_.fit == FitMode::kStretch) {
+      path.start = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+    } else if (spec_.fit == FitMode::kCenter && fits) {
+      path.start = {(width - frame.width) / 2.0, (height - frame.height) / 2.0,
+                    static_cast<double>(frame.width), static_cast<double>(frame.height)};
+    }
+    path.end = path.start;
+  }
+  return path;
+}
+
+Size MotionPictures::Needed(size_t index, Size upright) const {
+  // Enough pixels for the smallest window to fill the frame.
+  const MotionPath path = PathFor(index, upright.width, upright.height);
+  const Window& smallest = path.start.width < path.end.width ? path.start : path.end;
+  const double scale = std::max(spec_.frame.width / smallest.width, spec_.frame.height / smallest.height);
+  if (scale >= 1) return upright;
+  return Size{std::max(1, static_cast<int>(std::ceil(upright.width * scale))),
+              std::max(1, static_cast<int>(std::ceil(upright.height * scale)))};
+}
+
+LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64_t)>& makeRoom) const {
+  if (spec_.pictures[index].caption.titleCard) {
+    // The card fills the frame however its pixels are shaped.
+    Picture card = TitleCardPicture(spec_, index);
+    MotionPath path;
+    path.start = path.end = {0, 0, static_cast<double>(card.width), static_cast<double>(card.height)};
+    const int width = card.width;
+    const int height = card.height;
+    return LoadedPicture{render::Prepare(std::move(card.bgr), width, height), path, {width, height}};
+  }
+  Size upright{0, 0};
+  LoadRequest request;
+  request.background = spec_.background;
+  request.makeRoom = makeRoom;
+  request.cancelled = [this] { return CancelSet(cancel_); };
+  // Only JPEGs are reduced by their decoder: other formats are halved below,
+  // the same way in both builds (the Windows reader would scale them its own
+  // way). The name decides what is only a saving.
+  const bool jpeg = HasJpegName(spec_.pictures[index].path);
+  request.wanted = [&](Size size) {
+    upright = size;
+    return jpeg ? Needed(index, size) : size;
+  };
+  Picture picture = LoadEntryPicture(spec_.pictures[index], request);
+  if (upright.width == 0) upright = {picture.width, picture.height};
+  // Far more pixels than the frames need only take memory: halve them, as
+  // the rendering would.
+  const Size needed = Needed(index, upright);
+  const double decoded = static_cast<double>(picture.width) / upright.width;
+  while (picture.width >= 2 * needed.width * decoded && picture.height >= 2 * needed.height * decoded) {
+    picture = Halved(picture);
+  }
+  if (auto refusal = WindowRefusal(spec_.pictures[index].motion.SpecOver(spec_.motion), upright.width,
+                                   upright.height, displayAspect_)) {
+    throw PictureError(*refusal);
+  }
+  MotionPath path = PathFor(index, upright.width, upright.height);
+  // The decoder may have reduced the picture, and so may the halving:
+  // windows follow.
+  const double sx = static_cast<double>(picture.width) / upright.width;
+  const double sy = static_cast<double>(picture.height) / upright.height;
+  // The place stays in the upright size: a reduced decode's rounded size
+  // would move its edges by a part of a row.
+  for (Window* w : {&path.start, &path.end}) *w = {w->x * sx, w->y * sy, w->width * sx, w->height * sy};
+  const int width = picture.width;
+  const int height = picture.height;
+  try {
+    return LoadedPicture{render::Prepare(std::move(picture.bgr), width, height), path, upright};
+  } catch (const render::RenderError& error) {
+    if (SaysOutOfMemory(error)) {
+      throw PictureMemoryError("not enough memory to prepare " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels for motion");
+    }
+    throw PictureError(error.what());
+  }
+}
+
+bool MotionPictures::TakeUpTo(int index) {
+  while (taken_ <= index) {
+    const int i = taken_++;
+    try {
+      held_[i] = queue_->Take();
+      MotionPath& path = held_[i]->path;
+      path = path.OnTurn(turns_[static_cast<size_t>(path.turns)]++);
+      ++read_;
+    } catch (const PictureError& error) {
+      const std::string& path = spec_.pictures[i].path;
+      const Unread unread = OnUnread(spec_, cancel_, path, error, warn_);
+      if (unread == Unread::kCancelled) return false;
+      if (unread == Unread::kStops) {
+        failure_ = path + ": " + error.what();
+        failureIsMemory_ = dynamic_cast<const PictureMemoryError*>(&error) != nullptr;
+        return false;
+      }
+      // Its frames show the background, so the others keep their times.
+      held_[i] = LoadedPicture{};
+    }
+  }
+  return true;
+}
+
+void MotionPictures::Release(int before) {
+  for (int i = 0; i < before; ++i) held_[i].reset();
+}
+
+bool MotionPictures::Moves(int picture) const {
+  return picture != kBackground && held_[picture] && !held_[picture]->prepared.empty() &&
+         held_[picture]->path.Moves();
+}
+
+}  // namespace dravik::show
