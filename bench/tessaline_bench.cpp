@@ -162,7 +162,39 @@ void ImageToYuv(benchmark::State& state, Size s) {
 }
 
 #ifdef BENCH_HAVE_LIBYUV
-void LibyuvRawToI420(benchmark::State& state, Size s) {
+// The CPU flags libyuv may use at a level of ours: up to AVX2 the same
+// instruction sets (MaskCpuFlags), above it all it has.
+int LibyuvFlags(CpuLevel level) {
+  using namespace libyuv;
+  const int sse2 = kCpuInitialized | kCpuHasX86 | kCpuHasSSE2;
+  const int ssse3 = sse2 | kCpuHasSSSE3;
+  const int avx2 = ssse3 | kCpuHasSSE41 | kCpuHasSSE42 | kCpuHasAVX | kCpuHasAVX2 | kCpuHasERMS |
+                   kCpuHasFMA3 | kCpuHasF16C;
+  switch (level) {
+    case CpuLevel::kC:
+      return kCpuInitialized;
+    case CpuLevel::kSse2:
+      return sse2;
+    case CpuLevel::kSsse3:
+      return ssse3;
+    case CpuLevel::kAvx2:
+      return avx2;
+    default:
+      return -1;
+  }
+}
+
+// libyuv capped to a level while a benchmark runs.
+class LibyuvCap {
+ public:
+  explicit LibyuvCap(CpuLevel level) { libyuv::MaskCpuFlags(LibyuvFlags(level)); }
+  ~LibyuvCap() { libyuv::MaskCpuFlags(-1); }
+  LibyuvCap(const LibyuvCap&) = delete;
+  LibyuvCap& operator=(const LibyuvCap&) = delete;
+};
+
+void LibyuvRawToI420(benchmark::State& state, Size s, CpuLevel level) {
+  const LibyuvCap cap(level);
   std::vector<uint8_t> src = Picture(s);
   Frame f(s);
   for (auto _ : state) {
@@ -174,13 +206,26 @@ void LibyuvRawToI420(benchmark::State& state, Size s) {
   CountBytes(state, src.size());
 }
 
-void LibyuvRgb24ToI420Flipped(benchmark::State& state, Size s) {
+void LibyuvRgb24ToI420Flipped(benchmark::State& state, Size s, CpuLevel level) {
+  const LibyuvCap cap(level);
   std::vector<uint8_t> src = Picture(s);
   Frame f(s);
   for (auto _ : state) {
     libyuv::RGB24ToI420(src.data(), 3 * s.width, f.planes[0], f.steps[0], f.planes[1], f.steps[1],
                         f.planes[2], f.steps[2], s.width, -s.height);
     benchmark::DoNotOptimize(f.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  CountBytes(state, src.size());
+}
+
+// Out of place: libyuv has no exchange in place.
+void LibyuvRawToRgb24(benchmark::State& state, Size s, CpuLevel level) {
+  const LibyuvCap cap(level);
+  std::vector<uint8_t> src = Picture(s), dst(s.pixelBytes());
+  for (auto _ : state) {
+    libyuv::RAWToRGB24(src.data(), 3 * s.width, dst.data(), 3 * s.width, s.width, s.height);
+    benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
   CountBytes(state, src.size());
@@ -209,6 +254,12 @@ std::string MirrorName(int axis) {
 std::string ImageToYuvName() {
   return std::string("ImageToYUV_") + simd::CpuLevelName(simd::CappedCpuLevel());
 }
+// libyuv at the instruction sets of a level of ours: capped up to AVX2, all
+// of them above.
+std::string Libyuv(const char* function, CpuLevel level) {
+  return std::string("libyuv_") + function + "/" +
+         (level > CpuLevel::kAvx2 ? std::string("all") : simd::CpuLevelName(level));
+}
 
 void PrintRow(const TimeKeeper& keeper, const std::string& label, const std::string& operation,
               const char* baseline) {
@@ -231,10 +282,23 @@ void PrintRatios(const TimeKeeper& keeper) {
       PrintRow(keeper, MirrorName(axis) + at + " / memcpy", MirrorName(axis) + at, "memcpy");
     }
     PrintRow(keeper, "Swap" + at + " / memcpy", "Swap" + at, "memcpy");
-    PrintRow(keeper, "Convert" + at + " / RAWToI420", "Convert" + at, "libyuv_RAWToI420");
   }
-  PrintRow(keeper, ImageToYuvName() + " / RGB24ToI420 flipped", ImageToYuvName(),
-           "libyuv_RGB24ToI420_flipped");
+  // Against libyuv at the same instruction sets (all of them for AVX-512).
+  for (CpuLevel level : Levels()) {
+    const std::string at = std::string("/") + simd::CpuLevelName(level);
+    const std::string versus =
+        std::string(" / ") + (level > CpuLevel::kAvx2 ? "all" : simd::CpuLevelName(level));
+    PrintRow(keeper, "Swap" + at + versus + " RAWToRGB24", "Swap" + at, Libyuv("RAWToRGB24", level).c_str());
+    PrintRow(keeper, "Convert" + at + versus + " RAWToI420", "Convert" + at,
+             Libyuv("RAWToI420", level).c_str());
+  }
+  const CpuLevel process = simd::CappedCpuLevel();
+  PrintRow(keeper, ImageToYuvName() + " / RGB24ToI420 flipped, all", ImageToYuvName(),
+           Libyuv("RGB24ToI420_flipped", CpuLevel::kHighest).c_str());
+  if (process <= CpuLevel::kAvx2) {
+    PrintRow(keeper, ImageToYuvName() + " / RGB24ToI420 flipped, " + simd::CpuLevelName(process),
+             ImageToYuvName(), Libyuv("RGB24ToI420_flipped", process).c_str());
+  }
 }
 
 void Register(const std::string& name, void (*run)(benchmark::State&, Size), const Size& s) {
@@ -247,8 +311,21 @@ int main(int argc, char** argv) {
   for (const Size& s : kSizes) {
     Register(Name("memcpy", s), Memcpy, s);
 #ifdef BENCH_HAVE_LIBYUV
-    Register(Name("libyuv_RAWToI420", s), LibyuvRawToI420, s);
-    Register(Name("libyuv_RGB24ToI420_flipped", s), LibyuvRgb24ToI420Flipped, s);
+    // Each at every level up to AVX2 this CPU has, then with all it has.
+    std::vector<CpuLevel> libyuvLevels;
+    for (CpuLevel level : Levels()) {
+      if (level <= CpuLevel::kAvx2) libyuvLevels.push_back(level);
+    }
+    libyuvLevels.push_back(CpuLevel::kHighest);
+    for (CpuLevel level : libyuvLevels) {
+      const auto add = [&](const char* function, void (*run)(benchmark::State&, Size, CpuLevel)) {
+        benchmark::RegisterBenchmark(Name(Libyuv(function, level).c_str(), s).c_str(), run, s, level)
+            ->Unit(benchmark::kMicrosecond);
+      };
+      add("RAWToI420", LibyuvRawToI420);
+      add("RGB24ToI420_flipped", LibyuvRgb24ToI420Flipped);
+      add("RAWToRGB24", LibyuvRawToRgb24);
+    }
 #endif
     Register(Name("Copy", s), CopyRegion, s);
     Register(Name(ImageToYuvName().c_str(), s), ImageToYuv, s);

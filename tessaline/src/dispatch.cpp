@@ -10,6 +10,8 @@ Kernels KernelsFor(CpuLevel level) {
   if (level >= CpuLevel::kSse2) AddSse2Rows(kernels);
   if (level >= CpuLevel::kSsse3) AddSsse3Rows(kernels);
   if (level >= CpuLevel::kAvx2) AddAvx2Rows(kernels);
+  if (level >= CpuLevel::kAvx512) AddAvx512Rows(kernels);
+  if (level >= CpuLevel::kAvx512Vbmi) AddAvx512VbmiRows(kernels);
   if (level >= CpuLevel::kSse2) AddSse2ResizeRows(kernels);
   if (level >= CpuLevel::kSsse3) AddSsse3ResizeRows(kernels);
   if (level >= CpuLevel::kAvx2) AddAvx2ResizeRows(kernels);

@@ -7,17 +7,8 @@
 
 #include <cstdint>
 
+#include "simd/intrinsics.h"
 #include "simd/isa.h"
-
-#if defined(__SSE2__)
-#  include <emmintrin.h>
-#endif
-#if defined(__SSSE3__)
-#  include <tmmintrin.h>
-#endif
-#if defined(__AVX2__)
-#  include <immintrin.h>
-#endif
 
 namespace tessaline {
 namespace SIMD_ISA_NAMESPACE {
@@ -135,6 +126,54 @@ inline void StoreStreamed(uint8_t* p, __m256i v) {
 }
 
 #endif  // __AVX2__
+
+#if defined(__AVX512BW__)
+
+inline __m512i Load64(const void* p) {
+  return _mm512_loadu_si512(p);
+}
+inline void Store64(void* p, __m512i v) {
+  _mm512_storeu_si512(p, v);
+}
+
+// Lane i from the 16 bytes at p[i]. (Built by inserts into a zeroed vector:
+// GCC 12's casts, broadcasts and shuffles across lanes start from undefined
+// vectors, of which -Wall warns.)
+inline __m512i LoadFourLanes(const void* p0, const void* p1, const void* p2, const void* p3) {
+  __m512i v = _mm512_zextsi128_si512(Load16(p0));
+  v = _mm512_inserti32x4(v, Load16(p1), 1);
+  v = _mm512_inserti32x4(v, Load16(p2), 2);
+  return _mm512_inserti32x4(v, Load16(p3), 3);
+}
+
+// The 16 bytes of v in each lane.
+inline __m512i EveryLane(__m128i v) {
+  __m512i lanes = _mm512_zextsi128_si512(v);
+  lanes = _mm512_inserti32x4(lanes, v, 1);
+  lanes = _mm512_inserti32x4(lanes, v, 2);
+  return _mm512_inserti32x4(lanes, v, 3);
+}
+
+// The first count (0..64) bytes of a vector.
+inline __mmask64 FirstBytes(int count) {
+  return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+
+// Weigh and PairSums of four 16-byte lanes at once.
+inline __m512i Weigh(__m512i pairs, __m512i single, int c0, int c1, int c2, int bias, int shift) {
+  const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(pairs, _mm512_set1_epi32(WordPair(c0, c1))),
+                                       _mm512_madd_epi16(single, _mm512_set1_epi32(WordPair(c2, 0))));
+  return _mm512_srai_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(bias)), shift);
+}
+
+inline __m512i PairSums(__m512i a, __m512i b) {
+  const __m512 fa = _mm512_castsi512_ps(a), fb = _mm512_castsi512_ps(b);
+  const __m512i even = _mm512_castps_si512(_mm512_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m512i odd = _mm512_castps_si512(_mm512_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+  return _mm512_add_epi16(even, odd);
+}
+
+#endif  // __AVX512BW__
 
 #if defined(__SSE2__)
 

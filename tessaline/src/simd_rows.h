@@ -10,6 +10,8 @@ namespace tessaline {
 void AddSse2Rows(Kernels& kernels);
 void AddSsse3Rows(Kernels& kernels);
 void AddAvx2Rows(Kernels& kernels);
+void AddAvx512Rows(Kernels& kernels);
+void AddAvx512VbmiRows(Kernels& kernels);
 
 void AddSse2ResizeRows(Kernels& kernels);
 void AddSsse3ResizeRows(Kernels& kernels);

@@ -30,13 +30,15 @@ struct Geometry {
   bool guardAfter;  // false: the region ends at its buffer's last byte
 };
 
-// Widths around the 16- and 32-byte vectors and the 16- and 32-pixel steps.
+// Widths around the 16-, 32- and 64-byte vectors and the 16-, 21-, 32- and
+// 64-pixel steps.
 const Geometry kGeometries[] = {
-    {1, 1, 0, false},   {1, 4, 2, true},    {2, 3, 0, true},     {3, 5, 7, false},   {5, 2, 1, true},
-    {6, 3, 0, false},   {10, 1, 0, false},  {11, 3, 4, true},    {15, 3, 0, false},  {16, 4, 13, true},
-    {17, 5, 0, false},  {21, 2, 0, false},  {31, 3, 2, true},    {32, 2, 0, false},  {33, 7, 5, false},
-    {47, 3, 0, true},   {48, 3, 1, false},  {63, 1, 0, false},   {64, 3, 3, true},   {65, 5, 0, false},
-    {97, 3, 11, false}, {129, 2, 0, false}, {1920, 3, 0, false}, {1921, 2, 5, true},
+    {1, 1, 0, false},   {1, 4, 2, true},   {2, 3, 0, true},    {3, 5, 7, false},   {5, 2, 1, true},
+    {6, 3, 0, false},   {10, 1, 0, false}, {11, 3, 4, true},   {15, 3, 0, false},  {16, 4, 13, true},
+    {17, 5, 0, false},  {21, 2, 0, false}, {31, 3, 2, true},   {32, 2, 0, false},  {33, 7, 5, false},
+    {47, 3, 0, true},   {48, 3, 1, false}, {63, 1, 0, false},  {64, 3, 3, true},   {65, 5, 0, false},
+    {97, 3, 11, false}, {127, 3, 1, true}, {129, 2, 0, false}, {190, 2, 0, false}, {1920, 3, 0, false},
+    {1921, 2, 5, true},
 };
 
 std::string Describe(const Geometry& g) {
