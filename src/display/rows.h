@@ -75,6 +75,8 @@ struct Rows {
 const Rows& ReferenceRows();
 void AddSse2Rows(Rows& rows);
 void AddAvx2Rows(Rows& rows);
+void AddAvx512Rows(Rows& rows);
+void AddAvx512VbmiRows(Rows& rows);
 
 // The reference rows with those of every level up to `level` over them.
 Rows RowsFor(simd::CpuLevel level);
