@@ -11,6 +11,7 @@
 #include "show/picture/exif_orientation.h"
 #include "show/picture/heif_reader.h"
 #include "show/picture/jpeg_reader.h"
+#include "show/picture/jpeg_scan_check.h"
 #include "show/picture/picture_kind.h"
 #include "show/picture/png_reader.h"
 #include "show/picture/tiff_reader.h"
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dravik::show::ReadBmp(p, size);
     if (SmallEnough(dravik::show::PngAnnouncedSize(p, size))) dravik::show::ReadPng(p, size, 0x302010);
     if (SmallEnough(dravik::show::JpegAnnouncedSize(p, size))) {
+      dravik::show::JpegScanFault(p, size);
       dravik::show::ReadJpeg(p, size, [](dravik::show::Size stored) {
         return dravik::show::Size{stored.width / 3, stored.height / 3};
       });

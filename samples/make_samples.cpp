@@ -76,6 +76,14 @@ int main(int argc, char** argv) {
   // Stored turned a quarter anticlockwise (320 x 240); orientation 6 turns it upright.
   Save(folder + "/lighthouse.jpg", testpic::JpegFile(
                                        320, 240, [](int x, int y) { return Lighthouse(239 - y, x); }, 6, 85));
+  // The harbour at half size, progressive (ten scans) with restart markers.
+  testpic::JpegLayout progressive;
+  progressive.quality = 85;
+  progressive.progressive = true;
+  progressive.restart = 8;
+  Save(folder + "/harbour-progressive.jpg",
+       testpic::JpegFile(
+           320, 180, [](int x, int y) { return Harbour(2 * x, 2 * y); }, progressive));
   Save(folder + "/badge.png", testpic::PngFile(200, 200, testpic::PngKind::kRgba8, Badge, BadgeAlpha));
   Save(folder + "/tiles.bmp", testpic::BmpFile(200, 120, 4, false, Tiles));
   return 0;

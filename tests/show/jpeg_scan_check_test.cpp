@@ -8,50 +8,22 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "show/picture/jpeg_reader.h"
 #include "support/encoded_pictures.h"
 
 namespace dravik::show {
 namespace {
 
-// A sequential JPEG of the pattern: colour 4:2:0, or grey, with restart
-// markers every `restart` MCUs (0: none).
-std::vector<unsigned char> Jpeg(int width, int height, bool grey, unsigned restart) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = grey ? 1 : 3;
-  info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  info.restart_interval = restart;
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * info.input_components);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const testpic::Rgb c = testpic::Distinct(x, y);
-      if (grey) {
-        row[x] = c.g;
-      } else {
-        row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
-      }
-    }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<unsigned char> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+// A JPEG of the pattern: colour 4:2:0, or grey, with restart markers every
+// `restart` MCUs (0: none).
+std::vector<unsigned char> Jpeg(int width, int height, bool grey, unsigned restart,
+                                bool progressive = false) {
+  testpic::JpegLayout layout;
+  layout.quality = 90;
+  layout.grey = grey;
+  layout.restart = restart;
+  layout.progressive = progressive;
+  return testpic::JpegFile(width, height, testpic::Distinct, layout);
 }
 
 // The decoder's reason for refusing the file; none when it reads it.
@@ -72,12 +44,21 @@ size_t ExtraneousBytes(const std::string& words) {
   return std::stoul(words.substr(start, at - start));
 }
 
-// Where the coded data of the (only) scan starts: after the SOS segment.
-size_t ScanStart(const std::vector<unsigned char>& file) {
+// Where the coded data of each scan lies: from the end of its SOS segment
+// to the marker that ends it.
+std::vector<std::pair<size_t, size_t>> CodedData(const std::vector<unsigned char>& file) {
+  std::vector<std::pair<size_t, size_t>> scans;
   for (size_t i = 2; i + 3 < file.size(); ++i) {
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) return i + 2 + ((size_t{file[i + 2]} << 8) | file[i + 3]);
+    if (file[i] != 0xFF || file[i + 1] != 0xDA) continue;
+    const size_t start = i + 2 + ((size_t{file[i + 2]} << 8) | file[i + 3]);
+    size_t end = start;
+    while (end + 1 < file.size() &&
+           !(file[end] == 0xFF && file[end + 1] != 0 && (file[end + 1] < 0xD0 || file[end + 1] > 0xD7)))
+      ++end;
+    scans.emplace_back(start, end);
+    i = end - 1;
   }
-  return file.size();
+  return scans;
 }
 
 // Whether an end marker follows the last scan, as the truncation check asks.
@@ -93,68 +74,141 @@ bool EndsAfterItsScan(const std::vector<unsigned char>& file) {
 }
 
 TEST(JpegScanCheck, SoundFilesPass) {
-  for (const bool grey : {false, true}) {
-    for (const unsigned restart : {0u, 1u, 3u}) {
-      const auto file = Jpeg(97, 61, grey, restart);
-      EXPECT_FALSE(JpegScanFault(file.data(), file.size())) << grey << " " << restart;
+  for (const bool progressive : {false, true}) {
+    for (const bool grey : {false, true}) {
+      for (const unsigned restart : {0u, 1u, 3u}) {
+        const auto file = Jpeg(97, 61, grey, restart, progressive);
+        EXPECT_FALSE(JpegScanFault(file.data(), file.size())) << progressive << grey << " " << restart;
+      }
     }
+    const auto flat = testpic::FlatGreyJpegFile(512, 256, progressive);
+    EXPECT_FALSE(JpegScanFault(flat.data(), flat.size())) << progressive;
   }
-  for (const char* sample : {"/harbour.jpg", "/lighthouse.jpg"}) {
+  for (const char* sample : {"/harbour.jpg", "/harbour-progressive.jpg", "/lighthouse.jpg"}) {
     const auto file = testpic::ReadFile(std::string(DRAVIK_SAMPLES_DIR) + sample);
     ASSERT_FALSE(file.empty());
     EXPECT_FALSE(JpegScanFault(file.data(), file.size())) << sample;
   }
-  const auto flat = testpic::FlatGreyJpegFile(512, 256, false);
-  EXPECT_FALSE(JpegScanFault(flat.data(), flat.size()));
-  const auto progressive = testpic::FlatGreyJpegFile(64, 64, true);  // not checked
-  EXPECT_FALSE(JpegScanFault(progressive.data(), progressive.size()));
+}
+
+// Where each SOS segment starts (at its 0xFF).
+std::vector<size_t> ScanHeaders(const std::vector<unsigned char>& file) {
+  std::vector<size_t> headers;
+  for (const auto& [start, end] : CodedData(file)) {
+    size_t at = start;
+    while (!(file[at] == 0xFF && file[at + 1] == 0xDA)) --at;
+    headers.push_back(at);
+  }
+  return headers;
+}
+
+TEST(JpegScanCheck, ProgressiveScansOutOfSequenceAreRefusedAsTheDecoderRefusesThem) {
+  // Colour 4:2:0 in ten scans: DC of all three (Al 1), Y's AC 1-5 (Al 2), the
+  // chroma's AC, Y's AC 6-63, then refinements, Y's last.
+  const auto sound = Jpeg(97, 61, false, 0, true);
+  const auto headers = ScanHeaders(sound);
+  ASSERT_EQ(headers.size(), 10u);
+  // The last three bytes of a header: Ss, Se, Ah << 4 | Al.
+  auto band = [&](size_t scan) {
+    return headers[scan] + 2 + ((size_t{sound[headers[scan] + 2]} << 8) | sound[headers[scan] + 3]) - 3;
+  };
+  auto edited = [&](size_t at, unsigned char value) {
+    auto file = sound;
+    file[at] = value;
+    return file;
+  };
+  auto dcTableSymbol = [&](unsigned char value) {  // the first symbol of the first DC table
+    auto file = sound;
+    for (size_t i = 2; i + 4 < file.size(); ++i) {
+      if (file[i] == 0xFF && file[i + 1] == 0xC4 && (file[i + 4] >> 4) == 0) {
+        file[i + 4 + 17] = value;
+        break;
+      }
+    }
+    return file;
+  };
+  auto withoutScan = [&](size_t scan) {  // its header and coded data
+    auto file = sound;
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(headers[scan]),
+               file.begin() + static_cast<std::ptrdiff_t>(CodedData(sound)[scan].second));
+    return file;
+  };
+  const struct {
+    const char* what;
+    std::vector<unsigned char> file;
+    const char* words;
+  } cases[] = {
+      {"a DC band past coefficient 0", edited(band(0) + 1, 5), "invalid progressive parameters Ss=0 Se=5"},
+      {"a refinement that is no bit finer", edited(band(1) + 2, 0x12), "invalid progressive parameters"},
+      {"a shift past 13 bits", edited(band(1) + 2, 0x0E), "invalid progressive parameters"},
+      {"a refinement of bits not coded", edited(band(5) + 2, 0x32),
+       "inconsistent progression sequence for component 0 coefficient 1"},
+      {"AC before DC", withoutScan(0), "inconsistent progression sequence for component 0 coefficient 0"},
+      {"a DC category past 15", dcTableSymbol(16), "bad Huffman table"},
+  };
+  for (const auto& c : cases) {
+    const auto fault = JpegScanFault(c.file.data(), c.file.size());
+    EXPECT_TRUE(DecoderRefusal(c.file)) << c.what;
+    ASSERT_TRUE(fault) << c.what;
+    EXPECT_NE(fault->find(c.words), std::string::npos) << c.what << ": " << *fault;
+  }
 }
 
 TEST(JpegScanCheck, DamagedScansAreRefusedWhereTheDecoderRefusesThem) {
   std::mt19937 random(16);
-  int refused = 0, differ = 0, compared = 0;
-  for (const bool grey : {false, true}) {
-    for (const unsigned restart : {0u, 2u}) {
-      const auto sound = Jpeg(97, 61, grey, restart);
-      const size_t start = ScanStart(sound), end = sound.size() - 2;
-      for (int round = 0; round < 150; ++round) {
-        std::vector<unsigned char> file = sound;
-        const size_t at = start + random() % (end - start);
-        switch (round % 3) {
-          case 0:
-            file[at] ^= static_cast<unsigned char>(1 + random() % 255);
-            break;
-          case 1:
-            file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), static_cast<unsigned char>(random()));
-            break;
-          default:
-            file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
-                       file.begin() + static_cast<std::ptrdiff_t>(std::min(end, at + 1 + random() % 40)));
+  for (const bool progressive : {false, true}) {
+    int refused = 0, differ = 0, compared = 0;
+    for (const bool grey : {false, true}) {
+      for (const unsigned restart : {0u, 2u}) {
+        const auto sound = Jpeg(97, 61, grey, restart, progressive);
+        const auto scans = CodedData(sound);
+        ASSERT_EQ(scans.size(), progressive ? (grey ? 6u : 10u) : 1u);
+        for (int round = 0; round < 150; ++round) {
+          std::vector<unsigned char> file = sound;
+          const auto [start, end] = scans[random() % scans.size()];
+          const size_t at = start + random() % (end - start);
+          switch (round % 3) {
+            case 0:
+              file[at] ^= static_cast<unsigned char>(1 + random() % 255);
+              break;
+            case 1:
+              file.insert(file.begin() + static_cast<std::ptrdiff_t>(at),
+                          static_cast<unsigned char>(random()));
+              break;
+            default:
+              file.erase(file.begin() + static_cast<std::ptrdiff_t>(at),
+                         file.begin() + static_cast<std::ptrdiff_t>(std::min(end, at + 1 + random() % 40)));
+          }
+          if (!EndsAfterItsScan(file)) continue;  // the truncation check's
+          const auto refusal = DecoderRefusal(file);
+          const auto fault = JpegScanFault(file.data(), file.size());
+          SCOPED_TRACE("progressive " + std::to_string(progressive) + ", grey " + std::to_string(grey) +
+                       ", restart " + std::to_string(restart) + ", round " + std::to_string(round) + ": " +
+                       fault.value_or("no fault found") + " / " + refusal.value_or("read"));
+          if (progressive) {
+            // No fast path: the check follows the decoder's bit buffer and
+            // gives its verdict.
+            EXPECT_EQ(fault.has_value(), refusal.has_value());
+          } else if (refusal && !fault) {
+            // Whatever the decoder refuses is refused, but for a few bytes after
+            // the scan's last code that libjpeg-turbo passes over or not as its
+            // bit buffer happens to stand.
+            EXPECT_GT(ExtraneousBytes(*refusal), 0u);
+            EXPECT_LE(ExtraneousBytes(*refusal), 7u);
+          }
+          // Refused beyond it: codes no table has, which its fast path takes as
+          // zeros without a word, and bytes before a restart marker that its
+          // buffer had taken.
+          differ += fault.has_value() != refusal.has_value() ? 1 : 0;
+          refused += refusal ? 1 : 0;
+          ++compared;
         }
-        if (!EndsAfterItsScan(file)) continue;  // the truncation check's
-        const auto refusal = DecoderRefusal(file);
-        const auto fault = JpegScanFault(file.data(), file.size());
-        SCOPED_TRACE("grey " + std::to_string(grey) + ", restart " + std::to_string(restart) + ", round " +
-                     std::to_string(round) + ": " + fault.value_or("no fault found") + " / " +
-                     refusal.value_or("read"));
-        // Whatever the decoder refuses is refused, but for a few bytes after a
-        // scan's last code that libjpeg-turbo passes over or not as its bit
-        // buffer happens to stand. Refused beyond it: codes no table has, which
-        // its fast path takes as zeros without a word.
-        if (refusal && !fault) {
-          EXPECT_GT(ExtraneousBytes(*refusal), 0u);
-          EXPECT_LE(ExtraneousBytes(*refusal), 7u);
-          ++differ;
-        } else if (!refusal && fault) {
-          ++differ;  // a code it took as a zero, and what followed from there
-        }
-        refused += refusal ? 1 : 0;
-        ++compared;
       }
     }
+    SCOPED_TRACE(progressive ? "progressive" : "sequential");
+    EXPECT_GT(refused, compared / 2);  // most damage is seen
+    EXPECT_LT(differ, compared / 20);
   }
-  EXPECT_GT(refused, compared / 2);  // most damage is seen
-  EXPECT_LT(differ, compared / 20);
 }
 
 }  // namespace

@@ -66,17 +66,28 @@ TEST(HostileE2E, AnAddressSpaceLimitEndsAsNotEnoughMemoryWithTheFramesWritten) {
 }
 #endif
 
-TEST(HostileE2E, ADamagedJpegIsCorruptOnEverySystem) {
-  // Coded data garbled in the middle: the Windows Imaging Component would
-  // show what it can of it.
-  std::vector<unsigned char> bytes = testpic::ReadFile(kSamples + "/harbour.jpg");
-  ASSERT_GT(bytes.size(), 4000u);
-  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= 0x5A;
-  const std::string damaged = Saved("damaged.jpg", bytes);
-  const std::string out = TempPath("damaged.y4m");
-  const Finished finished = RunProgram({"--pal", "-d", "0.04", "-o", out, damaged});
-  EXPECT_EQ(finished.status, 1) << finished.errors;
-  EXPECT_TRUE(Mentions(finished.errors, damaged + ": corrupt JPEG")) << finished.errors;
+TEST(HostileE2E, DamagedAndTruncatedJpegsAreRefusedOnEverySystem) {
+  // Coded data garbled in the middle of the last scan, or the file cut in
+  // half: the Windows Imaging Component would show what it can of either.
+  for (const std::string sample : {"harbour.jpg", "harbour-progressive.jpg"}) {
+    const std::vector<unsigned char> bytes = testpic::ReadFile(kSamples + "/" + sample);
+    ASSERT_GT(bytes.size(), 4000u);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+      if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) lastScan = i;
+    }
+    std::vector<unsigned char> garbled = bytes;
+    const size_t middle = lastScan + (bytes.size() - lastScan) / 2;
+    for (size_t i = middle; i < middle + 64; ++i) garbled[i] ^= 0x5A;
+    const std::vector<unsigned char> cut(bytes.begin(),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    for (const auto& [file, words] : {std::pair{Saved("damaged-" + sample, garbled), ": corrupt JPEG"},
+                                      std::pair{Saved("cut-" + sample, cut), ": truncated JPEG"}}) {
+      const Finished finished = RunProgram({"--pal", "-d", "0.04", "-o", TempPath("damaged.y4m"), file});
+      EXPECT_EQ(finished.status, 1) << finished.errors;
+      EXPECT_TRUE(Mentions(finished.errors, file + words)) << finished.errors;
+    }
+  }
 }
 
 TEST(HostileE2E, MessagesQuoteNamesWithoutTheirControlBytesAndCutShort) {

@@ -39,8 +39,7 @@ void PngWriteToVector(png_structp png, png_bytep data, png_size_t size) {
 
 }  // namespace
 
-std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation,
-                                    int quality) {
+std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, const JpegLayout& layout) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -50,22 +49,35 @@ std::vector<unsigned char> JpegFile(int width, int height, const Pattern& patter
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = width;
   info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
+  const bool cmyk = layout.cmykBlack >= 0;
+  info.input_components = layout.grey ? 1 : cmyk ? 4 : 3;
+  info.in_color_space = layout.grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&info);  // CMYK stored as it is, with an Adobe marker
+  if (layout.quality > 0) {
+    jpeg_set_quality(&info, layout.quality, TRUE);
+  } else {
+    info.optimize_coding = TRUE;
+  }
+  info.restart_interval = layout.restart;
+  if (layout.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  if (orientation > 0) {
-    const std::vector<unsigned char> exif = ExifSegment(orientation);
+  if (layout.orientation > 0) {
+    const std::vector<unsigned char> exif = ExifSegment(layout.orientation);
     jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   }
-  std::vector<unsigned char> row(width * 3);
+  const int channels = info.input_components;
+  std::vector<unsigned char> row(static_cast<size_t>(width) * channels);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Rgb c = pattern(x, y);
-      row[x * 3] = c.r;
-      row[x * 3 + 1] = c.g;
-      row[x * 3 + 2] = c.b;
+      unsigned char* p = &row[static_cast<size_t>(x) * channels];
+      if (layout.grey) {
+        p[0] = c.g;
+        continue;
+      }
+      // Adobe's inverted CMYK: 255 - C is the red before black is applied.
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      if (cmyk) p[3] = static_cast<unsigned char>(255 - layout.cmykBlack);
     }
     JSAMPROW pointer = row.data();
     jpeg_write_scanlines(&info, &pointer, 1);
@@ -75,69 +87,33 @@ std::vector<unsigned char> JpegFile(int width, int height, const Pattern& patter
   std::vector<unsigned char> out(buffer, buffer + size);
   std::free(buffer);
   return out;
+}
+
+std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation,
+                                    int quality) {
+  JpegLayout layout;
+  layout.orientation = orientation;
+  layout.quality = quality;
+  return JpegFile(width, height, pattern, layout);
 }
 
 std::vector<unsigned char> FlatGreyJpegFile(int width, int height, bool progressive) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  info.optimize_coding = TRUE;
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(width, 128);
-  for (int y = 0; y < height; ++y) {
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<unsigned char> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  JpegLayout layout;
+  layout.grey = true;
+  layout.quality = 0;
+  layout.progressive = progressive;
+  return JpegFile(
+      width, height,
+      [](int, int) {
+        return Rgb{128, 128, 128};
+      },
+      layout);
 }
 
 std::vector<unsigned char> CmykJpegFile(int width, int height, const Pattern& pattern, int black) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);  // CMYK stored as it is, with an Adobe marker
-  jpeg_set_quality(&info, 95, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(width * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      // Adobe's inverted CMYK: 255 - C is the red before black is applied.
-      const Rgb c = pattern(x, y);
-      row[x * 4] = c.r;
-      row[x * 4 + 1] = c.g;
-      row[x * 4 + 2] = c.b;
-      row[x * 4 + 3] = static_cast<unsigned char>(255 - black);
-    }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<unsigned char> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  JpegLayout layout;
+  layout.cmykBlack = black;
+  return JpegFile(width, height, pattern, layout);
 }
 
 std::vector<unsigned char> PngFile(int width, int height, PngKind kind, const Pattern& pattern,

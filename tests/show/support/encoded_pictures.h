@@ -8,7 +8,18 @@
 
 namespace testpic {
 
-// orientation 0: no Exif segment; 1..8: an APP1 Exif segment with that tag.
+// How JpegFile stores the pattern.
+struct JpegLayout {
+  int orientation = 0;  // 0: no Exif segment; 1..8: an APP1 Exif segment with that tag
+  int quality = 95;     // 0: libjpeg's default tables, with optimised Huffman tables
+  bool grey = false;    // one channel: the pattern's green
+  int cmykBlack = -1;   // 0..255: CMYK as Adobe's programs write it, with this much black ink
+  bool progressive = false;
+  unsigned restart = 0;  // MCUs between restart markers; 0: none
+};
+std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, const JpegLayout& layout);
+
+// Colour 4:2:0, sequential.
 std::vector<unsigned char> JpegFile(int width, int height, const Pattern& pattern, int orientation = 0,
                                     int quality = 95);
 
