@@ -1,7 +1,8 @@
-// AVX2 rows: set and the colour conversion on 32-byte vectors.
+// AVX2 rows: set, the red-blue swap and the colour conversion on 32-byte
+// vectors.
 // Byte shuffles act within 16-byte lanes, so a vector holds two groups of
 // pixels, one per lane.
-// Tails: set overlap, conversion overlap (simd/tails.h).
+// Tails: set overlap, swap stack, conversion overlap (simd/tails.h).
 #define SIMD_ISA_AVX2
 #include <cstring>
 
@@ -14,6 +15,8 @@
 namespace tessaline {
 namespace SIMD_ISA_NAMESPACE {
 namespace {
+
+using simd::SIMD_ISA_NAMESPACE::StepsInPlaceThroughStack;
 
 // The fewest pixels that fill one vector.
 constexpr int kSetPixels = (32 + 2) / 3;
@@ -43,6 +46,55 @@ void SetRowAvx2(const uint8_t value[3], uint8_t* dst, int width) {
   }
   for (; o + 32 <= bytes; o += 32) Store32(dst + o, phase[o % 3]);
   if (o < bytes) Store32(dst + bytes - 32, phase[(bytes - 32) % 3]);
+}
+
+// The bytes of the 32 at offset first in a row that come from 2 bytes on
+// (c 0, a pixel's first byte) or 2 bytes back (c 2, its last), as blend
+// masks.
+struct SwapMask {
+  alignas(32) uint8_t byte[32];
+};
+constexpr SwapMask SwapBytes(int first, int c) {
+  SwapMask mask{};
+  for (int i = 0; i < 32; ++i) mask.byte[i] = (first + i) % 3 == c ? 0x80 : 0;
+  return mask;
+}
+constexpr SwapMask kNext[3] = {SwapBytes(0, 0), SwapBytes(32, 0), SwapBytes(64, 0)};
+constexpr SwapMask kBack[3] = {SwapBytes(0, 2), SwapBytes(32, 2), SwapBytes(64, 2)};
+
+// The 32 bytes from byte 2 of a on (b follows a), and those from 2 bytes
+// before b (a precedes b).
+__m256i FromNext(__m256i a, __m256i b) {
+  return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, 2);
+}
+__m256i FromPrevious(__m256i a, __m256i b) {
+  return _mm256_alignr_epi8(b, _mm256_permute2x128_si256(a, b, 0x21), 14);
+}
+
+template <int kVector>
+__m256i Swapped(__m256i self, __m256i fromNext, __m256i fromPrevious) {
+  const __m256i v = _mm256_blendv_epi8(self, fromNext, Load32(kNext[kVector].byte));
+  return _mm256_blendv_epi8(v, fromPrevious, Load32(kBack[kVector].byte));
+}
+
+// 32 pixels: each 32 bytes blended from themselves and the same bytes moved
+// 2 on and 2 back. Every load comes before the first store, so block may be
+// the row, and no load reads what the block before stored: a load that
+// overlaps a store just made waits for it, which made a swap with loads 2
+// bytes either side of each store run at half the speed of the ssse3 rows.
+// Bytes the blends do not take (past the block) are left as made.
+void SwapThirtyTwo(uint8_t* block) {
+  const __m256i a0 = Load32(block), a1 = Load32(block + 32), a2 = Load32(block + 64);
+  const __m256i out0 = Swapped<0>(a0, FromNext(a0, a1), FromPrevious(a0, a0));
+  const __m256i out1 = Swapped<1>(a1, FromNext(a1, a2), FromPrevious(a0, a1));
+  const __m256i out2 = Swapped<2>(a2, FromNext(a2, a2), FromPrevious(a1, a2));
+  Store32(block, out0);
+  Store32(block + 32, out1);
+  Store32(block + 64, out2);
+}
+
+void SwapRedBlueRowAvx2(uint8_t* row, int width) {
+  StepsInPlaceThroughStack<96>(row, 3 * width, SwapThirtyTwo);
 }
 
 // Group g (0..3) of a 32-pixel step: pixels 4g..4g+3 in lane 0 and
@@ -121,6 +173,7 @@ void RgbToYuvRowsAvx2(const uint8_t* rgb0, const uint8_t* rgb1, uint8_t* y0, uin
 void AddAvx2Rows(Kernels& kernels) {
   using namespace SIMD_ISA_NAMESPACE;
   kernels.setRow = SetRowAvx2;
+  kernels.swapRedBlueRow = SwapRedBlueRowAvx2;
   kernels.rgbToYuvRows = RgbToYuvRowsAvx2;
 }
 
