@@ -212,8 +212,12 @@ void PrintRatios(const TimeKeeper& keeper, CpuLevel best) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CpuLevel best = simd::DetectedCpuLevel();
-  const CpuLevel levels[] = {CpuLevel::kC, CpuLevel::kSse2, CpuLevel::kAvx2};
+  // The levels with rows of their own; best the highest this CPU runs.
+  const CpuLevel levels[] = {CpuLevel::kC, CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512};
+  CpuLevel best = CpuLevel::kC;
+  for (CpuLevel level : levels) {
+    if (level <= simd::DetectedCpuLevel()) best = level;
+  }
   for (const Geometry& g : kFrames) {
 #ifdef BENCH_HAVE_PIXMAN
     benchmark::RegisterBenchmark(PixmanName(g, 4).c_str(), RenderPixman, g, PIXMAN_x8r8g8b8)

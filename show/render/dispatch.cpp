@@ -8,6 +8,7 @@ Rows RowsFor(simd::CpuLevel level) {
   Rows rows{VerticalRowC, HorizontalRowC, BlendRowC, MaskedBlendRowC, CoverRowC};
   if (level >= simd::CpuLevel::kSse2) AddSse2Rows(rows);
   if (level >= simd::CpuLevel::kAvx2) AddAvx2Rows(rows);
+  if (level >= simd::CpuLevel::kAvx512) AddAvx512Rows(rows);
   return rows;
 }
 

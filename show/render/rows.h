@@ -77,6 +77,7 @@ struct RendererTesting {
 
 void AddSse2Rows(Rows& rows);
 void AddAvx2Rows(Rows& rows);
+void AddAvx512Rows(Rows& rows);
 
 }  // namespace dravik::show::render
 
