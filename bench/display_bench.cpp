@@ -8,15 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/convert.h"
+#include "libyuv_cap.h"
 #include "simd/cpu.h"
 #include "time_keeper.h"
-
-#ifdef BENCH_HAVE_LIBYUV
-#  include <libyuv.h>
-#endif
 
 namespace {
 
@@ -80,7 +78,8 @@ void Ours(benchmark::State& state, Size s, Format format, CpuLevel level, int fa
 }
 
 #ifdef BENCH_HAVE_LIBYUV
-void Libyuv(benchmark::State& state, Size s, int which) {
+void Libyuv(benchmark::State& state, Size s, int which, CpuLevel level) {
+  const bench::LibyuvCap cap(level);
   const Frame frame(s);
   const int bytes[] = {4, 3, 2, 2};
   std::vector<uint8_t> out(static_cast<size_t>(bytes[which]) * s.width * s.height);
@@ -106,7 +105,8 @@ void Libyuv(benchmark::State& state, Size s, int which) {
   }
 }
 
-void LibyuvScaleThenArgb(benchmark::State& state, Size s) {
+void LibyuvScaleThenArgb(benchmark::State& state, Size s, CpuLevel level) {
+  const bench::LibyuvCap cap(level);
   const Frame frame(s);
   const int w = 2 * s.width, h = 2 * s.height;
   std::vector<uint8_t> scaled(static_cast<size_t>(w) * h * 3 / 2);
@@ -138,8 +138,9 @@ std::vector<CpuLevel> Levels() {
   return levels;
 }
 
-std::string TheirsName(const std::string& baseline, const Size& s) {
-  return "libyuv_" + baseline + "/" + s.name;
+// libyuv at the instruction sets of our level (all it has above AVX2).
+std::string TheirsName(const std::string& baseline, CpuLevel level, const Size& s) {
+  return "libyuv_" + baseline + "/" + bench::LibyuvLevelName(level) + "/" + s.name;
 }
 
 void PrintRatios(const TimeKeeper& keeper) {
@@ -147,22 +148,33 @@ void PrintRatios(const TimeKeeper& keeper) {
   for (const Size& s : kSizes) std::printf(" %10s", s.name);
   std::printf("\n");
   const auto row = [&](const std::string& label, const std::string& ours, const std::string& theirs,
-                       int family, CpuLevel level) {
-    std::printf("  %-44s", label.c_str());
+                       int family, CpuLevel level, CpuLevel theirLevel) {
+    std::printf("  %-52s", label.c_str());
     for (const Size& s : kSizes) {
-      std::printf(" %10s", keeper.Ratio(OursName(ours, family, level, s), TheirsName(theirs, s)).c_str());
+      std::printf(" %10s",
+                  keeper.Ratio(OursName(ours, family, level, s), TheirsName(theirs, theirLevel, s)).c_str());
     }
     std::printf("\n");
   };
+  // Each level against libyuv at the same; the sse2 rows, which are also
+  // the ssse3 level's, against libyuv at ssse3 too.
+  std::vector<std::pair<CpuLevel, CpuLevel>> pairs;
   for (CpuLevel level : Levels()) {
-    const std::string at = std::string("/") + simd::CpuLevelName(level);
+    pairs.emplace_back(level, level);
+    if (level == CpuLevel::kSse2 && simd::DetectedCpuLevel() >= CpuLevel::kSsse3) {
+      pairs.emplace_back(level, CpuLevel::kSsse3);
+    }
+  }
+  for (const auto& [level, theirs] : pairs) {
+    const std::string at =
+        std::string("/") + simd::CpuLevelName(level) + " / " + bench::LibyuvLevelName(theirs);
     for (const Case& c : kCases) {
       for (int family = 0; family < 2; ++family) {
-        row(std::string(c.name) + kFamilyNames[family] + at + " / " + c.baseline, c.name, c.baseline, family,
-            level);
+        row(std::string(c.name) + kFamilyNames[family] + at + " " + c.baseline, c.name, c.baseline, family,
+            level, theirs);
       }
     }
-    row("Bgra32Doubled" + at + " / I420Scale + I420ToARGB", "Bgra32", "I420Scale_I420ToARGB", 2, level);
+    row("Bgra32Doubled" + at + " I420Scale + I420ToARGB", "Bgra32", "I420Scale_I420ToARGB", 2, level, theirs);
   }
   std::printf("\nPalette8 time over Bgra32's at the same level, same run (lower is faster):\n");
   for (CpuLevel level : Levels()) {
@@ -184,12 +196,15 @@ void PrintRatios(const TimeKeeper& keeper) {
 int main(int argc, char** argv) {
   for (const Size& s : kSizes) {
 #ifdef BENCH_HAVE_LIBYUV
-    for (int i = 0; i < 4; ++i) {
-      benchmark::RegisterBenchmark(TheirsName(kCases[i].baseline, s).c_str(), Libyuv, s, i)
+    for (CpuLevel level : bench::LibyuvLevels()) {
+      for (int i = 0; i < 4; ++i) {
+        benchmark::RegisterBenchmark(TheirsName(kCases[i].baseline, level, s).c_str(), Libyuv, s, i, level)
+            ->Unit(benchmark::kMicrosecond);
+      }
+      benchmark::RegisterBenchmark(TheirsName("I420Scale_I420ToARGB", level, s).c_str(), LibyuvScaleThenArgb,
+                                   s, level)
           ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark(TheirsName("I420Scale_I420ToARGB", s).c_str(), LibyuvScaleThenArgb, s)
-        ->Unit(benchmark::kMicrosecond);
 #endif
     for (CpuLevel level : Levels()) {
       for (const Case& c : kCases) {

@@ -13,13 +13,10 @@
 #include <vector>
 
 #include "Dravik.h"
+#include "libyuv_cap.h"
 #include "operations.h"
 #include "simd/cpu.h"
 #include "time_keeper.h"
-
-#ifdef BENCH_HAVE_LIBYUV
-#  include <libyuv.h>
-#endif
 
 namespace {
 
@@ -162,39 +159,8 @@ void ImageToYuv(benchmark::State& state, Size s) {
 }
 
 #ifdef BENCH_HAVE_LIBYUV
-// The CPU flags libyuv may use at a level of ours: up to AVX2 the same
-// instruction sets (MaskCpuFlags), above it all it has.
-int LibyuvFlags(CpuLevel level) {
-  using namespace libyuv;
-  const int sse2 = kCpuInitialized | kCpuHasX86 | kCpuHasSSE2;
-  const int ssse3 = sse2 | kCpuHasSSSE3;
-  const int avx2 = ssse3 | kCpuHasSSE41 | kCpuHasSSE42 | kCpuHasAVX | kCpuHasAVX2 | kCpuHasERMS |
-                   kCpuHasFMA3 | kCpuHasF16C;
-  switch (level) {
-    case CpuLevel::kC:
-      return kCpuInitialized;
-    case CpuLevel::kSse2:
-      return sse2;
-    case CpuLevel::kSsse3:
-      return ssse3;
-    case CpuLevel::kAvx2:
-      return avx2;
-    default:
-      return -1;
-  }
-}
-
-// libyuv capped to a level while a benchmark runs.
-class LibyuvCap {
- public:
-  explicit LibyuvCap(CpuLevel level) { libyuv::MaskCpuFlags(LibyuvFlags(level)); }
-  ~LibyuvCap() { libyuv::MaskCpuFlags(-1); }
-  LibyuvCap(const LibyuvCap&) = delete;
-  LibyuvCap& operator=(const LibyuvCap&) = delete;
-};
-
 void LibyuvRawToI420(benchmark::State& state, Size s, CpuLevel level) {
-  const LibyuvCap cap(level);
+  const bench::LibyuvCap cap(level);
   std::vector<uint8_t> src = Picture(s);
   Frame f(s);
   for (auto _ : state) {
@@ -207,7 +173,7 @@ void LibyuvRawToI420(benchmark::State& state, Size s, CpuLevel level) {
 }
 
 void LibyuvRgb24ToI420Flipped(benchmark::State& state, Size s, CpuLevel level) {
-  const LibyuvCap cap(level);
+  const bench::LibyuvCap cap(level);
   std::vector<uint8_t> src = Picture(s);
   Frame f(s);
   for (auto _ : state) {
@@ -221,7 +187,7 @@ void LibyuvRgb24ToI420Flipped(benchmark::State& state, Size s, CpuLevel level) {
 
 // Out of place: libyuv has no exchange in place.
 void LibyuvRawToRgb24(benchmark::State& state, Size s, CpuLevel level) {
-  const LibyuvCap cap(level);
+  const bench::LibyuvCap cap(level);
   std::vector<uint8_t> src = Picture(s), dst(s.pixelBytes());
   for (auto _ : state) {
     libyuv::RAWToRGB24(src.data(), 3 * s.width, dst.data(), 3 * s.width, s.width, s.height);
@@ -254,11 +220,9 @@ std::string MirrorName(int axis) {
 std::string ImageToYuvName() {
   return std::string("ImageToYUV_") + simd::CpuLevelName(simd::CappedCpuLevel());
 }
-// libyuv at the instruction sets of a level of ours: capped up to AVX2, all
-// of them above.
+// libyuv at the instruction sets of a level of ours.
 std::string Libyuv(const char* function, CpuLevel level) {
-  return std::string("libyuv_") + function + "/" +
-         (level > CpuLevel::kAvx2 ? std::string("all") : simd::CpuLevelName(level));
+  return std::string("libyuv_") + function + "/" + bench::LibyuvLevelName(level);
 }
 
 void PrintRow(const TimeKeeper& keeper, const std::string& label, const std::string& operation,
@@ -311,13 +275,7 @@ int main(int argc, char** argv) {
   for (const Size& s : kSizes) {
     Register(Name("memcpy", s), Memcpy, s);
 #ifdef BENCH_HAVE_LIBYUV
-    // Each at every level up to AVX2 this CPU has, then with all it has.
-    std::vector<CpuLevel> libyuvLevels;
-    for (CpuLevel level : Levels()) {
-      if (level <= CpuLevel::kAvx2) libyuvLevels.push_back(level);
-    }
-    libyuvLevels.push_back(CpuLevel::kHighest);
-    for (CpuLevel level : libyuvLevels) {
+    for (CpuLevel level : bench::LibyuvLevels()) {
       const auto add = [&](const char* function, void (*run)(benchmark::State&, Size, CpuLevel)) {
         benchmark::RegisterBenchmark(Name(Libyuv(function, level).c_str(), s).c_str(), run, s, level)
             ->Unit(benchmark::kMicrosecond);
