@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../show.h"
 #include "Dravik.h"
-#include "show/show.h"
 
 namespace dravik::show {
 

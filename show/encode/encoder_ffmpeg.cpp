@@ -17,12 +17,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "../output.h"
+#include "../output_file.h"
 #include "av_text.h"
 #include "encoder.h"
 #include "module.h"
 #include "music.h"
-#include "show/output.h"
-#include "show/output_file.h"
 
 namespace dravik::show {
 namespace {
