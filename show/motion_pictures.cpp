@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "caption/show_text.h"
 #include "picture/load_picture.h"
+#include "reduce.h"
 #include "show_stream.h"
 #include "show_writer.h"
 
@@ -21,22 +23,14 @@ bool HasJpegName(const std::string& path) {
   return extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif";
 }
 
-// The picture at half its size, each pixel the mean of a 2 x 2 block (an
-// odd last row or column left out).
-Picture Halved(const Picture& picture) {
-  Picture half = AllocatePicture(picture.width / 2, picture.height / 2);
-  const size_t in = static_cast<size_t>(picture.width) * 3;
-  const size_t out = static_cast<size_t>(half.width) * 3;
-  for (int y = 0; y < half.height; ++y) {
-    const unsigned char* a = picture.bgr.data() + 2 * y * in;
-    const unsigned char* b = a + in;
-    unsigned char* o = half.bgr.data() + y * out;
-    for (size_t x = 0; x < out; ++x) {
-      const size_t i = x / 3 * 6 + x % 3;
-      o[x] = static_cast<unsigned char>((a[i] + a[i + 3] + b[i] + b[i + 3] + 2) / 4);
-    }
+// The picture reduced to width x height by the show's reduction.
+Picture Reduced(const Picture& picture, int width, int height) {
+  Picture out = AllocatePicture(width, height);
+  if (!ReducePicture(picture.bgr.data(), picture.width, picture.height, out.bgr.data(), width, height)) {
+    throw PictureMemoryError("not enough memory to reduce " + std::to_string(picture.width) + " x " +
+                             std::to_string(picture.height) + " pixels for motion");
   }
-  return half;
+  return out;
 }
 
 }  // namespace
@@ -108,7 +102,7 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
   request.background = spec_.background;
   request.makeRoom = makeRoom;
   request.cancelled = [this] { return CancelSet(cancel_); };
-  // Only JPEGs are reduced by their decoder: other formats are halved below,
+  // Only JPEGs are reduced by their decoder: other formats are reduced below,
   // the same way in both builds (the Windows reader would scale them its own
   // way). The name decides what is only a saving.
   const bool jpeg = HasJpegName(spec_.pictures[index].path);
@@ -118,13 +112,17 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
   };
   Picture picture = LoadEntryPicture(spec_.pictures[index], request);
   if (upright.width == 0) upright = {picture.width, picture.height};
-  // Far more pixels than the frames need only take memory: halve them, as
-  // the rendering would.
+  // Far more pixels than the frames need only take memory: halve the size
+  // while it stays at least the need, reduced in one step.
   const Size needed = Needed(index, upright);
   const double decoded = static_cast<double>(picture.width) / upright.width;
-  while (picture.width >= 2 * needed.width * decoded && picture.height >= 2 * needed.height * decoded) {
-    picture = Halved(picture);
+  int reducedWidth = picture.width;
+  int reducedHeight = picture.height;
+  while (reducedWidth >= 2 * needed.width * decoded && reducedHeight >= 2 * needed.height * decoded) {
+    reducedWidth /= 2;
+    reducedHeight /= 2;
   }
+  if (reducedWidth != picture.width) picture = Reduced(picture, reducedWidth, reducedHeight);
   if (auto refusal = WindowRefusal(spec_.pictures[index].motion.SpecOver(spec_.motion), upright.width,
                                    upright.height, displayAspect_)) {
     throw PictureError(*refusal);

@@ -47,18 +47,40 @@ double Lanczos(double x) {
   return kLobes * SinPi(x) * SinPi(x / kLobes) / (kPi * kPi * x * x);
 }
 
-}  // namespace
+// The kernel at |x| < kLobes from kTableSteps samples a unit, linearly
+// interpolated: within 1e-6 of Lanczos, far below a weight's last bit.
+constexpr int kTableSteps = 1024;
+constexpr int kTableSize = static_cast<int>(kLobes) * kTableSteps + 2;
 
-ReduceAxis ReduceWeights(int from, int to) {
-  ReduceAxis axis;
-  axis.taps.resize(static_cast<size_t>(to));
-  const double step = static_cast<double>(from) / to;
+double TableLanczos(double x) {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(kTableSize);
+    for (int i = 0; i < kTableSize; ++i)
+      t[static_cast<size_t>(i)] = Lanczos(static_cast<double>(i) / kTableSteps);
+    return t;
+  }();
+  const double at = std::fabs(x) * kTableSteps;
+  if (at >= kLobes * kTableSteps) return 0.0;
+  const int i = static_cast<int>(at);
+  const double f = at - i;
+  const double a = table[static_cast<size_t>(i)];
+  return a + (table[static_cast<size_t>(i) + 1] - a) * f;
+}
+
+// Fills axis with `count` outputs over `from` samples, output j centred on
+// source position centreOf(j) (in sample indices), each tap weighed by
+// kernel((i - centre) / scale) before the weights are normalised.
+template <class Centre, class Kernel>
+void FillAxis(int count, int from, double step, Centre centreOf, Kernel kernel, ReduceAxis& axis) {
+  axis.taps.resize(static_cast<size_t>(count));
+  axis.weights.clear();
+  axis.widest = 0;
   const bool reduce = step > 1.0;
   const double scale = reduce ? step * kWiden : 1.0;
   const double radius = reduce ? kLobes * scale : 1.0;
   std::vector<double> raw;
-  for (int j = 0; j < to; ++j) {
-    const double centre = (j + 0.5) * step - 0.5;
+  for (int j = 0; j < count; ++j) {
+    const double centre = centreOf(j);
     const long long lo = static_cast<long long>(std::ceil(centre - radius));
     const long long hi = static_cast<long long>(std::floor(centre + radius));
     const int first = static_cast<int>(std::clamp<long long>(lo, 0, from - 1));
@@ -67,7 +89,7 @@ ReduceAxis ReduceWeights(int from, int to) {
     double total = 0.0;
     for (long long i = lo; i <= hi; ++i) {
       const double d = (static_cast<double>(i) - centre) / scale;
-      const double w = reduce ? Lanczos(d) : std::max(0.0, 1.0 - std::fabs(d));
+      const double w = reduce ? kernel(d) : std::max(0.0, 1.0 - std::fabs(d));
       // Samples past an edge repeat the edge.
       raw[static_cast<size_t>(std::clamp<long long>(i, first, last) - first)] += w;
       total += w;
@@ -88,7 +110,21 @@ ReduceAxis ReduceWeights(int from, int to) {
         static_cast<int16_t>(axis.weights[static_cast<size_t>(taps.offset) + largest] + kReduceOne - sum);
     axis.widest = std::max(axis.widest, taps.count);
   }
+}
+
+}  // namespace
+
+ReduceAxis ReduceWeights(int from, int to) {
+  ReduceAxis axis;
+  const double step = static_cast<double>(from) / to;
+  FillAxis(
+      to, from, step, [step](int j) { return (j + 0.5) * step - 0.5; }, Lanczos, axis);
   return axis;
+}
+
+void ReduceWindowWeights(double start, double step, int count, int from, ReduceAxis& axis) {
+  FillAxis(
+      count, from, step, [start, step](int j) { return start + (j + 0.5) * step - 0.5; }, TableLanczos, axis);
 }
 
 // Columns first, on whole source rows, then across the one filtered row: the

@@ -32,6 +32,14 @@ struct ReduceAxis {
 // weights.
 ReduceAxis ReduceWeights(int from, int to);
 
+// The weights of `count` output samples `step` source samples wide, the
+// first one's left edge at source position `start` (0 is the left edge of
+// source sample 0), over `from` source samples: the same kernel as
+// ReduceWeights, read from a table so that a moving window's weights are
+// cheap to make every frame. Fills `axis`, keeping its memory; throws
+// std::bad_alloc.
+void ReduceWindowWeights(double start, double step, int count, int from, ReduceAxis& axis);
+
 // Scales a picture of B,G,R rows (rows exactly width x 3 bytes) to
 // toWidth x toHeight into `out` (toWidth x 3 bytes a row). Returns false
 // when its working memory cannot be had.

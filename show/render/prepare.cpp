@@ -1,6 +1,7 @@
-// Preparing a picture: the picture in 4-byte pixels, then halvings with a
-// 2 x 2 box filter, the last pixel of an odd row or column standing in for
-// its missing neighbour.
+// Preparing a picture: the picture in 4-byte pixels, then halvings, each
+// level pixel the (1, 3, 3, 1) / 8 weighing of the four rows and columns
+// about it (the pixels past an edge repeat the edge): a box would let fine
+// detail through as bands that move when a window reduces the halving.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -53,29 +54,35 @@ void ConvertPicture(const unsigned char* bgr, int width, int height, bool topDow
   }
 }
 
-// One byte of a halving: the rounded mean of four.
-inline uint8_t Mean(int a, int b, int c, int d) {
-  return static_cast<uint8_t>((a + b + c + d + 2) >> 2);
+// Level pixel j weighs pixels 2j - 1 .. 2j + 2 (clamped to [0, size)).
+inline int Clamped(int i, int size) {
+  return std::clamp(i, 0, size - 1);
 }
 
 void Halve(const Level& src, Level& dst) {
   dst.Allocate((src.width + 1) / 2, (src.height + 1) / 2);
-  const int pairs = src.width / 2;  // whole pairs of columns
-  for (int y = 0; y < dst.height; ++y) {
-    const uint8_t* top = src.Row(2 * y);
-    const uint8_t* bottom = src.Row(std::min(2 * y + 1, src.height - 1));
-    uint8_t* out = dst.Row(y);
-    for (int i = 0; i < pairs * kLevelPixelBytes; ++i) {
-      const int c = i % kLevelPixelBytes;
-      const int left = 2 * (i - c) + c;
-      out[i] = Mean(top[left], top[left + kLevelPixelBytes], bottom[left], bottom[left + kLevelPixelBytes]);
-    }
-    if (pairs < dst.width) {  // an odd last column stands in for its missing neighbour
-      const int left = 2 * pairs * kLevelPixelBytes;
+  const int bytes = dst.width * kLevelPixelBytes;
+  // The four source rows of a level row, each weighed across first.
+  std::vector<uint16_t> across(static_cast<size_t>(bytes) * 4);
+  auto weighAcross = [&](int y, uint16_t* out) {
+    const uint8_t* row = src.Row(y);
+    for (int x = 0; x < dst.width; ++x) {
+      const uint8_t* p[4];
+      for (int k = 0; k < 4; ++k) p[k] = row + Clamped(2 * x - 1 + k, src.width) * kLevelPixelBytes;
       for (int c = 0; c < kLevelPixelBytes; ++c) {
-        out[pairs * kLevelPixelBytes + c] =
-            Mean(top[left + c], top[left + c], bottom[left + c], bottom[left + c]);
+        out[x * kLevelPixelBytes + c] = static_cast<uint16_t>(p[0][c] + 3 * (p[1][c] + p[2][c]) + p[3][c]);
       }
+    }
+  };
+  for (int y = 0; y < dst.height; ++y) {
+    uint16_t* rows[4];
+    for (int k = 0; k < 4; ++k) {
+      rows[k] = across.data() + static_cast<size_t>(k) * bytes;
+      weighAcross(Clamped(2 * y - 1 + k, src.height), rows[k]);
+    }
+    uint8_t* out = dst.Row(y);
+    for (int i = 0; i < bytes; ++i) {
+      out[i] = static_cast<uint8_t>((rows[0][i] + 3 * (rows[1][i] + rows[2][i]) + rows[3][i] + 32) >> 6);
     }
   }
 }

@@ -86,11 +86,10 @@ struct RenderError : std::runtime_error {
 };
 
 // A picture ready to be rendered any number of times: the picture itself and
-// copies of it halved again and again with a box filter, used when a window
-// shrinks the picture by more than 1.5 times so that fine detail does not
-// shimmer (from 1.25 times on, each level fades into the next coarser one,
-// so a zoom never jumps in sharpness). Holds at most about 1.8 x the bytes of the picture. Read-only once
-// made: several threads may render one prepared picture at once.
+// copies of it halved again and again with a box filter, from which a window
+// that reduces the picture 4 times or more is drawn. Holds at most about
+// 1.8 x the bytes of the picture. Read-only once made: several threads may
+// render one prepared picture at once.
 class PreparedPicture {
  public:
   PreparedPicture();
@@ -138,9 +137,13 @@ class Renderer {
 
   // Draws the window of the picture over the whole canvas (the canvas has the
   // frame's size). A frame pixel wholly on the picture is sampled with pixel
-  // centres aligned and positions to 1/128 of a pixel: bilinearly, or where a
-  // frame pixel is smaller than a picture pixel by the share of its footprint
-  // each neighbour covers (a moving shape keeps its size and centre). A pixel
+  // centres aligned. Where the window reduces the picture (along either
+  // axis), through the show's reduction (reduce.h) with weights for the
+  // frame's own columns and lines, so fine detail neither aliases nor
+  // crawls as the window moves; an axis it enlarges, and windows that
+  // enlarge, at positions to 1/128 of a pixel: bilinearly, or where a frame
+  // pixel is smaller than a picture pixel by the share of its footprint each
+  // neighbour covers (a moving shape keeps its size and centre). A pixel
   // the picture's edge crosses is the sample over the background by the
   // share the picture covers, so edges move smoothly too; every pixel wholly
   // off the picture is exactly the background, 0x00BBGGRR (red in the low

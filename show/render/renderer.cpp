@@ -2,9 +2,12 @@
 //
 // Positions are fixed point with 32 fraction bits, computed once a frame from
 // the window; integers decide every byte from there on (doubles only where
-// both builds round them alike). A frame pixel the picture covers samples the
-// chosen level at 1/128 of a pixel; one the picture's edge crosses is laid
-// over the background by the share covered; the rest is the background.
+// both builds round them alike). A window that enlarges the picture samples
+// it at 1/128 of a pixel; one that reduces it goes through the reduction's
+// weights (reduce.h), made for the frame's columns and lines, from a halving
+// only where the reduction is 4 times or more. A pixel the picture's edge
+// crosses is laid over the background by the share covered; the rest is the
+// background.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <new>
 #include <thread>
 
+#include "../reduce_rows.h"
 #include "prepared.h"
 #include "rows.h"
 #include "threshold_map.h"
@@ -31,9 +35,8 @@ constexpr uint64_t kMaxCanvasBytes = uint64_t{1} << 30;
 constexpr double kMaxWindowCoordinate = 16777216.0;  // 2^24
 constexpr int kFractionBits = 32;
 constexpr int64_t kOne = int64_t{1} << kFractionBits;
-// A window that shrinks the picture by more than this draws from a halving.
-constexpr double kMaxBilinearShrink = 1.5;
-constexpr double kBlendFrom = 1.25;
+// A window that reduces the picture by this or more draws from a halving.
+constexpr double kHalvingFrom = 4.0;
 constexpr int kMaxThreads = 8;
 // A band is at least this many frame pixels (and 16 rows): waking a thread
 // costs more than drawing fewer.
@@ -216,6 +219,64 @@ void DrawLine(const Rows& rows, const LevelPlan& plan, const Axis& down, int y, 
   rows.horizontal(temp, plan.column.data(), plan.weight.data(), count, out);
 }
 
+// How a reducing window is drawn for a frame: the weights of its covered
+// columns (first counted from spanBegin) and lines, on one level.
+struct ReducePlan {
+  const Level* level = nullptr;
+  int spanBegin = 0;
+  int spanBytes = 0;
+  ReduceAxis columns;
+  ReduceAxis lines;
+};
+
+// The weights of frame pixels [begin, end) on an axis of `size` level
+// pixels: the reduction's where the window reduces the level, else the
+// enlargement's two samples (as PlanColumns).
+void AxisWeights(const Axis& axis, double start, double step, int begin, int end, int shift, int size,
+                 ReduceAxis& out) {
+  const double scale = 1.0 / static_cast<double>(int64_t{1} << shift);
+  const double levelStep = step * scale;
+  if (levelStep > 1.0) {
+    ReduceWindowWeights((start + begin * step) * scale, levelStep, end - begin, size, out);
+    return;
+  }
+  const int64_t ramp = InverseRamp(levelStep);
+  out.taps.resize(static_cast<size_t>(end - begin));
+  out.weights.resize(2 * static_cast<size_t>(end - begin));
+  out.widest = 2;
+  constexpr int kToReduce = kReduceShift - kWeightBits;
+  for (int i = begin; i < end; ++i) {
+    const Sample s = LevelSample(axis.At(i), shift, size, ramp);
+    ReduceTaps& taps = out.taps[static_cast<size_t>(i - begin)];
+    taps.first = s.index;
+    taps.offset = 2 * (i - begin);
+    // The last pixel's sample has no right neighbour: its weight is 0.
+    taps.count = s.index + 1 < size ? 2 : 1;
+    out.weights[static_cast<size_t>(taps.offset)] =
+        static_cast<int16_t>((kWeightOne - s.weight) << kToReduce);
+    out.weights[static_cast<size_t>(taps.offset) + 1] = static_cast<int16_t>(s.weight << kToReduce);
+  }
+}
+
+// Frame line y (line j of the covered ones) of a reducing window into
+// count pixels at out: the level's rows filtered down into temp, its pixels
+// packed to 3 samples in packed, then filtered across.
+void DrawReducedLine(const ReduceRows& rows, const ReducePlan& plan, int j, int count, int16_t* temp,
+                     int16_t* packed, uint8_t* out) {
+  const ReduceTaps& taps = plan.lines.taps[static_cast<size_t>(j)];
+  const Level& level = *plan.level;
+  const uint8_t* src = level.Row(taps.first) + static_cast<size_t>(plan.spanBegin) * kLevelPixelBytes;
+  const size_t step = static_cast<size_t>(level.width) * kLevelPixelBytes;
+  rows.columns(src, step, plan.lines.weights.data() + taps.offset, taps.count, plan.spanBytes, temp);
+  const int pixels = plan.spanBytes / kLevelPixelBytes;
+  for (int i = 0; i < pixels; ++i) {
+    packed[3 * i] = temp[kLevelPixelBytes * i];
+    packed[3 * i + 1] = temp[kLevelPixelBytes * i + 1];
+    packed[3 * i + 2] = temp[kLevelPixelBytes * i + 2];
+  }
+  rows.pixels(packed, pixels, plan.columns.taps.data(), plan.columns.weights.data(), count, out);
+}
+
 }  // namespace
 
 double DisplayShape(const FrameGeometry& frame) {
@@ -253,11 +314,13 @@ struct Renderer::Pool {
   bool stop = false;
 
   Rows rows = ActiveRows();
+  ReduceRows reduceRows = ActiveReduceRows();
 
   // A frame's work, kept between frames.
-  std::vector<std::vector<int16_t>> temps;  // one per thread
-  std::vector<std::vector<uint8_t>> lines;  // one per thread: the finer level's line of a blend
-  LevelPlan plans[2];                       // the level drawn, and the coarser one it blends towards
+  std::vector<std::vector<int16_t>> temps;   // one per thread
+  std::vector<std::vector<int16_t>> packed;  // one per thread: a reduced line in 3 samples a pixel
+  LevelPlan plan;                            // a window that enlarges
+  ReducePlan reduce;                         // a window that reduces
   std::vector<uint8_t> backgroundRow;
 
  private:
@@ -267,7 +330,7 @@ struct Renderer::Pool {
 
 Renderer::Pool::Pool(int threads) {
   temps.resize(static_cast<size_t>(threads));
-  lines.resize(static_cast<size_t>(threads));
+  packed.resize(static_cast<size_t>(threads));
   for (int i = 1; i < threads; ++i) {
     try {
       workers.emplace_back([this, i] { Work(i); });
@@ -393,40 +456,44 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
   const int insideTop = lines.begin;
   const int insideBottom = lines.end;
 
-  // Past kBlendFrom of kMaxBilinearShrink a level fades into the next
-  // coarser one, which takes over wholly at kMaxBilinearShrink: a zoom
-  // never jumps from one level's sharpness to the next one's.
-  int blend = 0;  // of the coarser level, in 1/256
   const int count = insideRight - insideLeft;
+  const double stepAcross = window.width / frameWidth;
+  const double stepDown = window.height / frameHeight;
+  const bool reduced = stepAcross > 1.0 || stepDown > 1.0;
   if (any) {
-    double shrink = std::max(window.width / frameWidth, window.height / frameHeight);
-    int shift = 0;
-    const int levels = static_cast<int>(data->levels.size());
-    while (shrink > kMaxBilinearShrink && shift + 1 < levels) {
-      shrink /= 2;
-      ++shift;
-    }
-    if (shrink > kBlendFrom && shift + 1 < levels) {
-      const double t =
-          (std::min(shrink, kMaxBilinearShrink) - kBlendFrom) / (kMaxBilinearShrink - kBlendFrom);
-      blend = static_cast<int>(std::llround(t * kBlendOne));
-    }
-    const int planCount = blend > 0 ? 2 : 1;
     try {
-      for (int p = 0; p < planCount; ++p) {
-        LevelPlan& plan = pool.plans[p];
-        plan.shift = shift + p;
-        plan.level = &data->levels[static_cast<size_t>(plan.shift)];
-        const double levelScale = 1.0 / static_cast<double>(int64_t{1} << plan.shift);
-        plan.rampDown = InverseRamp(window.height / frameHeight * levelScale);
-        PlanColumns(across, insideLeft, count, InverseRamp(window.width / frameWidth * levelScale), plan);
+      size_t tempPixels = 0;
+      if (reduced) {
+        const double shrink = std::max(stepAcross, stepDown);
+        int shift = 0;
+        const int levels = static_cast<int>(data->levels.size());
+        while (shrink >= kHalvingFrom * static_cast<double>(int64_t{1} << shift) && shift + 1 < levels) {
+          ++shift;
+        }
+        ReducePlan& plan = pool.reduce;
+        plan.level = &data->levels[static_cast<size_t>(shift)];
+        AxisWeights(across, window.x, stepAcross, insideLeft, insideRight, shift, plan.level->width,
+                    plan.columns);
+        AxisWeights(down, window.y, stepDown, insideTop, insideBottom, shift, plan.level->height, plan.lines);
+        // Columns are never sampled right to left: the first tap starts the span.
+        plan.spanBegin = plan.columns.taps.front().first;
+        int spanEnd = plan.spanBegin;
+        for (ReduceTaps& taps : plan.columns.taps) {
+          spanEnd = std::max(spanEnd, taps.first + taps.count);
+          taps.first -= plan.spanBegin;
+        }
+        plan.spanBytes = (spanEnd - plan.spanBegin) * kLevelPixelBytes;
+        tempPixels = static_cast<size_t>(spanEnd - plan.spanBegin);
+        for (std::vector<int16_t>& line : pool.packed) line.resize(3 * tempPixels);
+      } else {
+        LevelPlan& plan = pool.plan;
+        plan.shift = 0;
+        plan.level = &data->levels[0];
+        plan.rampDown = InverseRamp(stepDown);
+        PlanColumns(across, insideLeft, count, InverseRamp(stepAcross), plan);
+        tempPixels = static_cast<size_t>(plan.level->width) + 1;
       }
-      for (std::vector<int16_t>& temp : pool.temps) {
-        temp.resize((static_cast<size_t>(pool.plans[0].level->width) + 1) * kLevelPixelBytes);
-      }
-      if (blend > 0) {
-        for (std::vector<uint8_t>& line : pool.lines) line.resize(3 * static_cast<size_t>(count));
-      }
+      for (std::vector<int16_t>& temp : pool.temps) temp.resize(tempPixels * kLevelPixelBytes);
     } catch (const std::bad_alloc&) {
       throw RenderError("Not enough memory to render a frame.");
     }
@@ -449,15 +516,11 @@ DRAVIK_RENDER_ENTRY bool Renderer::RenderWindow(const PreparedPicture& picture, 
       std::memcpy(out + 3 * static_cast<size_t>(insideRight), pool.backgroundRow.data(),
                   3 * static_cast<size_t>(frameWidth - insideRight));
       uint8_t* covered = out + 3 * static_cast<size_t>(insideLeft);
-      if (blend == kBlendOne) {
-        DrawLine(rows, pool.plans[1], down, y, count, temp, covered);
+      if (reduced) {
+        DrawReducedLine(pool.reduceRows, pool.reduce, y - insideTop, count, temp,
+                        pool.packed[static_cast<size_t>(worker)].data(), covered);
       } else {
-        DrawLine(rows, pool.plans[0], down, y, count, temp, covered);
-        if (blend > 0) {
-          uint8_t* coarser = pool.lines[static_cast<size_t>(worker)].data();
-          DrawLine(rows, pool.plans[1], down, y, count, temp, coarser);
-          rows.blend(covered, coarser, 3 * static_cast<size_t>(count), blend, covered);
-        }
+        DrawLine(rows, pool.plan, down, y, count, temp, covered);
       }
       if (swap) SwapOuter(covered, count);
       // Pixels the picture's edge crosses.

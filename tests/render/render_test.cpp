@@ -244,8 +244,9 @@ Image Checkerboard(int width, int height) {
 }
 
 TEST(NoShimmer, AStrongShrinkDrawsFromTheHalvings) {
-  // Bilinear samples of the full checkerboard would land on black or white
-  // pixels in bands; the halvings give even grey.
+  // Samples of the full checkerboard would land on black or white pixels in
+  // bands; the reduction, from the halvings where it is strong, gives even
+  // grey.
   const Image picture = Checkerboard(512, 512);
   const PreparedPicture prepared = Prepare(picture.View());
   EXPECT_EQ(prepared.levels(), 10);
@@ -257,11 +258,16 @@ TEST(NoShimmer, AStrongShrinkDrawsFromTheHalvings) {
     const Image rendered = Render(prepared, {7.3, 11.9, 400, 400}, frame);
     for (unsigned char b : rendered.bgr) ASSERT_NEAR(b, 128, 2);
   }
-  // Up to 1.25 times smaller, the picture itself: its contrast stays.
-  const Image sharp = Render(prepared, {0, 0, 360, 360}, {300, 300, 1.0});
+  // Columns 6 px apart reduced 1.2 times (0.4 of the frame's limit) keep
+  // their contrast.
+  Image columns(360, 360);
+  for (int y = 0; y < 360; ++y) {
+    for (int x = 0; x < 360; ++x) std::memset(columns.At(x, y), x % 6 < 3 ? 255 : 0, 3);
+  }
+  const Image sharp = Render(Prepare(columns.View()), {0, 0, 360, 360}, {300, 300, 1.0});
   int contrast = 0;
   for (unsigned char b : sharp.bgr) contrast = std::max(contrast, std::abs(b - 128));
-  EXPECT_GT(contrast, 60);
+  EXPECT_GT(contrast, 110);
 }
 
 // The spread of a frame's bytes around their mean.
@@ -275,15 +281,13 @@ double Spread(const Image& image) {
   return std::sqrt(squares / n - (sum / n) * (sum / n));
 }
 
-TEST(NoShimmer, AZoomOutFadesFromOneLevelToTheNext) {
-  // Fine noise zoomed out slowly through the shrinks where one halving
-  // takes over from the next finer level (1.5 and 3 times): the spread of
-  // its bytes changes a little each frame, never by a jump. (Near 1:1
-  // ratios the spread of noise depends on the sample phase, whatever the
-  // level: those are left out.)
+TEST(NoShimmer, AZoomOutChangesSharpnessSmoothly) {
+  // Fine noise zoomed out slowly from 1.2 times, and through the shrink
+  // where the first halving takes over from the picture (4 times): the
+  // spread of its bytes changes a little each frame, never by a jump.
   const PreparedPicture prepared = Prepare(NoisyImage(1024, 1024, 9).View());
   const FrameGeometry frame{150, 150, 1.0};
-  for (double from : {1.2, 2.4}) {
+  for (double from : {1.2, 3.2}) {
     double last = 0;
     double worstStep = 0;
     for (int i = 0; i <= 60; ++i) {
@@ -370,7 +374,7 @@ TEST(BothBuilds, FramesAndBlendsHaveTheRecordedBytes) {
     ASSERT_TRUE(renderer.Blend(a.View(), b.View(), k, 25, out.AsCanvas()));
     hash = Fnv1a(out.bgr, hash);
   }
-  EXPECT_EQ(hash, 3034165735189753129ull);
+  EXPECT_EQ(hash, 12544969385923918804ull);
 }
 
 TEST(Refusal, UnusableCanvasesWindowsAndBlendsWriteNothing) {

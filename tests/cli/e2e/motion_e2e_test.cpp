@@ -312,7 +312,7 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   // The Linux build's stream; the Windows build under Wine must match it. A
   // change to the rendering changes it: take the new value from the Linux
   // build and check that Wine agrees.
-  EXPECT_EQ(Fnv1a(bytes), 0x7f41041f1139517du) << std::hex << Fnv1a(bytes);
+  EXPECT_EQ(Fnv1a(bytes), 0x350347a188b69f81u) << std::hex << Fnv1a(bytes);
 }
 
 // A still show reduces PNG and BMP pictures itself, whole, in both builds
