@@ -137,29 +137,8 @@
 #include "dravik_common.h"
 #include "dravik_win32.h"
 
-/* A stream format as a whole, for CDravik::InitYUVStream. */
-enum DravikInterlacing {
-  kDravikProgressive = 0,     /* "Ip" */
-  kDravikTopFieldFirst = 1,   /* "It" */
-  kDravikBottomFieldFirst = 2 /* "Ib" */
-};
-
-enum DravikChromaSiting {
-  kDravikChromaUnstated = 0, /* no token: readers assume their default */
-  kDravikChroma420Jpeg = 1   /* "C420jpeg": chroma centred in each 2 x 2
-                                block, which is what the conversion makes */
-};
-
-typedef struct DravikStreamFormat {
-  int width;             /* rounded up to a multiple of 4, as by InitYUV */
-  int height;            /* even */
-  int rateNumerator;     /* frames per second as a fraction, written as */
-  int rateDenominator;   /* given: 24000 and 1001 give "F24000:1001" */
-  int interlacing;       /* a DravikInterlacing */
-  int aspectNumerator;   /* sample (pixel) aspect; 0 and 0 = unknown, */
-  int aspectDenominator; /* "A0:0"; 10 and 11 give "A10:11" */
-  int chromaSiting;      /* a DravikChromaSiting */
-} DravikStreamFormat;
+/* The stream format of InitYUVStream, DravikStreamFormat, is declared in
+   dravik_common.h. */
 
 /* Why the last writer call of a thread ended as it did, for DravikLastResult. */
 enum DravikCause {

@@ -175,17 +175,16 @@ typedef struct dravik_writer dravik_writer;
    event handle of its own as a cancel event. */
 typedef struct dravik_event dravik_event;
 
-/* A stream format as a whole, for dravik_writer_open_stream. */
-typedef struct dravik_stream_format {
-  int32_t width;              /* rounded up to a multiple of 4 */
-  int32_t height;             /* even */
-  int32_t rate_numerator;     /* frames per second as a fraction, written */
-  int32_t rate_denominator;   /* as given: 24000 and 1001 give "F24000:1001" */
-  int32_t interlacing;        /* DRAVIK_PROGRESSIVE, _TOP_ or _BOTTOM_FIELD_FIRST */
-  int32_t aspect_numerator;   /* sample aspect; 0 and 0 = unknown ("A0:0") */
-  int32_t aspect_denominator; /* 10 and 11 give "A10:11" */
-  int32_t chroma_siting;      /* DRAVIK_CHROMA_UNSTATED or DRAVIK_CHROMA_420JPEG */
-} dravik_stream_format;
+/* A stream format as a whole, for dravik_writer_open_stream: the one of
+   dravik_common.h, whose members have the names below (also in C89):
+     width, height            rounded up to a multiple of 4, and even;
+     rate_numerator,          frames per second as a fraction, written as
+     rate_denominator         given: 24000 and 1001 give "F24000:1001";
+     interlacing              DRAVIK_PROGRESSIVE, _TOP_ or _BOTTOM_FIELD_FIRST;
+     aspect_numerator,        sample aspect; 0 and 0 = unknown ("A0:0"), 10
+     aspect_denominator       and 11 give "A10:11";
+     chroma_siting            DRAVIK_CHROMA_UNSTATED or DRAVIK_CHROMA_420JPEG. */
+typedef DravikStreamFormat dravik_stream_format;
 
 #ifdef __cplusplus
 extern "C" {

@@ -135,17 +135,8 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_open_stream(dravik_writer* writer
                                                            const dravik_stream_format* format,
                                                            uint32_t background) {
   if (format == nullptr) return DRAVIK_ERROR_ARGUMENT;
-  DravikStreamFormat stream{};
-  stream.width = format->width;
-  stream.height = format->height;
-  stream.rateNumerator = format->rate_numerator;
-  stream.rateDenominator = format->rate_denominator;
-  stream.interlacing = format->interlacing;
-  stream.aspectNumerator = format->aspect_numerator;
-  stream.aspectDenominator = format->aspect_denominator;
-  stream.chromaSiting = format->chroma_siting;
   return RunOpening(writer, output,
-                    [&](CDravik& dravik) { return dravik.InitYUVStream(output, &stream, background); });
+                    [&](CDravik& dravik) { return dravik.InitYUVStream(output, format, background); });
 }
 
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_frame_size(const dravik_writer* writer, int32_t* width,

@@ -2,10 +2,13 @@
 // output, no header retry and the diagnostic copy.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Dravik.h"
+#include "dravik_c.h"
 #include "support/drives.h"
 #include "support/pipe.h"
 #include "support/stream_parser.h"
@@ -19,6 +22,27 @@ DravikStreamFormat Format(int width, int height, int rateNum, int rateDen,
                           int interlacing = kDravikProgressive, int aspectNum = 0, int aspectDen = 0,
                           int chroma = kDravikChromaUnstated) {
   return DravikStreamFormat{width, height, rateNum, rateDen, interlacing, aspectNum, aspectDen, chroma};
+}
+
+// One struct for the class and the C door: the C door's names and the
+// class's reach the same members, laid out as both published them.
+TEST(StreamFormat, IsOneStructUnderTheClassNamesAndTheCDoorNames) {
+  static_assert(std::is_same_v<DravikStreamFormat, dravik_stream_format>);
+  static_assert(sizeof(DravikStreamFormat) == 8 * sizeof(int32_t));
+  static_assert(offsetof(DravikStreamFormat, rate_numerator) == 2 * sizeof(int32_t));
+  static_assert(offsetof(DravikStreamFormat, chromaSiting) == 7 * sizeof(int32_t));
+  dravik_stream_format format{};
+  format.rate_numerator = 24000;
+  format.rate_denominator = 1001;
+  format.aspect_numerator = 10;
+  format.aspect_denominator = 11;
+  format.chroma_siting = DRAVIK_CHROMA_420JPEG;
+  const DravikStreamFormat& same = format;
+  EXPECT_EQ(same.rateNumerator, 24000);
+  EXPECT_EQ(same.rateDenominator, 1001);
+  EXPECT_EQ(same.aspectNumerator, 10);
+  EXPECT_EQ(same.aspectDenominator, 11);
+  EXPECT_EQ(same.chromaSiting, kDravikChroma420Jpeg);
 }
 
 struct HeaderCase {
