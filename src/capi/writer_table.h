@@ -1,6 +1,7 @@
-// The C door's writers live in a table of slots: a handle holds a slot's
-// number and generation, so a destroyed, never-made or foreign handle is
-// told apart from a live one and refused instead of followed.
+// The C door's writers live in a slot table (platform/slot_table.h): a
+// handle holds a slot's number and generation, so a destroyed, never-made
+// or foreign handle is told apart from a live one and refused instead of
+// followed.
 #ifndef DRAVIK_CAPI_WRITER_TABLE_H
 #define DRAVIK_CAPI_WRITER_TABLE_H
 

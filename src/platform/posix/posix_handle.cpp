@@ -3,88 +3,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <mutex>
-#include <new>
+
+#include "platform/slot_table.h"
 
 namespace dravik::platform {
 namespace {
 
-// A slot's state word: the generation above bit 32, then whether the slot
-// is taken, whether its handle is open, and the number of uses.
-constexpr uint64_t kTaken = uint64_t{1} << 31;
-constexpr uint64_t kOpen = uint64_t{1} << 30;
-constexpr uint64_t kUses = kOpen - 1;
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "uses must take no lock");
+SlotTable<PosixHandle> table;
 
-// Slot numbers stay below 2^20, so a handle's value holds the number and
-// its generation, is never null and never INVALID_HANDLE_VALUE.
-constexpr unsigned kChunkSlots = 1024;
-constexpr unsigned kChunks = 1023;
-constexpr unsigned kSlotBits = 20;  // on 32-bit systems the generation has the other 12
-constexpr unsigned kGenerationShift = sizeof(uintptr_t) >= 8 ? 32 : kSlotBits;
-constexpr uint64_t kGenerationMask = sizeof(uintptr_t) >= 8 ? 0xffffffffu : 0xfffu;
-static_assert(uint64_t{kChunkSlots} * kChunks < (uint64_t{1} << kSlotBits), "slot numbers fit");
-
-struct Slot {
-  std::atomic<uint64_t> state{0};
-  PosixHandle object;
-};
-
-// Chunks are made when needed and kept for the life of the process.
-std::atomic<Slot*> chunks[kChunks];
-std::mutex tableMutex;  // making handles only
-unsigned chunksMade = 0;
-unsigned nextSlot = 0;
-
-uint64_t Generation(uint64_t state) {
-  return state >> 32;
-}
-
-Slot* SlotAt(unsigned slot) {
-  Slot* chunk = chunks[slot / kChunkSlots].load(std::memory_order_acquire);
-  return chunk == nullptr ? nullptr : &chunk[slot % kChunkSlots];
-}
-
-// Closes what the object holds and frees the slot for a new generation;
-// the errno of a failed close(), else 0.
-int Finish(Slot* slot, uint64_t state) {
+// Closes what the object holds; the errno of a failed close(), else 0.
+int Finish(PosixHandle& object) {
   int error = 0;
-  PosixHandle& object = slot->object;
   if (object.kind == HandleKind::kFile && close(object.fd) != 0 && errno != EINTR) error = errno;
   object.kind = HandleKind::kNone;
   object.fd = -1;
-  slot->state.store(((Generation(state) + 1) & kGenerationMask) << 32, std::memory_order_release);
   return error;
 }
 
 // Ends a use; the last use of a closed handle finishes it. The errno of a
 // failed close() then, else 0.
 int Release(unsigned number) {
-  Slot* slot = SlotAt(number);
-  uint64_t before = slot->state.fetch_sub(1, std::memory_order_acq_rel);
-  if ((before & kUses) == 1 && (before & kOpen) == 0) return Finish(slot, before - 1);
-  return 0;
+  int error = 0;
+  table.Release(number, [&](PosixHandle& object) { error = Finish(object); });
+  return error;
 }
 
 // Takes a use of an open handle of either kind, or returns null.
 PosixHandle* Acquire(HANDLE handle, HandleKind kind, HandleKind otherKind, unsigned* number) {
-  const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-  const uintptr_t low = value & ((uintptr_t{1} << kGenerationShift) - 1);
-  const uint64_t generation = static_cast<uint64_t>(value) >> kGenerationShift;
-  Slot* slot =
-      low != 0 && low <= uint64_t{kChunkSlots} * kChunks ? SlotAt(static_cast<unsigned>(low - 1)) : nullptr;
-  if (slot == nullptr) return nullptr;
-  uint64_t state = slot->state.load(std::memory_order_acquire);
-  for (;;) {
-    if (Generation(state) != generation || (state & kOpen) == 0 || (state & kUses) == kUses) return nullptr;
-    if (slot->state.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel,
-                                          std::memory_order_acquire)) {
-      break;
-    }
-  }
-  *number = static_cast<unsigned>(low - 1);
-  const HandleKind actual = slot->object.kind;
-  if (actual == kind || (otherKind != HandleKind::kNone && actual == otherKind)) return &slot->object;
+  if (!table.Acquire(reinterpret_cast<uintptr_t>(handle), number)) return nullptr;
+  PosixHandle& object = table.At(*number);
+  if (object.kind == kind || (otherKind != HandleKind::kNone && object.kind == otherKind)) return &object;
   Release(*number);
   return nullptr;
 }
@@ -101,44 +49,24 @@ HandleUse::~HandleUse() {
 }
 
 HANDLE NewHandle(const HandleSettings& settings) {
-  std::lock_guard<std::mutex> lock(tableMutex);
-  const unsigned made = chunksMade * kChunkSlots;
-  Slot* free = nullptr;
-  unsigned number = 0;
-  for (unsigned i = 0; i < made && free == nullptr; ++i) {
-    number = (nextSlot + i) % made;
-    Slot* slot = SlotAt(number);
-    if ((slot->state.load(std::memory_order_acquire) & kTaken) == 0) free = slot;
+  SlotShortage shortage = SlotShortage::kNone;
+  const uintptr_t value = table.Add(
+      [&](PosixHandle& object) {
+        object.kind = settings.kind;
+        object.fd = settings.fd;
+        struct stat info;
+        object.mayRaiseSigpipe =
+            settings.fd >= 0 && (fstat(settings.fd, &info) != 0 || !S_ISREG(info.st_mode));
+        object.manualReset = settings.manualReset;
+        object.bytesWritten.store(0, std::memory_order_relaxed);
+        object.signalled.store(settings.signalled ? 1 : 0, std::memory_order_relaxed);
+      },
+      &shortage);
+  if (value == 0) {
+    SetLastError(shortage == SlotShortage::kNoMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_TOO_MANY_OPEN_FILES);
+    return nullptr;
   }
-  if (free == nullptr) {
-    if (chunksMade == kChunks) {
-      SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-      return nullptr;
-    }
-    Slot* chunk = new (std::nothrow) Slot[kChunkSlots];
-    if (chunk == nullptr) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    chunks[chunksMade].store(chunk, std::memory_order_release);
-    number = made;
-    free = chunk;
-    ++chunksMade;
-  }
-  nextSlot = number + 1;
-  PosixHandle& object = free->object;
-  object.kind = settings.kind;
-  object.fd = settings.fd;
-  struct stat info;
-  object.mayRaiseSigpipe = settings.fd >= 0 && (fstat(settings.fd, &info) != 0 || !S_ISREG(info.st_mode));
-  object.manualReset = settings.manualReset;
-  object.bytesWritten.store(0, std::memory_order_relaxed);
-  object.signalled.store(settings.signalled ? 1 : 0, std::memory_order_relaxed);
-  // Only this thread takes slots, and a free slot has no uses: the
-  // generation cannot change under it.
-  const uint64_t generation = Generation(free->state.load(std::memory_order_relaxed));
-  free->state.store(generation << 32 | kTaken | kOpen, std::memory_order_release);
-  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(generation << kGenerationShift | (number + 1)));
+  return reinterpret_cast<HANDLE>(value);
 }
 
 HANDLE NewFileHandle(int fd) {
@@ -150,24 +78,15 @@ HANDLE NewFileHandle(int fd) {
 
 BOOL CloseOpenHandle(HANDLE handle, HandleKind kind, HandleKind otherKind) {
   unsigned number = 0;
-  PosixHandle* object = Acquire(handle, kind, otherKind, &number);
-  if (object == nullptr) {
+  if (Acquire(handle, kind, otherKind, &number) == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  Slot* slot = SlotAt(number);
-  uint64_t state = slot->state.load(std::memory_order_acquire);
-  for (;;) {
-    if ((state & kOpen) == 0) {
-      // Another thread closed it first.
-      Release(number);
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    if (slot->state.compare_exchange_weak(state, state & ~kOpen, std::memory_order_acq_rel,
-                                          std::memory_order_acquire)) {
-      break;
-    }
+  if (!table.Retire(number)) {
+    // Another thread closed it first.
+    Release(number);
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
   }
   const int error = Release(number);
   if (error != 0) {
