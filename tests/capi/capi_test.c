@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_test.h"
 #include "dravik_c.h"
 #include "dravik_display.h"
 
@@ -13,16 +14,6 @@
 #  include <pthread.h>
 #  include <unistd.h>
 #endif
-
-static int failures = 0;
-
-#define CHECK(condition)                                                      \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
 
 #define CHECK_RESULT(expected, call)                                                            \
   do {                                                                                          \
@@ -42,31 +33,6 @@ static uint8_t* Picture(int width, int height, int gradient) {
   if (picture == NULL) abort();
   for (i = 0; i < bytes; ++i) picture[i] = (uint8_t)(gradient ? (i * 7) % 251 : 0x40 + i % 3 * 0x20);
   return picture;
-}
-
-typedef struct Bytes {
-  uint8_t* data;
-  size_t size;
-} Bytes;
-
-static Bytes ReadAll(const char* path) {
-  Bytes bytes = {NULL, 0};
-  FILE* file = fopen(path, "rb");
-  long size;
-  if (file == NULL) return bytes;
-  fseek(file, 0, SEEK_END);
-  size = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  bytes.data = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
-  if (bytes.data == NULL) abort();
-  bytes.size = fread(bytes.data, 1, (size_t)size, file);
-  fclose(file);
-  return bytes;
-}
-
-static int StartsWith(Bytes bytes, const char* text) {
-  size_t length = strlen(text);
-  return bytes.size >= length && memcmp(bytes.data, text, length) == 0;
 }
 
 /* An output on a new file at `path`. */

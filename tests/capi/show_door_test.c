@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "c_test.h"
 #include "show_door_stream.h"
 
 #ifdef _WIN32
@@ -17,16 +18,6 @@
 #  include <unistd.h>
 #  define MAX_FOLDER 4200
 #endif
-
-static int failures = 0;
-
-#define CHECK(condition)                                                      \
-  do {                                                                        \
-    if (!(condition)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                             \
-    }                                                                         \
-  } while (0)
 
 #define CHECK_RESULT(expected, call)                                                            \
   do {                                                                                          \
@@ -46,34 +37,6 @@ static int failures = 0;
       ++failures;                                                                                       \
     }                                                                                                   \
   } while (0)
-
-typedef struct Bytes {
-  uint8_t* data;
-  size_t size;
-} Bytes;
-
-static Bytes ReadAll(const char* path) {
-  Bytes bytes = {NULL, 0};
-  FILE* file = fopen(path, "rb");
-  long size;
-  if (file == NULL) return bytes;
-  fseek(file, 0, SEEK_END);
-  size = ftell(file);
-  fseek(file, 0, SEEK_SET);
-  bytes.data = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
-  if (bytes.data == NULL) abort();
-  bytes.size = fread(bytes.data, 1, (size_t)size, file);
-  fclose(file);
-  return bytes;
-}
-
-static int SameBytes(const char* a, const char* b) {
-  Bytes x = ReadAll(a), y = ReadAll(b);
-  int same = x.data != NULL && y.data != NULL && x.size == y.size && memcmp(x.data, y.data, x.size) == 0;
-  free(x.data);
-  free(y.data);
-  return same;
-}
 
 static int Exists(const char* path) {
   FILE* file = fopen(path, "rb");
