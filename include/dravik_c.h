@@ -64,6 +64,7 @@
      int32_t        dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
                                           uint64_t source_bytes, uint8_t* frame,
                                           uint64_t frame_bytes);
+     int32_t        dravik_writer_copies_written(const dravik_writer* writer, int32_t* copies);
      void           dravik_writer_close(dravik_writer* writer);
      int32_t        dravik_resample(const uint8_t* picture, uint64_t picture_bytes, int32_t width,
                                     int32_t height, int32_t new_width, int32_t new_height,
@@ -355,6 +356,17 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_append(dravik_writer* writer, con
 DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, const uint8_t* source,
                                                        uint64_t source_bytes, uint8_t* frame,
                                                        uint64_t frame_bytes);
+
+/* The copies (frame records) that this thread's last call on the writer
+   wrote whole, exactly, into files and pipes alike: after an append that
+   a cancel stopped, those before the cancel; after DRAVIK_ERROR_IO, those
+   before the write that failed; 0 after a call that writes none, and when
+   this thread made no call on the writer. A call that this door refused
+   before the writer saw it (DRAVIK_ERROR_ARGUMENT, an output of the wrong
+   kind) leaves the count of the call before.
+     DRAVIK_OK              stored;
+     DRAVIK_ERROR_ARGUMENT  writer not live, or copies null. */
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_copies_written(const dravik_writer* writer, int32_t* copies);
 
 /* Ends the stream: closes the output held (if any) and releases the frame
    buffer, which the next opening allocates again. A writer that is null or

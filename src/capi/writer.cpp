@@ -184,6 +184,17 @@ DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_convert(dravik_writer* writer, co
   });
 }
 
+DRAVIK_C_API int32_t DRAVIK_CALL dravik_writer_copies_written(const dravik_writer* writer, int32_t* copies) {
+  return GuardedCode([&]() -> int32_t {
+    WriterUse use(writer);
+    if (!use || copies == nullptr) return DRAVIK_ERROR_ARGUMENT;
+    DravikResult result;
+    DravikLastResult(&*use, &result);
+    *copies = result.copies;
+    return DRAVIK_OK;
+  });
+}
+
 DRAVIK_C_API void DRAVIK_CALL dravik_writer_close(dravik_writer* writer) {
   GuardedVoid([&] {
     WriterUse use(writer);

@@ -303,14 +303,20 @@ static void Cancel(void) {
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
   void* output = OpenOutput("cancel.y4m");
   Bytes stream;
+  int32_t copies = -1;
   CHECK(cancel != NULL);
   CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, 16, 8, 1, 0));
   CHECK_RESULT(DRAVIK_OK, dravik_event_set(cancel));
   /* A set event stops before the first copy, and stays set. */
   CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 50, cancel));
   CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 50, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_copies_written(writer, &copies));
+  CHECK(copies == 0);
   CHECK_RESULT(DRAVIK_OK, dravik_event_reset(cancel));
   CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 2, cancel));
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_copies_written(writer, &copies));
+  CHECK(copies == 2);
+  CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_writer_copies_written(writer, NULL));
   dravik_writer_close(writer);
   dravik_writer_destroy(writer);
   dravik_event_close(cancel);
@@ -373,6 +379,7 @@ static void CancelFromAnotherThread(void) {
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
   CancellingReader reader;
   void* output;
+  int32_t copies = -1;
   reader.cancel = dravik_event_create();
   reader.destroy = NULL;
   reader.cancelAfter = header + kRecord;
@@ -388,6 +395,7 @@ static void CancelFromAnotherThread(void) {
     CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
     CHECK_RESULT(DRAVIK_OK,
                  dravik_writer_append(writer, picture, kW * kH * 3, kW, kH, kCopies, reader.cancel));
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_copies_written(writer, &copies));
     dravik_writer_close(writer);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -404,15 +412,18 @@ static void CancelFromAnotherThread(void) {
     CHECK_RESULT(DRAVIK_OK, dravik_writer_open(writer, output, kW, kH, 1, 0));
     CHECK_RESULT(DRAVIK_OK,
                  dravik_writer_append(writer, picture, kW * kH * 3, kW, kH, kCopies, reader.cancel));
+    CHECK_RESULT(DRAVIK_OK, dravik_writer_copies_written(writer, &copies));
     dravik_writer_close(writer);
     pthread_join(thread, NULL);
     close(ends[0]);
   }
 #endif
-  /* Whole records only, at least the one read before the cancel, far from all. */
+  /* Whole records only, at least the one read before the cancel, far from
+     all, and as many as the writer counted. */
   CHECK(reader.bytes >= header + kRecord);
   CHECK((reader.bytes - header) % kRecord == 0);
   CHECK(reader.bytes < header + (size_t)kCopies * kRecord / 2);
+  CHECK(copies >= 0 && (size_t)copies == (reader.bytes - header) / kRecord);
   dravik_writer_destroy(writer);
   dravik_event_close(reader.cancel);
   free(picture);
@@ -660,6 +671,7 @@ static void SystemFailures(void) {
   dravik_writer* writer = dravik_writer_create(DRAVIK_FRAMED);
   void* broken = BrokenPipe();
   uint32_t code;
+  int32_t copies = -1;
   CHECK(broken != NULL);
   CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_create_file(writer, "no such folder/out.y4m", 16, 8));
   CHECK(dravik_last_error() != 0);
@@ -668,9 +680,29 @@ static void SystemFailures(void) {
   code = dravik_last_error();
   CHECK(code == 109 || code == 232); /* ERROR_BROKEN_PIPE, ERROR_NO_DATA */
   CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 3, NULL));
+  code = dravik_last_error();
+  CHECK(code == 109 || code == 232);
+  CHECK_RESULT(DRAVIK_OK, dravik_writer_copies_written(writer, &copies));
+  CHECK(copies == 0);
   /* Nothing to write: nothing fails. */
   CHECK_RESULT(DRAVIK_OK, dravik_writer_append(writer, picture, 16 * 8 * 3, 16, 8, 0, NULL));
   dravik_writer_close(writer);
+#ifndef _WIN32
+  /* A full disk: a raw writer opens, and its first copy fails. */
+  {
+    dravik_writer* raw = dravik_writer_create(DRAVIK_RAW);
+    void* full = dravik_output_from_fd(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    if (full != NULL) {
+      CHECK_RESULT(DRAVIK_OK, dravik_writer_open(raw, full, 16, 8, 1, 0));
+      CHECK_RESULT(DRAVIK_ERROR_IO, dravik_writer_append(raw, picture, 16 * 8 * 3, 16, 8, 3, NULL));
+      CHECK(dravik_last_error() == 112); /* ERROR_DISK_FULL */
+      CHECK_RESULT(DRAVIK_OK, dravik_writer_copies_written(raw, &copies));
+      CHECK(copies == 0);
+      dravik_writer_close(raw);
+    }
+    dravik_writer_destroy(raw);
+  }
+#endif
   dravik_writer_destroy(writer);
   free(picture);
 }
