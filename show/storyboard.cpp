@@ -18,6 +18,7 @@
 #include "output.h"
 #include "picture/grey_map.h"
 #include "picture_queue.h"
+#include "reduce.h"
 #include "sheet_png.h"
 #include "show_stream.h"
 #include "show_writer.h"
@@ -67,27 +68,10 @@ class FrameMaker {
   bool open_ = false;
 };
 
-// A box filter: each thumbnail pixel is the mean of the frame pixels under
-// it. The thumbnail's rows are `step` bytes apart at `out`.
-void Thumbnail(const std::vector<unsigned char>& bgr, Size frame, int width, int height, unsigned char* out,
-               size_t step) {
-  for (int ty = 0; ty < height; ++ty, out += step) {
-    const int y0 = static_cast<int>(int64_t{ty} * frame.height / height);
-    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{ty + 1} * frame.height / height));
-    for (int tx = 0; tx < width; ++tx) {
-      const int x0 = static_cast<int>(int64_t{tx} * frame.width / width);
-      const int x1 = std::max(x0 + 1, static_cast<int>(int64_t{tx + 1} * frame.width / width));
-      uint32_t sum[3] = {0, 0, 0};
-      for (int y = y0; y < y1; ++y) {
-        const unsigned char* p = &bgr[(static_cast<size_t>(y) * frame.width + x0) * 3];
-        for (int x = x0; x < x1; ++x, p += 3) {
-          sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
-        }
-      }
-      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
-      for (int c = 0; c < 3; ++c) out[3 * tx + c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
-    }
-  }
+// The frame reduced to width x height by the show's reduction, into rows
+// of exactly width pixels at out. False when its memory cannot be had.
+bool Thumbnail(const std::vector<unsigned char>& bgr, Size frame, int width, int height, unsigned char* out) {
+  return ReducePicture(bgr.data(), frame.width, frame.height, out, width, height);
 }
 
 std::optional<std::string> WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -271,8 +255,10 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
           MiddleOfChange(spec, changes[static_cast<size_t>(i)], before.data(), bgr.data(), middle.data());
           thumbs.emplace_back(thumbBytes);
           thumbPictures.push_back(i);
-          Thumbnail(middle, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
-                    size_t{3} * one.thumbWidth);
+          if (!Thumbnail(middle, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data())) {
+            return Ended(ShowStatus::kFailed, "not enough memory to reduce the change into " + path,
+                         picturesRead);
+          }
         }
         before = bgr;
         beforePicture = i;
@@ -280,8 +266,9 @@ ShowResult WriteSheet(const ShowSpec& spec, const ShowSpec& given, const Storybo
       }
       thumbs.emplace_back(thumbBytes);
       thumbPictures.push_back(i);
-      Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data(),
-                size_t{3} * one.thumbWidth);
+      if (!Thumbnail(bgr, frame, one.thumbWidth, one.thumbHeight, thumbs.back().data())) {
+        return Ended(ShowStatus::kFailed, "not enough memory to reduce " + path, picturesRead);
+      }
     } catch (const CaptionError& error) {
       return Ended(ShowStatus::kFailed, error.what(), picturesRead);
     } catch (const PictureError& error) {

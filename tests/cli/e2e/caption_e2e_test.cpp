@@ -315,7 +315,7 @@ TEST(CaptionE2E, TheStoryboardShowsEachPicturesCaptionAsTheStreamDoes) {
   const std::string sheet = TempPath("sheet.png");
   const Finished finished =
       RunProgram({"-q", "--size", "320x240", "--storyboard", sheet, "--storyboard-width", "160",
-                  "--caption-style", "colour=#FF0000,outline=0,shadow=0", "--list", list});
+                  "--caption-style", "colour=#FF0000,outline=0,shadow=0,size=30", "--list", list});
   ASSERT_EQ(finished.status, 0) << finished.errors;
   const dravik::show::Picture picture = dravik::show::LoadPicture(sheet, {});
   const auto layout = dravik::show::PlanStoryboard(3, 160, {320, 240}, 1.0);

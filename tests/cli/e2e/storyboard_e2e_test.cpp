@@ -1,6 +1,7 @@
 // --storyboard: a sheet of thumbnails made from the frames the stream holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -68,16 +69,45 @@ TEST(StoryboardE2E, LetterboxBarsInTheBackgroundAndPicturesInShowOrder) {
   ASSERT_EQ(sheet.picture.width, layout.sheetWidth);
   ASSERT_EQ(sheet.picture.height, layout.sheetHeight);
   // The frame's bars are 85 and 86 rows of 576: 21 of the thumbnail's 144.
+  // The picture's rows nearest its edge keep the reduction's ring of it (5
+  // levels, 3 rows in).
   ExpectThumbnail(sheet, 0, layout,
                   {{90, 2, kBackground, 3},
                    {5, 19, kBackground, 3},
-                   {90, 24, kWhite, 3},
+                   {90, 24, kWhite, 6},
                    {90, 72, kWhite, 3},
                    {90, 141, kBackground, 3}});
   ExpectThumbnail(sheet, 1, layout, {{1, 1, kRed, 3}, {178, 142, kRed, 3}});
   ExpectThumbnail(sheet, 2, layout, {{90, 72, kGreen, 3}});
   EXPECT_TRUE(Near(sheet.At(1, 1), kGap, 0));
   EXPECT_TRUE(Near(sheet.At(layout.X(3) + 90, layout.Y(3) + 72), kGap, 0)) << "no fourth thumbnail";
+}
+
+TEST(StoryboardE2E, FineDetailTurnsIntoEvenGreyAtAnyThumbnailWidth) {
+  // 1-px black and white columns at the frame's size, reduced 4.2 and 5.3
+  // times: a mean over whole pixels would give columns of 102 and 153. (The
+  // edge columns, where the black edge repeats, are left out.)
+  const std::string columns = Saved("columns.bmp", testpic::BmpFile(720, 576, 24, false, [](int x, int) {
+                                      const unsigned char v = x % 2 ? 255 : 0;
+                                      return testpic::Rgb{v, v, v};
+                                    }));
+  for (const char* width : {"170", "136"}) {
+    const std::string sheetPath = TempPath(std::string("columns") + width + ".png");
+    const Finished finished = RunProgram(
+        {"--size", "720x576", "-d", "0.04", "--storyboard", sheetPath, "--storyboard-width", width, columns});
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    const Sheet sheet(sheetPath);
+    const auto layout = dravik::show::PlanStoryboard(1, std::atoi(width), {720, 576}, 1.0);
+    int low = 255, high = 0;
+    for (int y = 0; y < layout.thumbHeight; ++y) {
+      for (int x = 3; x < layout.thumbWidth - 3; ++x) {
+        const int g = sheet.At(layout.X(0) + x, layout.Y(0) + y).g;
+        low = std::min(low, g);
+        high = std::max(high, g);
+      }
+    }
+    EXPECT_LE(high - low, 2) << width << ": from " << low << " to " << high;
+  }
 }
 
 TEST(StoryboardE2E, TransitionsAreMarkedAndCanBeShownByTheirMiddleFrames) {
