@@ -75,7 +75,10 @@ void HorizontalRowAvx512(const int16_t* temp, const int32_t* column, const uint3
         _mm512_packs_epi32(HorizontalQuad(temp, c, weights, 2), HorizontalQuad(temp, c, weights, 3));
     const __m512i bgr =
         _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(_mm512_packus_epi16(p01, p23), squeeze));
-    _mm512_mask_storeu_epi8(out + 3 * i, 0xFFFFFFFFFFFFull, bgr);
+    // Two plain stores: a masked one is slow on some CPUs.
+    uint8_t* dst = out + 3 * i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm512_castsi512_si256(bgr));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm512_extracti32x4_epi32(bgr, 2));
   });
 }
 

@@ -95,14 +95,15 @@ void Write(const Channels& c, uint8_t* d) {
     const __m512i p[4] = {_mm512_shuffle_i64x2(t0, t2, 0x88), _mm512_shuffle_i64x2(t0, t2, 0xDD),
                           _mm512_shuffle_i64x2(t1, t3, 0x88), _mm512_shuffle_i64x2(t1, t3, 0xDD)};
     if constexpr (F == Format::kBgr24) {
-      // Each 16 pixels to 48 bytes: 12 a lane, then the lanes joined; the
-      // masked stores write exactly those.
+      // Each 16 pixels to 48 bytes: 12 a lane, then the lanes joined, and
+      // stored in two parts (a masked store is slow on some CPUs).
       const __m512i drop =
           _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
       const __m512i join = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
       for (int k = 0; k < 4; ++k) {
-        _mm512_mask_storeu_epi8(d + 48 * k, 0xFFFFFFFFFFFFull,
-                                _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(p[k], drop)));
+        const __m512i bytes = _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(p[k], drop));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 48 * k), _mm512_castsi512_si256(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 * k + 32), _mm512_extracti32x4_epi32(bytes, 2));
       }
     } else {
       for (int k = 0; k < 4; ++k) Store(d + 64 * k, p[k]);
