@@ -9,6 +9,7 @@ ReduceRows ReduceRowsFor(simd::CpuLevel level) {
   if (level >= simd::CpuLevel::kSse2) AddReduceSse2Rows(rows);
   if (level >= simd::CpuLevel::kSsse3) AddReduceSsse3Rows(rows);
   if (level >= simd::CpuLevel::kAvx2) AddReduceAvx2Rows(rows);
+  if (level >= simd::CpuLevel::kAvx512) AddReduceAvx512Rows(rows);
   return rows;
 }
 

@@ -57,6 +57,7 @@ ReducePixelsRow ReducePixelsC;
 void AddReduceSse2Rows(ReduceRows& rows);
 void AddReduceSsse3Rows(ReduceRows& rows);
 void AddReduceAvx2Rows(ReduceRows& rows);
+void AddReduceAvx512Rows(ReduceRows& rows);
 
 }  // namespace dravik::show
 
