@@ -127,8 +127,7 @@ int64_t SamplesAt(int64_t frames, FrameRate rate) {
 void NoFree(void*, uint8_t*) {}
 
 size_t FrameBytes(Size frame) {
-  const size_t luma = static_cast<size_t>(frame.width) * frame.height;
-  return luma + 2 * (luma / 4);
+  return static_cast<size_t>(DravikFrameBytes(frame.width, frame.height, 0));
 }
 
 class FfmpegEncoder {
