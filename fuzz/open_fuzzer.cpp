@@ -143,14 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           return in.ConsumeBool() ? usual[in.ConsumeIntegralInRange<size_t>(0, 7)]
                                   : in.ConsumeIntegral<int>();
         };
-        DravikStreamFormat format{width,
-                                  height,
-                                  term(),
-                                  term(),
-                                  in.ConsumeIntegralInRange<int>(-1, 3),
-                                  term(),
-                                  term(),
-                                  in.ConsumeIntegralInRange<int>(-1, 2)};
+        DravikStreamFormat format{};
+        format.width = width;
+        format.height = height;
+        format.rateNumerator = term();
+        format.rateDenominator = term();
+        format.interlacing = in.ConsumeIntegralInRange<int>(-1, 3);
+        format.aspectNumerator = term();
+        format.aspectDenominator = term();
+        format.chromaSiting = in.ConsumeIntegralInRange<int>(-1, 2);
         opening.result = writer.InitYUVStream(handle, &format, in.ConsumeIntegral<uint32_t>());
         const bool aspectKnown = format.aspectNumerator != 0 || format.aspectDenominator != 0;
         const bool valid = format.rateNumerator > 0 && format.rateDenominator > 0 &&

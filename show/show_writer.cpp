@@ -32,6 +32,19 @@ int64_t StreamRecordBytes(const ShowSpec& spec) {
   return static_cast<int64_t>(DravikFrameBytes(spec.frame.width, spec.frame.height, spec.raw ? 0 : 1));
 }
 
+DravikStreamFormat StreamFormat(Size frame, FrameRate rate, int interlacing, SampleAspect aspect) {
+  DravikStreamFormat format{};
+  format.width = frame.width;
+  format.height = frame.height;
+  format.rateNumerator = static_cast<int>(rate.num);
+  format.rateDenominator = static_cast<int>(rate.den);
+  format.interlacing = interlacing;
+  format.aspectNumerator = aspect.num;
+  format.aspectDenominator = aspect.den;
+  format.chromaSiting = kDravikChroma420Jpeg;
+  return format;
+}
+
 std::string StreamHeaderText(const ShowSpec& spec) {
   if (spec.raw) return {};
   static const char kScan[] = {'p', 't', 'b'};
@@ -100,14 +113,7 @@ bool ShowWriter::Open() {
   const ShowSpec& o = spec_;
   if (encoder_) {
     // The writer only converts: a raw opening writes nothing to its handle.
-    const DravikStreamFormat format{o.frame.width,
-                                    o.frame.height,
-                                    static_cast<int>(o.rate.num),
-                                    static_cast<int>(o.rate.den),
-                                    kDravikProgressive,
-                                    0,
-                                    0,
-                                    kDravikChroma420Jpeg};
+    const DravikStreamFormat format = StreamFormat(o.frame, o.rate);
     const HANDLE sink = DiscardingHandle();
     const int opened = sink ? writer_.InitYUVStream(sink, &format, o.background) : 0;
     open_ = sink != nullptr && writer_.m_hOutput == sink;
@@ -119,9 +125,7 @@ bool ShowWriter::Open() {
   if (o.opening == Opening::kRate || o.sampleAspect.num != 0) {
     // Any exact rate and the sample aspect; the frames' chroma is the mean
     // of each 2 x 2 block.
-    const DravikStreamFormat format{
-        o.frame.width,       o.frame.height,     static_cast<int>(o.rate.num), static_cast<int>(o.rate.den),
-        Interlacing(o.scan), o.sampleAspect.num, o.sampleAspect.den,           kDravikChroma420Jpeg};
+    const DravikStreamFormat format = StreamFormat(o.frame, o.rate, Interlacing(o.scan), o.sampleAspect);
     opened = writer_.InitYUVStream(output_->Handle(), &format, o.background);
   } else if (o.scan == Scan::kProgressive) {
     opened = writer_.InitYUV(output_->Handle(), o.frame.width, o.frame.height, pal, o.background, 0);

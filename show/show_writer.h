@@ -31,6 +31,11 @@ size_t ConvertedFrameBytes(Size frame);
 // raw, its marker (DravikFrameBytes).
 int64_t StreamRecordBytes(const ShowSpec& spec);
 
+// A stream format of `frame` at `rate`, its chroma sited as the conversion
+// makes it.
+DravikStreamFormat StreamFormat(Size frame, FrameRate rate, int interlacing = kDravikProgressive,
+                                SampleAspect aspect = {});
+
 // The stream header the writer writes for this show (empty for raw
 // frames), for a plan made without writing.
 std::string StreamHeaderText(const ShowSpec& spec);

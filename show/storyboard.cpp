@@ -41,8 +41,7 @@ class FrameMaker {
  public:
   explicit FrameMaker(const ShowSpec& spec) : writer_(0), frame_(spec.frame) {
     HANDLE placeholder = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const DravikStreamFormat format{spec.frame.width,    spec.frame.height, 25, 1, kDravikProgressive, 0, 0,
-                                    kDravikChroma420Jpeg};
+    const DravikStreamFormat format = StreamFormat(spec.frame, FrameRate{25, 1});
     open_ = placeholder != nullptr && writer_.InitYUVStream(placeholder, &format, spec.background) == 1;
     if (!open_ && placeholder != nullptr) CloseHandle(placeholder);
   }
