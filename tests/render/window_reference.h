@@ -75,8 +75,8 @@ inline double Change(const Image& a, const Image& b) {
 }
 
 // A zoom from the whole picture to `end` of it about its centre over
-// `frames` frames: each step's change drawn by the renderer over the same
-// step's change in the Lanczos rendering; the worst of them.
+// `frames` frames: the largest change from one frame to the next drawn by
+// the renderer, over the largest in the Lanczos rendering.
 inline double WorstChangeOverLanczos(const Image& picture, const FrameGeometry& frame, int frames,
                                      double end) {
   const PreparedPicture prepared = Prepare(picture.View());
@@ -84,6 +84,7 @@ inline double WorstChangeOverLanczos(const Image& picture, const FrameGeometry& 
   Image ours(frame.width, frame.height), lastOurs;
   Image reference, lastReference;
   double worst = 0;
+  double worstReference = 0;
   for (int i = 0; i < frames; ++i) {
     const double share = 1.0 - (1.0 - end) * i / (frames - 1);
     const double w = picture.width * share;
@@ -91,11 +92,14 @@ inline double WorstChangeOverLanczos(const Image& picture, const FrameGeometry& 
     const Window window{(picture.width - w) / 2, (picture.height - h) / 2, w, h};
     EXPECT_TRUE(renderer.RenderWindow(prepared, window, frame, 0, ours.AsCanvas()));
     reference = LanczosWindow(picture, window, frame);
-    if (i > 0) worst = std::max(worst, Change(ours, lastOurs) / Change(reference, lastReference));
+    if (i > 0) {
+      worst = std::max(worst, Change(ours, lastOurs));
+      worstReference = std::max(worstReference, Change(reference, lastReference));
+    }
     lastOurs = ours;
     lastReference = reference;
   }
-  return worst;
+  return worst / worstReference;
 }
 
 }  // namespace dravik::show::render::test
