@@ -106,9 +106,10 @@ TEST(FailureE2E, AReaderThatLeavesEndsTheProgramWithAMessageNotASignal) {
   EXPECT_EQ(finished.status, 1);
   EXPECT_TRUE(Mentions(finished.errors, "cannot write to standard output: the reader closed the pipe"))
       << finished.errors;
-  // Where a pipe cannot tell what it took (Windows), the count is what was
-  // handed over, never "at least 0".
-  EXPECT_FALSE(Mentions(finished.errors, "at least 0 ")) << finished.errors;
+  // The writer's own count, exact into pipes on both systems.
+  EXPECT_TRUE(Mentions(finished.errors, " whole frame")) << finished.errors;
+  EXPECT_FALSE(Mentions(finished.errors, "at least ")) << finished.errors;
+  EXPECT_FALSE(Mentions(finished.errors, "up to ")) << finished.errors;
   EXPECT_FALSE(Mentions(finished.errors, "system error")) << finished.errors;
 }
 
