@@ -37,7 +37,6 @@ bool Fit(const CDravik& writer, const dravik::imaging::Picture& picture) {
 // records of frame, polling the cancel event before each.
 dravik::writer::Outcome WriteCopies(CDravik& writer, const unsigned char* frame, int repeatCount,
                                     void* cancelEvent, const char* cancelMessage) {
-  using dravik::writer::Outcome;
   if (writer.m_bWriteHeaders != 0 && writer.m_bRetryHeader != 0 && writer.m_bHeaderWritten == 0) {
     writer.InitYUV(writer.m_hOutput, writer.m_nWidth, writer.m_nHeight, writer.m_dFrameRate,
                    writer.m_crBackground, 1, 1);
@@ -63,7 +62,7 @@ dravik::writer::Outcome Append(CDravik& writer, const unsigned char* picture, in
   bool sameSize = width == writer.m_nWidth && height == writer.m_nHeight;
   if (writer.m_pFrame == nullptr || writer.m_pFlipped == nullptr ||
       (!sameSize && writer.m_pCanvas == nullptr)) {
-    // Checked first, as before: a closed writer refuses any picture.
+    // The buffers first: a closed writer refuses any picture.
     return Failed(kDravikCauseNotOpen);
   }
   if (picture == nullptr || !dravik::imaging::PictureSizeFits(width, height)) {
