@@ -92,7 +92,7 @@ void ReducePixelsAvx512(const int16_t* row, int width, const ReduceTaps* taps, c
         const __m128i w8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
         wide = _mm512_add_epi32(
             wide, _mm512_madd_epi16(_mm512_permutexvar_epi16(gather, v),
-                                    _mm512_permutexvar_epi32(pairs, _mm512_castsi128_si512(w8))));
+                                    _mm512_permutexvar_epi32(pairs, _mm512_zextsi128_si512(w8))));
       }
     }
     for (; k < t.count; k += kTaps, p += 3 * kTaps) {
@@ -101,7 +101,7 @@ void ReducePixelsAvx512(const int16_t* row, int width, const ReduceTaps* taps, c
       const __m128i w8 = _mm_maskz_loadu_epi16(static_cast<__mmask8>((1u << n) - 1), w + k);
       wide = _mm512_add_epi32(wide,
                               _mm512_madd_epi16(_mm512_permutexvar_epi16(gather, v),
-                                                _mm512_permutexvar_epi32(pairs, _mm512_castsi128_si512(w8))));
+                                                _mm512_permutexvar_epi32(pairs, _mm512_zextsi128_si512(w8))));
     }
     const __m256i half = _mm256_add_epi32(_mm512_castsi512_si256(wide), _mm512_extracti64x4_epi64(wide, 1));
     const __m128i sums =
