@@ -94,6 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(threaded.RenderWindow(prepared, window, frame, background,
                                 {actual.data(), frameWidth, frameHeight}) == accepted);
   if (accepted) Require(actual == expected);
+  if (accepted) {
+    // Top row first in red, green, blue order: the same frame turned over
+    // and swapped.
+    std::vector<unsigned char> rgb(bytes, 0x3C);
+    Require(threaded.RenderWindow(prepared, window, frame, background,
+                                  {rgb.data(), frameWidth, frameHeight, FrameOrder::kTopDownRgb}));
+    const size_t row = 3 * static_cast<size_t>(frameWidth);
+    for (int y = 0; y < frameHeight; ++y) {
+      const unsigned char* a = expected.data() + (frameHeight - 1 - y) * row;
+      const unsigned char* b = rgb.data() + y * row;
+      for (size_t x = 0; x < row; x += 3)
+        Require(a[x] == b[x + 2] && a[x + 1] == b[x + 1] && a[x + 2] == b[x]);
+    }
+  }
 
   std::vector<unsigned char> blended(bytes, 0x77);
   const bool blends =

@@ -83,7 +83,7 @@ void FramePipeline::ConvertFrames() {
       buffer = toConvert_.front();
       toConvert_.pop_front();
     }
-    const bool converted = writer_->Convert(buffers_[buffer], converted_[buffer]);
+    const bool converted = writer_->ConvertTopDownRgb(buffers_[buffer], converted_[buffer]);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stages_[buffer] = converted ? Stage::kConverted : Stage::kNoMemory;

@@ -2,7 +2,9 @@
 // ahead into a few buffers and converted there by converting threads, so
 // that drawing, converting and writing overlap. Each buffer is free, or
 // drawn and waiting for its conversion, or converted and waiting to be
-// written; warnings travel in order with the frames.
+// written; warnings travel in order with the frames. Frames are drawn top
+// row first in red, green, blue order and converted in one pass
+// (ShowWriter::ConvertTopDownRgb).
 #ifndef DRAVIK_SHOW_FRAME_PIPELINE_H
 #define DRAVIK_SHOW_FRAME_PIPELINE_H
 

@@ -48,7 +48,7 @@ MotionDrawing::MotionDrawing(const ShowSpec& spec, const Timeline& timeline,
 
 void MotionDrawing::Draw(int picture, double frame, std::vector<unsigned char>& canvas,
                          const Placement& placement) {
-  const render::Canvas target{canvas.data(), geometry_.width, geometry_.height};
+  const render::Canvas target = FrameCanvas(canvas);
   if (picture == kBackground) {
     render::Fill(target, spec_.background);
     return;
@@ -73,11 +73,11 @@ void MotionDrawing::Draw(int picture, double frame, std::vector<unsigned char>& 
   }
   if (loaded.path.place) KeepPlace(loaded, canvas, placement);
   // The caption moves with its picture when a transition moves it.
-  if (text_) text_->DrawCaption(static_cast<size_t>(picture), canvas.data(), placement.dx, placement.dy);
+  if (text_) text_->DrawCaption(static_cast<size_t>(picture), target, placement.dx, placement.dy);
 }
 
 void MotionDrawing::DrawSubtitles(int64_t frame, std::vector<unsigned char>& canvas) {
-  if (text_) text_->DrawSubtitles(frame, canvas.data());
+  if (text_) text_->DrawSubtitles(frame, FrameCanvas(canvas));
 }
 
 int64_t MotionDrawing::SteadyUntil(int64_t frame, int64_t end) const {
@@ -105,12 +105,12 @@ void MotionDrawing::KeepPlace(const LoadedPicture& loaded, std::vector<unsigned 
   const int right = clamped(std::ceil(across((loaded.upright.width - place.x) * sx) - kSlack), width);
   const int top = clamped(std::floor(down(-place.y * sy) + kSlack), height);
   const int bottom = clamped(std::ceil(down((loaded.upright.height - place.y) * sy) - kSlack), height);
-  const unsigned char bgr[3] = {static_cast<unsigned char>(spec_.background >> 16),
-                                static_cast<unsigned char>(spec_.background >> 8),
-                                static_cast<unsigned char>(spec_.background)};
+  // The background's bytes in the frames' order.
+  unsigned char colour[3];
+  render::Fill({colour, 1, 1, kMotionFrameOrder}, spec_.background);
   auto fill = [&](int row, int from, int to) {
-    unsigned char* p = canvas.data() + (static_cast<size_t>(height - 1 - row) * width + from) * 3;
-    for (int x = from; x < to; ++x, p += 3) std::copy(bgr, bgr + 3, p);
+    unsigned char* p = canvas.data() + (static_cast<size_t>(row) * width + from) * 3;
+    for (int x = from; x < to; ++x, p += 3) std::copy(colour, colour + 3, p);
   };
   for (int y = 0; y < height; ++y) {
     if (y < top || y >= bottom) {
@@ -152,9 +152,9 @@ void MotionDrawing::DrawChange(const Span& span, const Change& change, double fr
   const auto [k, n] = StepAt(span, frame);
   const int width = geometry_.width;
   const int height = geometry_.height;
-  const render::Canvas target{out.data(), width, height};
-  const render::PictureView a{layerA_.data(), width, height};
-  const render::PictureView b{layerB_.data(), width, height};
+  const render::Canvas target = FrameCanvas(out);
+  const render::PictureView a = FrameView(layerA_);
+  const render::PictureView b = FrameView(layerB_);
   const Transition t = change.transition;
   if (IsMasked(t)) {
     if (movesA) Draw(span.from, frame, layerA_);
@@ -165,7 +165,7 @@ void MotionDrawing::DrawChange(const Span& span, const Change& change, double fr
   if (t == Transition::kDip) {
     if (movesA) Draw(span.from, frame, layerA_);
     if (movesB) Draw(span.to, frame, layerB_);
-    const render::PictureView colour{colour_.data(), width, height};
+    const render::PictureView colour = FrameView(colour_);
     if (2 * k <= n) {
       renderer_.Blend(a, colour, 2 * k, n, target);
     } else {
@@ -215,12 +215,11 @@ void MotionDrawing::DrawFields(int64_t frame, std::vector<unsigned char>& out,
   if (spec_.scan == Scan::kProgressive) return;
   // The second field half a frame later: the bottom field (odd rows from
   // the top) after a top field first, the top field after a bottom one.
-  // Rows are stored bottom first.
   draw(static_cast<double>(frame) + 0.5, field_);
   const size_t row = static_cast<size_t>(geometry_.width) * 3;
   const int height = geometry_.height;
   for (int r = spec_.scan == Scan::kTopFieldFirst ? 1 : 0; r < height; r += 2) {
-    const auto at = static_cast<ptrdiff_t>(row * static_cast<size_t>(height - 1 - r));
+    const auto at = static_cast<ptrdiff_t>(row * static_cast<size_t>(r));
     std::copy_n(field_.begin() + at, row, out.begin() + at);
   }
 }
@@ -249,13 +248,13 @@ void MotionDrawing::BeginBlend(const Span& span) {
   if (!movesB_) Draw(span.to, static_cast<double>(span.begin), layerB_);
   if (how_ && IsMasked(transition_)) MapFor(*how_);
   if (transition_ == Transition::kDip) {
-    render::Fill({colour_.data(), geometry_.width, geometry_.height}, how_->dipColour);
+    render::Fill(FrameCanvas(colour_), how_->dipColour);
   }
 }
 
 void MotionDrawing::DrawBlend(const Span& span, int64_t frame, std::vector<unsigned char>& out) {
-  const render::PictureView a{layerA_.data(), geometry_.width, geometry_.height};
-  const render::PictureView b{layerB_.data(), geometry_.width, geometry_.height};
+  const render::PictureView a = FrameView(layerA_);
+  const render::PictureView b = FrameView(layerB_);
   DrawFields(frame, out, [&](double at, std::vector<unsigned char>& canvas) {
     if (transition_ != Transition::kFade) {
       DrawChange(span, *how_, at, movesA_, movesB_, canvas);
@@ -263,7 +262,7 @@ void MotionDrawing::DrawBlend(const Span& span, int64_t frame, std::vector<unsig
       if (movesA_) Draw(span.from, at, layerA_);
       if (movesB_) Draw(span.to, at, layerB_);
       const auto [k, n] = StepAt(span, at);
-      renderer_.Blend(a, b, k, n, {canvas.data(), geometry_.width, geometry_.height});
+      renderer_.Blend(a, b, k, n, FrameCanvas(canvas));
     }
   });
   DrawSubtitles(frame, out);

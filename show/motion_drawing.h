@@ -51,6 +51,13 @@ class MotionDrawing {
   void DrawBlend(const Span& span, int64_t frame, std::vector<unsigned char>& out);
 
  private:
+  // A frame-sized buffer as the rendering takes it, in the frames' order.
+  render::Canvas FrameCanvas(std::vector<unsigned char>& frame) const {
+    return {frame.data(), geometry_.width, geometry_.height, kMotionFrameOrder};
+  }
+  render::PictureView FrameView(const std::vector<unsigned char>& frame) const {
+    return {frame.data(), geometry_.width, geometry_.height, kMotionFrameOrder};
+  }
   // Draws picture (or the background) as it is at frame into canvas.
   // frame may be between frames: a second field's time.
   void Draw(int picture, double frame, std::vector<unsigned char>& canvas, const Placement& placement = {});

@@ -95,7 +95,8 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
     path.start = path.end = {0, 0, static_cast<double>(card.width), static_cast<double>(card.height)};
     const int width = card.width;
     const int height = card.height;
-    return LoadedPicture{render::Prepare(std::move(card.bgr), width, height), path, {width, height}};
+    return LoadedPicture{
+        render::Prepare(std::move(card.bgr), width, height, kMotionFrameOrder), path, {width, height}};
   }
   Size upright{0, 0};
   LoadRequest request;
@@ -138,7 +139,8 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
   const int width = picture.width;
   const int height = picture.height;
   try {
-    return LoadedPicture{render::Prepare(std::move(picture.bgr), width, height), path, upright};
+    return LoadedPicture{render::Prepare(std::move(picture.bgr), width, height, kMotionFrameOrder), path,
+                         upright};
   } catch (const render::RenderError& error) {
     if (SaysOutOfMemory(error)) {
       throw PictureMemoryError("not enough memory to prepare " + std::to_string(width) + " x " +

@@ -20,6 +20,11 @@
 
 namespace dravik::show {
 
+// The motion show's frames are drawn top row first in red, green, blue order:
+// the order the writer converts in one pass (FramePipeline), so the frames
+// skip the turn-over and the swap.
+constexpr render::FrameOrder kMotionFrameOrder = render::FrameOrder::kTopDownRgb;
+
 // A picture as the frames use it: its pixels ready to render and its path
 // in those pixels. Empty pixels stand for a picture skipped.
 struct LoadedPicture {

@@ -315,6 +315,31 @@ TEST(MotionE2E, BmpAndPngShowIsTheSameStreamInBothBuilds) {
   EXPECT_EQ(Fnv1a(bytes), 0x350347a188b69f81u) << std::hex << Fnv1a(bytes);
 }
 
+// Fields drawn at their own times, rows moved by pushes and wiped from the
+// top, on a coloured background: rows and channels each in their place.
+TEST(MotionE2E, InterlacedPushesAndWipesAreTheSameStreamInBothBuilds) {
+  const auto pattern = [](int x, int y) {
+    return testpic::Rgb{static_cast<unsigned char>(x * 5), static_cast<unsigned char>(255 - y * 3),
+                        static_cast<unsigned char>((x * y) % 251)};
+  };
+  const std::string bmp = Saved("fields.bmp", testpic::BmpFile(70, 90, 24, false, pattern));
+  const std::string png = Saved("fields.png", RgbStoredPng(120, 60, pattern));
+  const std::string list = TempPath("fields.txt");
+  const std::string text = bmp + " 0.4\n" + png + " 0.4 transition=push-up\n" + bmp +
+                           " 0.4 transition=wipe-down\n" + png + " 0.4 transition=slide-down\n";
+  testpic::WriteFile(list, std::vector<unsigned char>(text.begin(), text.end()));
+  const std::string out = TempPath("fields.y4m");
+  const Finished finished =
+      RunProgram({"-q", "--pal", "--size", "96x64", "--interlaced", "tff", "--motion", "auto", "--background",
+                  "#203A58", "--transition-time", "0.3", "--list", list, "-o", out});
+  ASSERT_EQ(finished.status, 0) << finished.errors;
+  std::vector<unsigned char> bytes = testpic::ReadFile(out);
+  ASSERT_EQ(Stream::Framed(bytes).Frames(), 40u);
+  bytes.erase(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\n'));
+  // Taken from the Linux build; the Windows build under Wine must match it.
+  EXPECT_EQ(Fnv1a(bytes), 0xcb5b973b9dcbb05bu) << std::hex << Fnv1a(bytes);
+}
+
 // A still show reduces PNG and BMP pictures itself, whole, in both builds
 // (the Windows reader would otherwise scale PNGs its own way).
 TEST(MotionE2E, StillPngAndBmpShowIsTheSameStreamInBothBuilds) {
