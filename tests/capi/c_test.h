@@ -1,5 +1,5 @@
-/* What the C tests share: checks that count their failures, and the bytes
-   of a file. */
+/* What the C tests share: checks that count their failures, groups of
+   checks run by name, outputs on new files and the bytes of a file. */
 #ifndef DRAVIK_TESTS_CAPI_C_TEST_H
 #define DRAVIK_TESTS_CAPI_C_TEST_H
 
@@ -32,5 +32,17 @@ int SameBytes(const char* a, const char* b);
 
 /* Whether `bytes` begins with `text`. */
 int StartsWith(Bytes bytes, const char* text);
+
+/* An output on a new file at `path`, null when it cannot be made. */
+void* OpenOutput(const char* path);
+
+typedef struct TestGroup {
+  const char* name;
+  void (*run)(void);
+} TestGroup;
+
+/* Runs the group called `name`, or every group when it is null: main's exit
+   status (2 when no group has that name). */
+int RunGroups(const TestGroup* groups, size_t count, const char* name);
 
 #endif

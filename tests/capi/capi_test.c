@@ -35,16 +35,6 @@ static uint8_t* Picture(int width, int height, int gradient) {
   return picture;
 }
 
-/* An output on a new file at `path`. */
-static void* OpenOutput(const char* path) {
-#ifdef _WIN32
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  return file == INVALID_HANDLE_VALUE ? NULL : file;
-#else
-  return dravik_output_from_fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-#endif
-}
-
 /* An output on a pipe whose reader has gone. */
 static void* BrokenPipe(void) {
 #ifdef _WIN32
@@ -817,10 +807,7 @@ static void Display(void) {
   CHECK(palette[215 * 3] == 255 && palette[215 * 3 + 1] == 255 && palette[215 * 3 + 2] == 255);
 }
 
-static const struct {
-  const char* name;
-  void (*run)(void);
-} groups[] = {
+static const TestGroup groups[] = {
     {"version", Version},
     {"result_texts", ResultTexts},
     {"null_arguments", NullArguments},
@@ -841,17 +828,5 @@ static const struct {
 };
 
 int main(int argc, char** argv) {
-  size_t i;
-  int ran = 0;
-  for (i = 0; i < sizeof groups / sizeof groups[0]; ++i) {
-    if (argc < 2 || strcmp(argv[1], groups[i].name) == 0) {
-      groups[i].run();
-      ran = 1;
-    }
-  }
-  if (!ran) {
-    fprintf(stderr, "no group named %s\n", argv[1]);
-    return 2;
-  }
-  return failures == 0 ? 0 : 1;
+  return RunGroups(groups, sizeof groups / sizeof groups[0], argc < 2 ? NULL : argv[1]);
 }

@@ -52,15 +52,6 @@ static void WriteText(const char* path, const char* text) {
   fclose(file);
 }
 
-static void* OpenOutput(const char* path) {
-#ifdef _WIN32
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  return file == INVALID_HANDLE_VALUE ? NULL : file;
-#else
-  return dravik_output_from_fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-#endif
-}
-
 static char ownFolder[MAX_FOLDER];
 
 /* A folder of this process's own, made the working folder. */
@@ -434,10 +425,7 @@ static void OutputHandle(void) {
   free(pixels);
 }
 
-static const struct {
-  const char* name;
-  void (*run)(void);
-} groups[] = {
+static const TestGroup groups[] = {
     {"settings", Settings},
     {"pictures", Pictures},
     {"layouts", Layouts},
@@ -447,20 +435,10 @@ static const struct {
 };
 
 int main(int argc, char** argv) {
-  size_t i;
-  int ran = 0;
+  int status;
   if (argc == 3 && strcmp(argv[1], "stream") == 0) return WriteStreamAndFiles(argv[2]);
   EnterOwnFolder();
-  for (i = 0; i < sizeof groups / sizeof groups[0]; ++i) {
-    if (argc < 2 || strcmp(argv[1], groups[i].name) == 0) {
-      groups[i].run();
-      ran = 1;
-    }
-  }
+  status = RunGroups(groups, sizeof groups / sizeof groups[0], argc < 2 ? NULL : argv[1]);
   LeaveOwnFolder();
-  if (!ran) {
-    fprintf(stderr, "no group named %s\n", argv[1]);
-    return 2;
-  }
-  return failures == 0 ? 0 : 1;
+  return status;
 }
