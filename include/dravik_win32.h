@@ -155,7 +155,9 @@ DRAVIK_API HANDLE DravikHandleFromFd(int fd);
    device behind the handle since the handle was made, those of a write
    that then failed included: how much of a stream reached a pipe, which
    keeps no position. FALSE (ERROR_INVALID_HANDLE) for a handle that is not
-   a file's, FALSE (ERROR_INVALID_PARAMETER) for a null bytes. */
+   a file's, FALSE (ERROR_INVALID_PARAMETER) for a null bytes. The copies a
+   writer call wrote come from DravikLastResult (Dravik.h), on both
+   systems. */
 DRAVIK_API BOOL DravikGetBytesWritten(HANDLE file, uint64_t* bytes);
 
 /* The Win32 names. */
