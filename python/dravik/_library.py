@@ -62,6 +62,7 @@ _PROTOTYPES = {
     ),
     "dravik_writer_append": (i32, [WRITER, BYTES, u64, i32, i32, i32, EVENT]),
     "dravik_writer_convert": (i32, [WRITER, BYTES, u64, BYTES, u64]),
+    "dravik_writer_copies_written": (i32, [WRITER, ctypes.POINTER(i32)]),
     "dravik_writer_close": (None, [WRITER]),
     "dravik_resample": (i32, [BYTES, u64, i32, i32, i32, i32, ctypes.POINTER(BYTES)]),
     "dravik_free": (None, [ctypes.c_void_p]),

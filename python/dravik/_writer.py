@@ -133,11 +133,21 @@ def _raise_for_picture(result, size, width, height, what):
 
 
 def _append(writer, data, width, height, count, event):
-    """Appends the picture held in `data` (bottom row first)."""
+    """Appends the picture held in `data` (bottom row first): the frames
+    written, as the writer counted them; after a failed write the OSError
+    carries them as frames_written."""
     pointer, size = _picture_bytes(data)
     result = lib.dravik_writer_append(writer, pointer, size, width, height, count, event)
+    copies = _library.i32(0)
+    if result in (OK, ERROR_IO):
+        lib.dravik_writer_copies_written(writer, ctypes.byref(copies))
     if result != OK:
-        _raise_for_picture(result, size, width, height, "dravik: writing the stream failed")
+        try:
+            _raise_for_picture(result, size, width, height, "dravik: writing the stream failed")
+        except OSError as error:
+            error.frames_written = copies.value
+            raise
+    return copies.value
 
 
 def _resample(data, width, height, new_width, new_height):
@@ -445,9 +455,11 @@ class Writer:
         fit="letterbox", as the program's --fit letterbox: scaled to the
         largest size that keeps its shape on the screen (the sample aspect
         counted) and centred; fit="stretch": stretched over the whole frame.
-        A set `cancel` event stops it between two copies. A refused array
-        raises TypeError or ValueError and writes nothing; a failed write
-        raises OSError (BrokenPipeError for a closed pipe)."""
+        A set `cancel` event stops it between two copies. Returns the frames
+        written: `frames`, or those before a cancel. A refused array raises
+        TypeError or ValueError and writes nothing; a failed write raises
+        OSError (BrokenPipeError for a closed pipe) whose frames_written
+        counts the whole frames written before it."""
         if fit not in _FITS:
             raise ValueError("fit must be None, 'letterbox' or 'stretch', not %r" % (fit,))
         picture = _picture(picture, _boolean(bottom_up, "bottom_up"))
@@ -463,7 +475,7 @@ class Writer:
         try:
             picture = self._fitted(picture, fit)
             height, width = picture.shape[:2]
-            _append(self._writer, picture, width, height, count, event)
+            return _append(self._writer, picture, width, height, count, event)
         finally:
             self._lock.release()
 

@@ -25,7 +25,7 @@ def picture(height, width, colour=(0, 0, 0)):
 
 def test_stream_is_read_back_by_ffprobe(stream):
     with dravik.Writer(stream, 320, 240, fps=fractions.Fraction(24000, 1001), interlaced="tff") as writer:
-        writer.append(picture(240, 320, RED), frames=3)
+        assert writer.append(picture(240, 320, RED), frames=3) == 3
         writer.append(picture(100, 500, GREEN), frames=2)
     seen = probe(stream)
     assert (seen["width"], seen["height"]) == (320, 240)
@@ -268,6 +268,7 @@ def test_write_to_a_closed_pipe_raises_broken_pipe():
             with pytest.raises(BrokenPipeError, match="writing the stream failed") as failure:
                 writer.append(picture(48, 64), frames=2)
             assert "system error" not in str(failure.value)
+            assert failure.value.frames_written == 0
     finally:
         os.close(write_end)
         if read_end is not None:
@@ -284,10 +285,11 @@ def test_cancel_from_another_thread_stops_between_frames():
     os.close(write_end)
     cancel = dravik.CancelEvent()
     failures = []
+    counted = []
 
     def write():
         try:
-            writer.append(picture(height, width, WHITE), frames=many, cancel=cancel)
+            counted.append(writer.append(picture(height, width, WHITE), frames=many, cancel=cancel))
         except Exception as error:  # reported by the main thread
             failures.append(error)
         finally:
@@ -317,6 +319,7 @@ def test_cancel_from_another_thread_stops_between_frames():
     header = received.index(b"\n") + 1
     written, rest = divmod(len(received) - header, record)
     assert rest == 0 and 20 <= written < many
+    assert counted == [written]
     cancel.close()
 
 
