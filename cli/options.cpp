@@ -257,6 +257,10 @@ struct Parser {
     } else if (name == "--keep-going") {
       flag();
       options.spec.keepGoing = true;
+    } else if (name == "--faces") {
+      const std::string text = ValueOf(name, inlineValue);
+      if (text != "on" && text != "off") throw UsageError("--faces " + text + ": give on or off");
+      options.spec.faces = text == "on";
     } else if (name == "--invert") {
       flag();
       options.spec.motion.invert = true;
@@ -593,6 +597,9 @@ Motion and transitions (none by default; seconds never lengthen the show)
                         it), or WIDTHxHEIGHT+X+Y in picture pixels; ANCHOR is
                         top-left, top, top-right, left, centre, right,
                         bottom-left, bottom, bottom-right or X%,Y%
+      --faces on|off    whether auto zooms towards faces and keeps them whole
+                        (default: on where the build finds faces, with OpenCV;
+                        on asks for it: a build without refuses the show)
       --threads N       rendering threads (0, the default: two thirds of the
                         processors this process may use, 8 at most, the rest
                         converting and reading)

@@ -31,11 +31,15 @@ else()
   # binaries link; the package's own libraries are found in its staging tree.
   # libheif is loaded at the first HEIC or AVIF picture, so it is named here;
   # its HEVC and AV1 decoders come with its own dependencies. Captions also
-  # need the default font.
+  # need the default font, and faces the detector's cascade.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1")
   if(DRAVIK_CAPTIONS)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-dejavu-core")
+  endif()
+  # The face detector's cascade is a file of opencv-data.
+  if(DRAVIK_FINDS_FACES)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", opencv-data")
   endif()
 endif()
 

@@ -4,7 +4,7 @@
 set -eu
 extra=""
 if [ "${1:-}" = --bench ]; then
-    extra="libyuv-dev libopencv-dev libpixman-1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
+    extra="libyuv-dev libpixman-1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 fi
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
@@ -24,6 +24,7 @@ status=$(mktemp)
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
     libass-dev fonts-dejavu-core fonts-wqy-zenhei fonts-lohit-deva \
     dvdauthor libimage-exiftool-perl \
+    libopencv-dev opencv-data python3-skimage \
     ffmpeg mjpegtools valgrind \
     dpkg-dev file unzip llvm lld pkg-config \
     python3-numpy python3-pip python3-pytest python3-setuptools python3-venv python3-wheel \

@@ -325,6 +325,46 @@ MotionPath MotionPath::OnTurn(int turn) const {
   return path;
 }
 
+MotionPath TowardsFaces(const MotionPath& path, const std::vector<Window>& faces, int pictureWidth,
+                        int pictureHeight, double displayAspect) {
+  if (faces.empty() ||
+      (path.turns != MotionPath::Turns::kZoom && path.turns != MotionPath::Turns::kPortrait)) {
+    return path;
+  }
+  // The faces' box with a margin of a fifth of a face, within the picture.
+  double left = pictureWidth, top = pictureHeight, right = 0, bottom = 0;
+  for (const Window& face : faces) {
+    const double margin = 0.2 * std::max(face.width, face.height);
+    left = std::min(left, face.x - margin);
+    top = std::min(top, face.y - margin);
+    right = std::max(right, face.x + face.width + margin);
+    bottom = std::max(bottom, face.y + face.height + margin);
+  }
+  left = std::max(left, 0.0);
+  top = std::max(top, 0.0);
+  right = std::min(right, static_cast<double>(pictureWidth));
+  bottom = std::min(bottom, static_cast<double>(pictureHeight));
+  if (right <= left || bottom <= top) return path;
+  // Turn 0 starts on the whole picture and ends on the planned window.
+  const Window& whole = path.start;
+  Window end = path.end;
+  const double needed = std::max(right - left, (bottom - top) * displayAspect);
+  if (end.width < needed) {
+    end.width = std::min(needed, whole.width);
+    end.height = end.width / displayAspect;
+  }
+  // About the faces' centre, moved back inside the whole window: a window at
+  // least as large as the faces' box still holds it there.
+  auto placed = [](double centre, double size, double from, double room) {
+    return std::max(from, std::min(centre - size / 2, from + room - size));
+  };
+  end.x = placed((left + right) / 2, end.width, whole.x, whole.width);
+  end.y = placed((top + bottom) / 2, end.height, whole.y, whole.height);
+  MotionPath framed = path;
+  framed.end = end;
+  return framed;
+}
+
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
                       int turn, double seconds) {
   MotionPath path;

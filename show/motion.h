@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geometry.h"
 #include "transition.h"
@@ -144,6 +145,15 @@ struct MotionPath {
 // of the picture high; other pictures zoom about their centre.
 MotionPath PlanMotion(const MotionSpec& spec, int pictureWidth, int pictureHeight, double displayAspect,
                       int turn, double seconds);
+
+// An automatic path (PlanMotion's, on turn 0) that frames faces, boxes in
+// the picture's pixels: its zooms and portraits end on a window about the
+// faces' centre, the planned size or larger so that every face and a
+// margin around it stay whole, within the whole-picture window. Every
+// window on the path, at either end and between, holds every face. Other
+// paths (panoramas, presets, windows the user gave) are left as they are.
+MotionPath TowardsFaces(const MotionPath& path, const std::vector<Window>& faces, int pictureWidth,
+                        int pictureHeight, double displayAspect);
 
 // Why a window the user gave cannot be used on a picture of this size, if
 // it cannot: it lies wholly outside the picture, or shows less than a pixel

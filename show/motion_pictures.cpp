@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "caption/show_text.h"
+#include "faces/face_finder.h"
 #include "picture/load_picture.h"
 #include "reduce.h"
 #include "show_stream.h"
@@ -46,6 +47,7 @@ MotionPictures::MotionPictures(const ShowSpec& spec, const Timeline& timeline, d
       displayAspect_(displayAspect),
       cancel_(cancel),
       warn_(std::move(warn)),
+      wantsFaces_(spec.faces.value_or(true)),
       held_(spec.pictures.size()) {}
 
 void MotionPictures::Start(unsigned threads) {
@@ -113,6 +115,14 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
   };
   Picture picture = LoadEntryPicture(spec_.pictures[index], request);
   if (upright.width == 0) upright = {picture.width, picture.height};
+  // Faces are looked for in the pixels as decoded, before they are reduced.
+  std::vector<Window> faces;
+  if (wantsFaces_ && PathFor(index, upright.width, upright.height).turns != MotionPath::Turns::kNone) {
+    faces = FindFaces(picture);
+    const double fx = static_cast<double>(picture.width) / upright.width;
+    const double fy = static_cast<double>(picture.height) / upright.height;
+    for (Window& face : faces) face = {face.x / fx, face.y / fy, face.width / fx, face.height / fy};
+  }
   // Far more pixels than the frames need only take memory: halve the size
   // while it stays at least the need, reduced in one step.
   const Size needed = Needed(index, upright);
@@ -133,6 +143,7 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
   // windows follow.
   const double sx = static_cast<double>(picture.width) / upright.width;
   const double sy = static_cast<double>(picture.height) / upright.height;
+  path = TowardsFaces(path, faces, upright.width, upright.height, displayAspect_);
   // The place stays in the upright size: a reduced decode's rounded size
   // would move its edges by a part of a row.
   for (Window* w : {&path.start, &path.end}) *w = {w->x * sx, w->y * sy, w->width * sx, w->height * sy};

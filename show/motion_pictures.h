@@ -75,6 +75,7 @@ class MotionPictures {
   const double displayAspect_;
   HANDLE cancel_;
   const std::function<void(std::string)> warn_;
+  const bool wantsFaces_;  // automatic paths frame the faces found
   std::unique_ptr<PictureQueue<LoadedPicture>> queue_;
   std::vector<std::optional<LoadedPicture>> held_;  // by picture; only those in use
   int taken_ = 0;

@@ -15,6 +15,7 @@
 #include "caption/text_painter.h"
 #include "encode/encoder.h"
 #include "error_text.h"
+#include "faces/face_finder.h"
 #include "motion_show.h"
 #include "output.h"
 #include "picture/load_picture.h"
@@ -252,6 +253,9 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   }
   if (auto refusal = OutputRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
   if (auto refusal = TextRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
+  if (spec.faces.value_or(false) && !FindsFaces()) {
+    return ShowEnded(ShowStatus::kRefused, "faces were asked for, but " + NoFacesReason(), nullptr, 0);
+  }
   const bool encodes = Encodes(spec);
   if (encodes) {
     if (auto refusal = EncoderRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);

@@ -83,7 +83,10 @@ struct ShowSpec {
   // picture is fitted once and appended with its frame count.
   MotionSettings motion;
   int renderThreads = 0;  // for motion: 0 = one per processor (at most 8)
-  uint32_t seed = 0;      // of random transitions and dissolves
+  // Whether the automatic motion frames faces: unset, where the build finds
+  // them; true, asked for (a build without them refuses the show); false, off.
+  std::optional<bool> faces;
+  uint32_t seed = 0;  // of random transitions and dissolves
   // An output named show.mp4 (.mkv, .webm, .mov, .mpg) is a finished video
   // with these settings (show/encode/encoder.h).
   EncodeSettings encode;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "show/faces/face_finder.h"
 #include "show/show_writer.h"
 #include "support/pipe.h"
 #include "support/test_pictures.h"
@@ -111,6 +113,44 @@ TEST(Show, ScalingKeepsTheEndTimesInProportionAndEndsExactly) {
   EXPECT_EQ(second->pictures[2].durationMicros, 333333);
   EXPECT_FALSE(ScaledShow(spec, kMaxDurationMicros + 1));
   EXPECT_FALSE(ScaledShow(spec, 0));
+}
+
+}  // namespace
+}  // namespace dravik::show
+
+namespace dravik::show {
+namespace {
+
+class Quiet : public ShowObserver {
+ public:
+  void OnProgress(const ShowProgress&, bool) override {}
+};
+
+// Faces asked for on a build that cannot find them: refused before the
+// output is made, in words that say why; elsewhere the show is written.
+TEST(Show, FacesAskedForAreRefusedWhereTheBuildFindsNone) {
+  const std::string folder = testpic::TempFolder();
+  ShowSpec spec;
+  spec.frame = {64, 48};
+  spec.rate = {25, 1};
+  spec.defaultDurationMicros = kMicrosPerSecond / 5;
+  spec.motion.preset = Preset::kAuto;
+  spec.faces = true;
+  const std::string path = folder + "/faces.bmp";
+  testpic::WriteFile(path, testpic::BmpFile(32, 24, 24, false, testpic::Distinct));
+  spec.pictures.push_back({path, std::nullopt, {}});
+  spec.output = folder + "/faces.y4m";
+  Quiet observer;
+  const ShowResult result = RunShow(spec, nullptr, observer);
+  if (FindsFaces()) {
+    EXPECT_EQ(result.status, ShowStatus::kFinished) << result.message;
+  } else {
+    EXPECT_EQ(result.status, ShowStatus::kRefused);
+    EXPECT_NE(result.message.find("finds no faces"), std::string::npos) << result.message;
+    std::FILE* written = std::fopen(spec.output.c_str(), "rb");
+    EXPECT_EQ(written, nullptr);
+    if (written) std::fclose(written);
+  }
 }
 
 }  // namespace
