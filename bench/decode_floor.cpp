@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const cli::Options options = cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), ReadList);
     const ShowSpec spec = cli::CompleteShow(options);
     const auto start = std::chrono::steady_clock::now();
-    PictureQueue queue(
+    PictureQueue<FittedPicture> queue(
         spec.pictures.size(),
         [&spec](size_t index, const std::function<void(uint64_t)>& makeRoom) {
           LoadRequest request;

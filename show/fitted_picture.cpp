@@ -20,14 +20,20 @@ FittedPicture FitPicture(Picture picture, Size frame, FitMode mode, double pixel
   if (rounded.width < picture.width || rounded.height < picture.height) {
     // Smaller in either direction: our own filter, so that detail does not
     // alias (the resampler samples).
-    std::unique_ptr<unsigned char, FreeBuffer> reduced(
-        static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rounded.width) * 3 * rounded.height)));
-    if (!reduced || !ReducePicture(picture.bgr.data(), picture.width, picture.height, reduced.get(),
-                                   rounded.width, rounded.height)) {
-      throw PictureMemoryError("not enough memory to scale the picture to " + std::to_string(rounded.width) +
-                               " x " + std::to_string(rounded.height) + " pixels");
+    const std::string scaleFailed = "not enough memory to scale the picture to " +
+                                    std::to_string(rounded.width) + " x " + std::to_string(rounded.height) +
+                                    " pixels";
+    Picture reduced;
+    try {
+      reduced = AllocatePicture(rounded.width, rounded.height);
+    } catch (const PictureMemoryError&) {
+      throw PictureMemoryError(scaleFailed);
     }
-    fitted.resampled = std::move(reduced);
+    if (!ReducePicture(picture.bgr.data(), picture.width, picture.height, reduced.bgr.data(), rounded.width,
+                       rounded.height)) {
+      throw PictureMemoryError(scaleFailed);
+    }
+    fitted.read = std::move(reduced);
     fitted.size = rounded;
     return fitted;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "fit.h"
 #include "picture/picture.h"
@@ -16,11 +17,14 @@ struct FreeBuffer {
 };
 
 struct FittedPicture {
-  Picture read;                                          // empty once resampled
+  Picture read;                                          // as read, or reduced; empty once resampled
   std::unique_ptr<unsigned char, FreeBuffer> resampled;  // malloc'd scaled copy
+  std::vector<unsigned char> drawn;                      // or a frame the show drew
   Size size{0, 0};
 
-  const unsigned char* Pixels() const { return resampled ? resampled.get() : read.bgr.data(); }
+  const unsigned char* Pixels() const {
+    return resampled ? resampled.get() : !drawn.empty() ? drawn.data() : read.bgr.data();
+  }
 };
 
 // Throws PictureError when the scaled copy cannot be allocated.

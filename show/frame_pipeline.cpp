@@ -1,5 +1,7 @@
 #include "frame_pipeline.h"
 
+#include <new>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -12,7 +14,12 @@ FramePipeline::FramePipeline(Size frame, int converters) : wanted_(converters) {
   converted_.resize(buffers);
   stages_.resize(buffers, Stage::kConverted);
   for (int i = 0; i < buffers; ++i) {
-    buffers_[i].read = AllocatePicture(frame.width, frame.height);
+    try {
+      buffers_[i].drawn.resize(CheckedPictureBytes(frame.width, frame.height));
+    } catch (const std::bad_alloc&) {
+      throw PictureMemoryError("not enough memory for " + std::to_string(frame.width) + " x " +
+                               std::to_string(frame.height) + " pixels");
+    }
     buffers_[i].size = frame;
     converted_[i].resize(convertedBytes);
     free_.push_back(i);
@@ -43,7 +50,7 @@ bool FramePipeline::Emit(int64_t repeat, int picture,
     buffer = free_.back();
     free_.pop_back();
   }
-  draw(buffers_[buffer].read.bgr);
+  draw(buffers_[buffer].drawn);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stages_[buffer] = Stage::kDrawn;

@@ -18,7 +18,7 @@ AppendOutcome AppendWithText(ShowText& text, ShowWriter& writer, FittedPicture p
   const int64_t start = writer.FramesWritten();
   FittedPicture framed = text.Framed(std::move(picture), index);
   if (!text.HasSubtitles()) return writer.Append(framed, frames, cancel, afterChunk);
-  const std::vector<unsigned char> captioned = framed.read.bgr;
+  const PixelBytes captioned = framed.read.bgr;
   int64_t done = 0;
   while (done < frames) {
     const int64_t frame = start + done;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -22,16 +23,38 @@ namespace dravik::show {
 namespace {
 
 constexpr size_t kMaxFileBytes = size_t{1} << 30;
-constexpr size_t kBlockBytes = size_t{1} << 16;
+// Read at a time, asking for a cancel between.
+constexpr size_t kBlockBytes = size_t{1} << 20;
 
-// Appends a block, within the size limit.
-void Keep(std::vector<unsigned char>& bytes, const unsigned char* block, size_t got) {
-  if (bytes.size() + got > kMaxFileBytes) throw PictureError("the file is larger than 1 GiB");
+// Reads into bytes until readSome(at, most) gives nothing: straight into
+// them up to `expected` bytes (the size the file had when opened), growing
+// them only for more (a file that grew, or a pipe).
+template <typename Bytes, typename ReadSome>
+void ReadInto(Bytes& bytes, uint64_t expected, const std::function<bool()>& cancelled, ReadSome readSome) {
+  size_t done = 0;
   try {
-    bytes.insert(bytes.end(), block, block + got);
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(expected, kMaxFileBytes)));
+    for (;;) {
+      if (cancelled && cancelled()) throw PictureError("cancelled");
+      if (done < bytes.size()) {
+        const size_t got = readSome(bytes.data() + done, std::min(kBlockBytes, bytes.size() - done));
+        if (got == 0) break;
+        done += got;
+        continue;
+      }
+      // Full: whether there is more, without growing for nothing.
+      unsigned char more[4096];
+      const size_t got = readSome(more, sizeof more);
+      if (got == 0) break;
+      if (got > kMaxFileBytes - done) throw PictureError("the file is larger than 1 GiB");
+      bytes.resize(std::min(std::max({2 * done, done + got, kBlockBytes}), kMaxFileBytes));
+      std::memcpy(bytes.data() + done, more, got);
+      done += got;
+    }
   } catch (const std::bad_alloc&) {
     throw PictureMemoryError("not enough memory to read the file");
   }
+  bytes.resize(done);
 }
 
 std::string KindText(unsigned mode) {
@@ -50,28 +73,28 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-std::vector<unsigned char> Read(const std::string& path, const std::function<void(uint64_t)>& makeRoom,
-                                const std::function<bool()>& cancelled, bool regularOnly) {
+template <typename Bytes>
+Bytes Read(const std::string& path, const std::function<void(uint64_t)>& makeRoom,
+           const std::function<bool()>& cancelled, bool regularOnly) {
   std::unique_ptr<FILE, FileCloser> file(_wfopen(WideFromUtf8(path).c_str(), L"rb"));
   if (!file) throw PictureError(std::strerror(errno));
   if (regularOnly) {
     if (auto why = NotAPictureFile(_fileno(file.get()))) throw PictureError(*why);
   }
+  uint64_t expected = 0;
   struct _stat64 info;
   if (_fstat64(_fileno(file.get()), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG) {
     if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes)
       throw PictureError("the file is larger than 1 GiB");
     if (makeRoom && info.st_size > 0) makeRoom(static_cast<uint64_t>(info.st_size));
+    expected = static_cast<uint64_t>(info.st_size);
   }
-  std::vector<unsigned char> bytes;
-  unsigned char block[kBlockBytes];
-  for (;;) {
-    if (cancelled && cancelled()) throw PictureError("cancelled");
-    const size_t got = std::fread(block, 1, sizeof block, file.get());
-    if (got == 0) break;
-    Keep(bytes, block, got);
-  }
-  if (std::ferror(file.get())) throw PictureError(std::strerror(errno));
+  Bytes bytes;
+  ReadInto(bytes, expected, cancelled, [&](unsigned char* at, size_t most) {
+    const size_t got = std::fread(at, 1, most, file.get());
+    if (got == 0 && std::ferror(file.get())) throw PictureError(std::strerror(errno));
+    return got;
+  });
   return bytes;
 }
 #else
@@ -80,8 +103,9 @@ struct FdCloser {
   ~FdCloser() { close(fd); }
 };
 
-std::vector<unsigned char> Read(const std::string& path, const std::function<void(uint64_t)>& makeRoom,
-                                const std::function<bool()>& cancelled, bool regularOnly) {
+template <typename Bytes>
+Bytes Read(const std::string& path, const std::function<void(uint64_t)>& makeRoom,
+           const std::function<bool()>& cancelled, bool regularOnly) {
   // Without waiting for a pipe's writer; reads of a regular file never wait.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
   if (fd < 0) throw PictureError(std::strerror(errno));
@@ -91,21 +115,22 @@ std::vector<unsigned char> Read(const std::string& path, const std::function<voi
   if (regularOnly) {
     if (auto why = NotAPictureFile(fd)) throw PictureError(*why);
   }
+  uint64_t expected = 0;
   if (S_ISREG(info.st_mode)) {
     if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes)
       throw PictureError("the file is larger than 1 GiB");
     if (makeRoom && info.st_size > 0) makeRoom(static_cast<uint64_t>(info.st_size));
+    expected = static_cast<uint64_t>(info.st_size);
   }
-  std::vector<unsigned char> bytes;
-  unsigned char block[kBlockBytes];
-  for (;;) {
-    if (cancelled && cancelled()) throw PictureError("cancelled");
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw PictureError(std::strerror(errno));
-    if (got == 0) break;
-    Keep(bytes, block, static_cast<size_t>(got));
-  }
+  Bytes bytes;
+  ReadInto(bytes, expected, cancelled, [&](unsigned char* at, size_t most) {
+    for (;;) {
+      const ssize_t got = ::read(fd, at, most);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw PictureError(std::strerror(errno));
+      return static_cast<size_t>(got);
+    }
+  });
   return bytes;
 }
 #endif
@@ -126,7 +151,12 @@ std::optional<std::string> NotAPictureFile(int fd) {
 std::vector<unsigned char> ReadFileBytes(const std::string& path,
                                          const std::function<void(uint64_t bytes)>& makeRoom,
                                          const std::function<bool()>& cancelled) {
-  return Read(path, makeRoom, cancelled, true);
+  return Read<std::vector<unsigned char>>(path, makeRoom, cancelled, true);
+}
+
+PixelBytes ReadPictureFileBytes(const std::string& path, const std::function<void(uint64_t bytes)>& makeRoom,
+                                const std::function<bool()>& cancelled) {
+  return Read<PixelBytes>(path, makeRoom, cancelled, true);
 }
 
 std::vector<unsigned char> ReadFileStart(const std::string& path, size_t maxBytes, uint64_t& fileBytes) {
@@ -168,7 +198,7 @@ std::vector<unsigned char> ReadFileStart(const std::string& path, size_t maxByte
 }
 
 std::vector<unsigned char> ReadAnyFileBytes(const std::string& path) {
-  return Read(path, nullptr, nullptr, false);
+  return Read<std::vector<unsigned char>>(path, nullptr, nullptr, false);
 }
 
 }  // namespace dravik::show

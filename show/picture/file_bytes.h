@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pixel_memory.h"
+
 namespace dravik::show {
 
 // Throws PictureError: unreadable, larger than 1 GiB, or not a regular file
@@ -18,6 +20,12 @@ namespace dravik::show {
 std::vector<unsigned char> ReadFileBytes(const std::string& path,
                                          const std::function<void(uint64_t bytes)>& makeRoom = nullptr,
                                          const std::function<bool()>& cancelled = nullptr);
+
+// The same into pictures' memory (pixel_memory.h), kept for the next file
+// once released.
+PixelBytes ReadPictureFileBytes(const std::string& path,
+                                const std::function<void(uint64_t bytes)>& makeRoom = nullptr,
+                                const std::function<bool()>& cancelled = nullptr);
 
 // The same for a text of any kind of file, pipes too (a list given as
 // /dev/stdin); at most 1 GiB.

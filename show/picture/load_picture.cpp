@@ -29,8 +29,7 @@ namespace dravik::show {
 namespace {
 
 // Where the pair `first`, `second` last starts in bytes[from, end), else npos.
-size_t LastPair(const std::vector<unsigned char>& bytes, size_t from, unsigned char first,
-                unsigned char second) {
+size_t LastPair(const PixelBytes& bytes, size_t from, unsigned char first, unsigned char second) {
   for (size_t i = bytes.size(); i >= from + 2; --i) {
     if (bytes[i - 1] == second && bytes[i - 2] == first) return i - 2;
   }
@@ -38,7 +37,7 @@ size_t LastPair(const std::vector<unsigned char>& bytes, size_t from, unsigned c
 }
 
 // Whether the pair 0xFF, `second` starts anywhere in bytes[0, end).
-bool HasMarker(const std::vector<unsigned char>& bytes, size_t end, unsigned char second) {
+bool HasMarker(const PixelBytes& bytes, size_t end, unsigned char second) {
   const unsigned char* at = bytes.data();
   const unsigned char* const stop = bytes.data() + end;
   while (stop - at >= 2) {
@@ -55,7 +54,7 @@ bool HasMarker(const std::vector<unsigned char>& bytes, size_t end, unsigned cha
 // marker after its last scan, a PNG without its end chunk. Decoders say
 // this in many ways, some as an unknown format. Both ends sit near the end
 // of the file, so the search starts there.
-bool CutShort(const std::vector<unsigned char>& bytes, bool jpeg) {
+bool CutShort(const PixelBytes& bytes, bool jpeg) {
   if (!jpeg) {
     for (size_t i = bytes.size(); i >= 4; --i) {
       if (std::memcmp(bytes.data() + i - 4, "IEND", 4) == 0) return false;
@@ -78,14 +77,14 @@ Size Swapped(Size size) {
 // Refuses an impossible size, or one the file is too short to hold, before
 // any decoder allocates for it (some WIC versions do as soon as they open a
 // file), and gives the caller a chance to make room.
-void PrepareFor(const std::optional<AnnouncedSize>& announced, const std::vector<unsigned char>& bytes,
-                const char* kind, const LoadRequest& request) {
+void PrepareFor(const std::optional<AnnouncedSize>& announced, const PixelBytes& bytes, const char* kind,
+                const LoadRequest& request) {
   if (!announced) return;
   CheckAnnouncedSize(*announced, bytes.size(), kind);
   if (request.makeRoom) request.makeRoom(CheckedPictureBytes(announced->width, announced->height));
 }
 
-Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& request) {
+Picture Decode(const PixelBytes& bytes, const LoadRequest& request) {
   const PictureKind kind = SniffPicture(bytes.data(), bytes.size());
   if (kind == PictureKind::kUnknown)
     throw PictureError(std::string("not a ") + kPictureKindsText + " picture");
@@ -152,7 +151,7 @@ Picture Decode(const std::vector<unsigned char>& bytes, const LoadRequest& reque
 
 Picture LoadPicture(const std::string& path, const LoadRequest& request) {
   try {
-    return Decode(ReadFileBytes(path, request.makeRoom, request.cancelled), request);
+    return Decode(ReadPictureFileBytes(path, request.makeRoom, request.cancelled), request);
   } catch (const std::bad_alloc&) {
     throw PictureMemoryError("not enough memory to read the picture");
   }

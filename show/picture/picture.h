@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../fit.h"
+#include "pixel_memory.h"
 
 namespace dravik::show {
 
@@ -20,7 +21,7 @@ using WantedSize = std::function<Size(Size stored)>;
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<unsigned char> bgr;
+  PixelBytes bgr;
 };
 
 // A picture that cannot be read; the message says why (without the path).
@@ -40,7 +41,8 @@ constexpr uint64_t kMaxPictureBytes = uint64_t{1} << 30;
 // kMaxPictureBytes; returns the byte count otherwise.
 size_t CheckedPictureBytes(int64_t width, int64_t height);
 
-// A picture of this size with its pixels allocated (zero); throws
+// A picture of this size with its pixels allocated, their values undefined
+// (often those of an earlier picture): the caller writes every one. Throws
 // PictureMemoryError when they cannot be had.
 Picture AllocatePicture(int64_t width, int64_t height);
 

@@ -4,6 +4,7 @@
 // detail through as bands that move when a window reduces the halving.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -87,10 +88,10 @@ void Halve(const Level& src, Level& dst) {
   }
 }
 
-// Releases *owner, when given, once the picture is converted. from: the
+// Calls release, when given, once the picture is converted. from: the
 // picture's order; to: the frames' it is kept for.
 std::unique_ptr<PreparedPicture::Data> Build(const unsigned char* bgr, int width, int height, FrameOrder from,
-                                             FrameOrder to, std::vector<unsigned char>* owner) {
+                                             FrameOrder to, const std::function<void()>* release) {
   try {
     auto data = std::make_unique<PreparedPicture::Data>();
     data->width = width;
@@ -99,7 +100,7 @@ std::unique_ptr<PreparedPicture::Data> Build(const unsigned char* bgr, int width
     data->levels.reserve(kMaxLevels);
     data->levels.emplace_back();
     ConvertPicture(bgr, width, height, from == FrameOrder::kTopDownRgb, from != to, data->levels.back());
-    if (owner != nullptr) std::vector<unsigned char>().swap(*owner);
+    if (release != nullptr && *release) (*release)();
     while (data->levels.back().width > 1 || data->levels.back().height > 1) {
       Level next;
       Halve(data->levels.back(), next);
@@ -146,12 +147,12 @@ PreparedPicture Prepare(PictureView picture) {
   return prepared;
 }
 
-PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height, FrameOrder drawnInto) {
+PreparedPicture Prepare(const unsigned char* bgr, size_t size, int width, int height, FrameOrder drawnInto,
+                        const std::function<void()>& release) {
   const uint64_t bytes = CheckedPictureBytes(width, height);
-  if (bgr.size() < bytes) throw RenderError("The picture's pixel data is shorter than its size.");
-  std::vector<unsigned char> owned = std::move(bgr);
+  if (bgr == nullptr || size < bytes) throw RenderError("The picture's pixel data is shorter than its size.");
   PreparedPicture prepared;
-  prepared.data_ = Build(owned.data(), width, height, FrameOrder::kBottomUpBgr, drawnInto, &owned);
+  prepared.data_ = Build(bgr, width, height, FrameOrder::kBottomUpBgr, drawnInto, &release);
   return prepared;
 }
 

@@ -28,8 +28,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "../geometry.h"
@@ -108,19 +111,27 @@ class PreparedPicture {
 
  private:
   friend PreparedPicture Prepare(PictureView);
-  friend PreparedPicture Prepare(std::vector<unsigned char>&&, int, int, FrameOrder);
+  friend PreparedPicture Prepare(const unsigned char*, size_t, int, int, FrameOrder,
+                                 const std::function<void()>&);
   std::unique_ptr<Data> data_;
 };
 
-// Both throw RenderError when the size is not positive, bgr holds fewer than
+// All throw RenderError when the size is not positive, bgr holds fewer than
 // width x height x 3 bytes, the picture is larger than 1 GiB of pixels, or
-// memory runs out. The first reads the picture in its order; the second
-// reads it in the layout above, releases bgr once it is no longer needed
-// and keeps the picture in the channel order of the frames it will be drawn
-// into (drawn into frames of the other order, every line is swapped).
+// memory runs out. The first reads the picture in its order; the others
+// read it in the layout above and keep it in the channel order of the
+// frames it will be drawn into (drawn into frames of the other order, every
+// line is swapped). The second calls release once it no longer reads the
+// size bytes at bgr; the third takes a buffer of bytes (a std::vector) and
+// releases it then.
 PreparedPicture Prepare(PictureView picture);
-PreparedPicture Prepare(std::vector<unsigned char>&& bgr, int width, int height,
-                        FrameOrder drawnInto = FrameOrder::kBottomUpBgr);
+PreparedPicture Prepare(const unsigned char* bgr, size_t size, int width, int height, FrameOrder drawnInto,
+                        const std::function<void()>& release);
+template <typename Bytes, typename = std::enable_if_t<!std::is_lvalue_reference_v<Bytes>>>
+PreparedPicture Prepare(Bytes&& bgr, int width, int height, FrameOrder drawnInto = FrameOrder::kBottomUpBgr) {
+  Bytes owned = std::move(bgr);
+  return Prepare(owned.data(), owned.size(), width, height, drawnInto, [&owned] { Bytes().swap(owned); });
+}
 
 // Renders with a number of threads, each drawing a band of rows; keeps their
 // scratch memory between frames. One Renderer is used by one thread at a

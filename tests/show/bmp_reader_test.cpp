@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #  include <sys/resource.h>
 #endif
@@ -10,6 +12,10 @@
 
 namespace dravik::show {
 namespace {
+
+std::vector<unsigned char> Plain(const PixelBytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 using testpic::Rgb;
 
@@ -40,7 +46,7 @@ TEST(BmpReader, ReadsEveryDepthAndRowOrderIntoTheWritersLayout) {
         const Picture picture = ReadBmp(file.data(), file.size());
         EXPECT_EQ(picture.width, width);
         EXPECT_EQ(picture.height, height);
-        EXPECT_EQ(picture.bgr, testpic::BottomUpBgr(width, height, c.pattern))
+        EXPECT_EQ(Plain(picture.bgr), testpic::BottomUpBgr(width, height, c.pattern))
             << c.bits << " bits, top_down " << topDown << ", width " << width;
       }
     }
@@ -58,7 +64,7 @@ TEST(BmpReader, ReadsAnEightBitFileWithSixteenColoursAndNoColourCount) {
   ASSERT_EQ(file[46], 16);
   file[46] = 0;  // biClrUsed
   const Picture picture = ReadBmp(file.data(), file.size());
-  EXPECT_EQ(picture.bgr, testpic::BottomUpBgr(8, 2, sixteen));
+  EXPECT_EQ(Plain(picture.bgr), testpic::BottomUpBgr(8, 2, sixteen));
 }
 
 // Within the rounding of a channel of `bits` bits.
@@ -87,7 +93,7 @@ TEST(BmpReader, ReadsSixteenAndThirtyTwoBitPixelsThroughTheirMasks) {
   for (const Case& c : cases) {
     const auto file = testpic::BitfieldsBmpFile(5, 3, c.bits, c.masks, c.headerSize, testpic::Distinct);
     const Picture picture = ReadBmp(file.data(), file.size());
-    ExpectNear(picture.bgr, testpic::BottomUpBgr(5, 3, testpic::Distinct), c.slack, c.name);
+    ExpectNear(Plain(picture.bgr), testpic::BottomUpBgr(5, 3, testpic::Distinct), c.slack, c.name);
   }
 }
 
@@ -107,13 +113,13 @@ TEST(BmpReader, AnAlphaMaskBlendsOntoTheBackgroundAsPngAlphaDoes) {
     const auto file = testpic::BitfieldsBmpFile(5, 3, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
                                                 headerSize, testpic::Distinct, opacity);
     const Picture picture = ReadBmp(file.data(), file.size(), backgroundValue);
-    ExpectNear(picture.bgr, testpic::BottomUpBgr(5, 3, blended), 1,
+    ExpectNear(Plain(picture.bgr), testpic::BottomUpBgr(5, 3, blended), 1,
                std::to_string(headerSize) + "-byte header");
   }
   // Every alpha 0 means the file does not use it.
   const auto clear = testpic::BitfieldsBmpFile(5, 3, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
                                                124, testpic::Distinct, [](int, int) { return 0; });
-  EXPECT_EQ(ReadBmp(clear.data(), clear.size(), backgroundValue).bgr,
+  EXPECT_EQ(Plain(ReadBmp(clear.data(), clear.size(), backgroundValue).bgr),
             testpic::BottomUpBgr(5, 3, testpic::Distinct));
 }
 
@@ -177,6 +183,24 @@ std::vector<unsigned char> BottomUp(const std::vector<std::vector<Rgb>>& rows) {
   });
 }
 
+TEST(BmpReader, PixelsNoCodeReachesAreTheBackgroundWhateverTheMemoryHeldBefore) {
+  // A picture's memory comes back to the next picture as it was left.
+  ReleaseKeptPixelMemory();
+  const unsigned char* earlier = nullptr;
+  {
+    Picture other = AllocatePicture(400, 300);
+    std::fill(other.bgr.begin(), other.bgr.end(), 0xAB);
+    earlier = other.bgr.data();
+  }
+  // One run, then the picture's end: the rest is never coded.
+  const auto file = testpic::RleBmpFile(400, 300, 8, kInks, {2, 1, 0, 1});
+  const Picture picture = ReadBmp(file.data(), file.size(), 0x302010);
+  EXPECT_EQ(picture.bgr.data(), earlier);
+  EXPECT_EQ(Plain(picture.bgr), testpic::BottomUpBgr(400, 300, [](int x, int y) {
+              return x < 2 && y == 299 ? kInks[1] : kBackground;
+            }));
+}
+
 TEST(BmpReader, RunLengthRowsWithRunsLiteralsMovesAndGaps) {
   const Rgb R = kInks[0], G = kInks[1], B = kInks[2], W = kInks[3], _ = kBackground;
   struct Case {
@@ -207,7 +231,7 @@ TEST(BmpReader, RunLengthRowsWithRunsLiteralsMovesAndGaps) {
     const auto file = testpic::RleBmpFile(c.width, static_cast<int>(c.rows.size()), c.bits, kInks, c.codes);
     const Picture picture = ReadBmp(file.data(), file.size(), 0x302010);
     ASSERT_EQ(picture.width, c.width) << c.name;
-    EXPECT_EQ(picture.bgr, BottomUp(c.rows)) << c.name;
+    EXPECT_EQ(Plain(picture.bgr), BottomUp(c.rows)) << c.name;
   }
 }
 

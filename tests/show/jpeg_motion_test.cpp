@@ -40,7 +40,7 @@ TEST(JpegMotion, FinePeriodicDetailZoomedSlowlyShowsNoMovingBands) {
     request.wanted = [&](Size) { return c.wanted; };
     Picture decoded = LoadPicture(path, request);
     render::test::Image picture(decoded.width, decoded.height);
-    picture.bgr = std::move(decoded.bgr);
+    picture.bgr.assign(decoded.bgr.begin(), decoded.bgr.end());
     const double worst = render::test::WorstChangeOverLanczos(picture, c.frame, 100, 0.85);
     std::printf("%s, decoded %d x %d: worst change %.3f x Lanczos\n", name.c_str(), picture.width,
                 picture.height, worst);

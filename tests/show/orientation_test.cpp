@@ -7,11 +7,16 @@
 namespace dravik::show {
 namespace {
 
+std::vector<unsigned char> Plain(const PixelBytes& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
 // Stored picture 3 wide, 2 high; for each orientation the upright picture,
 // written as the stored (x, y) each upright pixel comes from.
 TEST(Orientation, EveryOrientationShowsThePictureUpright) {
   const int w = 3, h = 2;
-  Picture stored{w, h, testpic::BottomUpBgr(w, h, testpic::Distinct)};
+  const auto bytes = testpic::BottomUpBgr(w, h, testpic::Distinct);
+  const Picture stored{w, h, PixelBytes(bytes.begin(), bytes.end())};
   struct Case {
     int orientation;
     int width, height;
@@ -35,7 +40,7 @@ TEST(Orientation, EveryOrientationShowsThePictureUpright) {
       const auto source = c.sources[y * c.width + x];
       return testpic::Distinct(source.first, source.second);
     });
-    EXPECT_EQ(upright.bgr, expected) << "orientation " << c.orientation;
+    EXPECT_EQ(Plain(upright.bgr), expected) << "orientation " << c.orientation;
   }
 }
 
