@@ -352,15 +352,22 @@ struct FfmpegEncoder::State {
     }
   }
 
-  void OpenTemporary() {
-    // Beside the output, so that the move into place is a rename.
+  // A new or regular file is written beside the output, so that the move
+  // into place is a rename; a pipe or a device in place, as it is. Returns
+  // whether the output can seek.
+  bool OpenOutput() {
+    std::string path = finalPath;
     try {
-      staged.emplace(StagedFile::Create(finalPath));
+      if (StagedFile::Stages(finalPath)) {
+        staged.emplace(StagedFile::Create(finalPath));
+        path = staged->Path();
+      }
     } catch (const OutputError& error) {
       Fail(error.what());
     }
-    const int opened = avio_open(&format->pb, staged->Path().c_str(), AVIO_FLAG_WRITE);
+    const int opened = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0) Fail(finalPath + ": " + AvText(opened));
+    return (format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
   }
 
   void OpenVideo(const Container& container, int threads, int64_t framesTotal) {
@@ -502,7 +509,9 @@ FfmpegEncoder::FfmpegEncoder(const ShowSpec& spec, int64_t framesTotal, int thre
     const int64_t raw = int64_t{spec.frame.width} * spec.frame.height * 12 * spec.rate.num / spec.rate.den;
     av_dict_set_int(&options, "muxrate", std::min(most, std::max<int64_t>(raw, kDvdMuxRate)), 0);
   }
-  s.OpenTemporary();
+  // MP4 and MOV into a pipe: in fragments, the index first.
+  const bool mov = std::strcmp(container->muxer, "mp4") == 0 || std::strcmp(container->muxer, "mov") == 0;
+  if (!s.OpenOutput() && mov) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
   const int written = avformat_write_header(s.format, &options);
   av_dict_free(&options);
   if (written < 0) {
@@ -603,7 +612,7 @@ bool FfmpegEncoder::Finish() {
     Abandon();
     return false;
   }
-  if (auto failure = s.staged->Commit()) {
+  if (auto failure = s.staged ? s.staged->Commit() : std::nullopt) {
     s.error = *failure;
     return false;
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -166,6 +169,40 @@ TEST(VideoE2E, EachContainerAndCodecHoldsTheShowFrameForFrame) {
       EXPECT_GE(Psnr(video, reference), 40.0);
       EXPECT_TRUE(Leftovers(FolderOf(video), "." + std::string(c.name)).empty());
     }
+  }
+}
+
+TEST(VideoE2E, AVideoNamedPipeIsWrittenIntoNotReplaced) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string ramp = Ramp();
+  for (const char* name : {"piped.mp4", "piped.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string fifo = TempPath(name);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string copy = TempPath(std::string("copy-") + name);
+    // Held open for writing too, so that the reader is let go whatever the
+    // program does with the name.
+    const int keeper = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(keeper, 0);
+    const int in = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    std::vector<unsigned char> bytes;
+    std::thread reader([&] {
+      unsigned char block[65536];
+      ssize_t got;
+      while ((got = read(in, block, sizeof block)) > 0) bytes.insert(bytes.end(), block, block + got);
+    });
+    const Finished finished = RunProgram(Args({"-o", fifo}, {ramp}));
+    close(keeper);
+    reader.join();
+    close(in);
+    testpic::WriteFile(copy, bytes);
+    ASSERT_EQ(finished.status, 0) << finished.errors;
+    struct stat info;
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(Probe(copy, "v", "nb_read_frames").at("nb_read_frames"), "10");
+    EXPECT_TRUE(Leftovers(FolderOf(fifo), "." + std::string(name)).empty());
   }
 }
 
