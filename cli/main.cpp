@@ -119,7 +119,7 @@ int RunShow(const cli::Options& options) {
   if (dravik::show::Encodes(options.spec)) {
     if (auto refusal = dravik::show::EncoderRefusal(options.spec)) {
       Say(*refusal);
-      return kExitUsage;
+      return dravik::show::EncoderLacksMemory() ? kExitFailure : kExitUsage;
     }
   }
   if (!options.storyboard.empty()) {

@@ -258,7 +258,10 @@ ShowResult RunShow(const ShowSpec& spec, HANDLE cancel, ShowObserver& observer) 
   }
   const bool encodes = Encodes(spec);
   if (encodes) {
-    if (auto refusal = EncoderRefusal(spec)) return ShowEnded(ShowStatus::kRefused, *refusal, nullptr, 0);
+    if (auto refusal = EncoderRefusal(spec)) {
+      return ShowEnded(EncoderLacksMemory() ? ShowStatus::kFailed : ShowStatus::kRefused, *refusal, nullptr,
+                       0);
+    }
   }
   if (auto unreadable = UnreadablePicture(spec))
     return ShowEnded(ShowStatus::kFailed, *unreadable, nullptr, 0);

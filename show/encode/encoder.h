@@ -33,6 +33,11 @@ bool Encodes(const ShowSpec& spec);
 // that cannot be read), checked before anything is written; none when it can.
 std::optional<std::string> EncoderRefusal(const ShowSpec& spec);
 
+// Whether that refusal is for want of memory (the encoder's libraries could
+// not be mapped): a failure of this run ("not enough memory ..."), not of
+// the options.
+bool EncoderLacksMemory();
+
 // The length of the music, all files one after another, in microseconds,
 // counted from the decoded samples. Throws EncoderError.
 int64_t MusicMicros(const std::vector<std::string>& files);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,7 @@ std::string CodeFolder() {
 struct Loaded {
   const EncoderModule* module = nullptr;
   std::string failure;
+  bool outOfMemory = false;  // its libraries could not be mapped
 };
 
 // Beside the program (the build tree), then in the installed library folder
@@ -54,7 +56,12 @@ const Loaded& Module() {
           code + "/" + kEncoderModuleFile, code + "/dravik/" + kEncoderModuleFile}) {
       void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (library == nullptr) {
-        if (const char* error = dlerror()) errors += (errors.empty() ? "" : "; ") + std::string(error);
+        if (const char* error = dlerror()) {
+          // The loader's words when the address space is full.
+          if (std::strstr(error, "failed to map segment") || std::strstr(error, "Cannot allocate memory"))
+            loaded.outOfMemory = true;
+          errors += (errors.empty() ? "" : "; ") + std::string(error);
+        }
         continue;
       }
       const auto entry = reinterpret_cast<EncoderModuleEntry>(dlsym(library, kEncoderModuleEntryName));
@@ -65,7 +72,10 @@ const Loaded& Module() {
       }
       errors += (errors.empty() ? "" : "; ") + path + " is not this program's encoder";
     }
-    loaded.failure = std::string("the encoder (") + kEncoderModuleFile + ") cannot be loaded: " + errors;
+    loaded.failure = loaded.outOfMemory ? std::string("not enough memory to load the encoder (") +
+                                              kEncoderModuleFile + "): " + errors + "; no frame written"
+                                        : std::string("the encoder (") + kEncoderModuleFile +
+                                              ") cannot be loaded: " + errors;
   });
   return loaded;
 }
@@ -85,6 +95,11 @@ int MachineThreads() {
 int EncoderThreads(const ShowSpec& spec, int ownThreads) {
   if (spec.encode.threads > 0) return spec.encode.threads;
   return std::max(1, MachineThreads() - ownThreads);
+}
+
+bool EncoderLacksMemory() {
+  const Loaded& loaded = Module();
+  return !loaded.module && loaded.outOfMemory;
 }
 
 std::optional<std::string> EncoderRefusal(const ShowSpec& spec) {

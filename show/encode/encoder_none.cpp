@@ -8,6 +8,10 @@ bool Encodes(const ShowSpec& spec) {
   return spec.encode.dvd != DvdStandard::kNone || HasEncodedExtension(spec.output);
 }
 
+bool EncoderLacksMemory() {
+  return false;
+}
+
 std::optional<std::string> EncoderRefusal(const ShowSpec& spec) {
   (void)spec;
   return std::string(

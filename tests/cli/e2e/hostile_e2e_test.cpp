@@ -64,6 +64,25 @@ TEST(HostileE2E, AnAddressSpaceLimitEndsAsNotEnoughMemoryWithTheFramesWritten) {
   }
   EXPECT_GT(failed, 0);  // the limits do starve it
 }
+
+TEST(HostileE2E, AnEncoderThatCannotBeMappedIsNotEnoughMemoryNotARefusal) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+  const std::string video = TempPath("limited.mp4");
+  int starved = 0;
+  for (const uint64_t megabytes : {24, 48, 96}) {
+    const Finished finished = RunProgramInAddressSpace(
+        {"-q", "--fps", "25", "--size", "160x120", "-d", "0.2", "-o", video, kSamples + "/badge.png"},
+        megabytes << 20);
+    SCOPED_TRACE(std::to_string(megabytes) + " MB: " + finished.errors);
+    ASSERT_TRUE(finished.exited);
+    if (finished.status == 127 && Mentions(finished.errors, "error while loading shared libraries")) continue;
+    if (finished.status == 0 || !Mentions(finished.errors, "encoder")) continue;
+    ++starved;
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_TRUE(Mentions(finished.errors, "not enough memory to load the encoder"));
+  }
+  if (starved == 0) GTEST_SKIP() << "no limit here starves the encoder alone (a build without it?)";
+}
 #endif
 
 TEST(HostileE2E, DamagedAndTruncatedJpegsAreRefusedOnEverySystem) {
