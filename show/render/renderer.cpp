@@ -36,6 +36,10 @@ constexpr double kMaxWindowCoordinate = 16777216.0;  // 2^24
 constexpr int kFractionBits = 32;
 constexpr int64_t kOne = int64_t{1} << kFractionBits;
 // A window that reduces the picture by this or more draws from a halving.
+// From 2 times on it would halve the taps there, but measured on a slow zoom
+// over noise at 4.4 times the frames change 2.5 x as much as in a Lanczos
+// rendering (0.87 x from 4), and the sharpness jumps where the halving
+// takes over.
 constexpr double kHalvingFrom = 4.0;
 constexpr int kMaxThreads = 8;
 // A band is at least this many frame pixels (and 16 rows): waking a thread
