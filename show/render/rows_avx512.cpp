@@ -35,7 +35,8 @@ void VerticalRowAvx512(const uint8_t* top, const uint8_t* bottom, int count, int
 
 // Output pixels j, j + 4, j + 8 and j + 12 of a block of 16, one a lane:
 // each lane's left and right pixel in channel pairs, weighed by madd.
-inline __m512i HorizontalQuad(const int16_t* temp, const int32_t* column, __m512i weights, int j) {
+template <int j>
+__m512i HorizontalQuad(const int16_t* temp, const int32_t* column, __m512i weights) {
   const auto pixels = [&](int i) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(temp + kLevelPixelBytes * column[i]));
   };
@@ -45,10 +46,9 @@ inline __m512i HorizontalQuad(const int16_t* temp, const int32_t* column, __m512
   // Left and right sample of each channel side by side.
   const __m512i pairs = _mm512_shuffle_epi8(
       v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15)));
-  const __m512i w =
-      _mm512_permutexvar_epi32(_mm512_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4, j + 8, j + 8, j + 8,
-                                                 j + 8, j + 12, j + 12, j + 12, j + 12),
-                               weights);
+  // Lane L of weights holds those of pixels 4 L to 4 L + 3: pixel j + 4 L's
+  // is its dword j.
+  const __m512i w = _mm512_shuffle_epi32(weights, static_cast<_MM_PERM_ENUM>(0x55 * j));
   constexpr int kShift = 2 * kWeightBits;
   const __m512i sum = _mm512_madd_epi16(pairs, w);
   return _mm512_srai_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(1 << (kShift - 1))), kShift);
@@ -70,9 +70,9 @@ void HorizontalRowAvx512(const int16_t* temp, const int32_t* column, const uint3
     const __m512i weights = _mm512_loadu_si512(weight + i);
     const int32_t* c = column + i;
     const __m512i p01 =
-        _mm512_packs_epi32(HorizontalQuad(temp, c, weights, 0), HorizontalQuad(temp, c, weights, 1));
+        _mm512_packs_epi32(HorizontalQuad<0>(temp, c, weights), HorizontalQuad<1>(temp, c, weights));
     const __m512i p23 =
-        _mm512_packs_epi32(HorizontalQuad(temp, c, weights, 2), HorizontalQuad(temp, c, weights, 3));
+        _mm512_packs_epi32(HorizontalQuad<2>(temp, c, weights), HorizontalQuad<3>(temp, c, weights));
     const __m512i bgr =
         _mm512_permutexvar_epi32(join, _mm512_shuffle_epi8(_mm512_packus_epi16(p01, p23), squeeze));
     // Two plain stores: a masked one is slow on some CPUs.
