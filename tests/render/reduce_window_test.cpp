@@ -4,11 +4,14 @@
 // smooth size while the reduction passes from 1.5 to 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "reduce.h"
 #include "render_test_util.h"
 #include "window_reference.h"
 
@@ -50,6 +53,24 @@ TEST(ReducedWindow, ASlowZoomChangesNoMoreThanLanczosOverFineDetail) {
     const double worst = test::WorstChangeOverLanczos(c.picture, c.frame, 100, 0.85);
     std::printf("%s: worst change %.3f x Lanczos\n", c.name, worst);
     EXPECT_LE(worst, 1.5) << c.name;
+  }
+}
+
+TEST(ReducedWindow, TheWholePictureIsTheStillPathsReduction) {
+  // One reduction: a window of the whole picture gives the still fit's
+  // bytes, give or take the kernel table's last bit.
+  const Image picture = NoisyImage(301, 187, 11);
+  const PreparedPicture prepared = Prepare(picture.View());
+  for (const FrameGeometry& frame :
+       {FrameGeometry{160, 100, 1.0}, FrameGeometry{97, 61, 1.0}, FrameGeometry{300, 120, 1.0}}) {
+    Image rendered(frame.width, frame.height);
+    ASSERT_TRUE(RenderWindow(prepared, {0, 0, 301, 187}, frame, 0, rendered.AsCanvas()));
+    Image still(frame.width, frame.height);
+    ASSERT_TRUE(ReducePicture(picture.bgr.data(), 301, 187, still.bgr.data(), frame.width, frame.height));
+    int worst = 0;
+    for (size_t i = 0; i < still.bgr.size(); ++i)
+      worst = std::max(worst, std::abs(rendered.bgr[i] - still.bgr[i]));
+    EXPECT_LE(worst, 1) << frame.width << " x " << frame.height;
   }
 }
 
