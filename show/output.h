@@ -71,6 +71,19 @@ class Output {
 // stream is written to.
 bool StandardOutputIsTerminal();
 
+// Whether the output of this name is a terminal (/dev/tty; CON or CONOUT$
+// on Windows). Pipes and devices of Windows' device namespace (\\.\pipe\NAME)
+// are not opened to tell.
+bool OutputIsTerminal(const std::string& name);
+
+// The device a name stands for in every folder of Windows (CON, NUL, COM1,
+// with any extension), upper case; empty for others and on Linux.
+std::string ReservedDeviceName(const std::string& name);
+
+// Whether the name is in Windows' device namespace (\\.\NAME): a pipe or a
+// device, written as it is and never probed (false on Linux).
+bool InDeviceNamespace(const std::string& name);
+
 // The bytes free to this process on the disk that `output` goes to: the
 // folder of a file name, or standard output when it is a file ("-"); none
 // when it cannot be told or the output is no file.

@@ -30,6 +30,9 @@ std::wstring TemporaryName(const std::wstring& final, unsigned attempt) {
 }  // namespace
 
 bool StagedFile::Stages(const std::string& target) {
+  // Opening a pipe to look at it would take the server's instance; a
+  // device's name (NUL, COM1) names it in every folder.
+  if (InDeviceNamespace(target) || !ReservedDeviceName(target).empty()) return false;
   const HANDLE file =
       CreateFileW(WideFromUtf8(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

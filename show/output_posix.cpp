@@ -103,6 +103,22 @@ bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) != 0;
 }
 
+bool OutputIsTerminal(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = isatty(fd) != 0;
+  close(fd);
+  return terminal;
+}
+
+bool InDeviceNamespace(const std::string&) {
+  return false;
+}
+
+std::string ReservedDeviceName(const std::string&) {
+  return std::string();
+}
+
 std::optional<uint64_t> FreeBytesFor(const std::string& output) {
   struct statvfs disk;
   if (output == "-") {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -57,7 +58,9 @@ Output Output::Open(const std::string& name) {
           CreateFileW(WideFromUtf8(output.staged_->Path()).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                       TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     } else {
-      output.handle_ = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+      // A pipe is opened as its client; other devices as they are.
+      output.handle_ = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                   InDeviceNamespace(name) ? OPEN_EXISTING : CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (output.handle_ == INVALID_HANDLE_VALUE) throw OutputError(name + ": " + LastErrorText());
@@ -105,6 +108,40 @@ std::optional<std::pair<DWORD, uint64_t>> FileIdentity(const std::string& path) 
 
 }  // namespace
 
+std::string ReservedDeviceName(const std::string& name) {
+  // The last part of the path, up to its first dot, without trailing spaces.
+  const size_t slash = name.find_last_of("/\\:");
+  std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* reserved : kNames) {
+    if (base == reserved) return base;
+  }
+  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+      base[3] >= '1' && base[3] <= '9')
+    return base;
+  return std::string();
+}
+
+bool InDeviceNamespace(const std::string& name) {
+  return name.size() > 4 && (name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/') &&
+         name[2] == '.' && (name[3] == '\\' || name[3] == '/');
+}
+
+bool OutputIsTerminal(const std::string& name) {
+  if (InDeviceNamespace(name)) return false;
+  const std::string device = ReservedDeviceName(name);
+  if (device == "CON" || device == "CONOUT$" || device == "CONIN$") return true;
+  const HANDLE handle = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool console = IsConsole(handle);
+  CloseHandle(handle);
+  return console;
+}
+
 bool StandardOutputIsTerminal() {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   return out != nullptr && out != INVALID_HANDLE_VALUE && IsConsole(out);
@@ -130,7 +167,8 @@ HANDLE DiscardingHandle() {
 }
 
 std::optional<std::string> InputAtOutput(const std::string& output, const std::vector<std::string>& inputs) {
-  if (output == "-") return std::nullopt;
+  // A pipe opened to be looked at would be taken from its writer.
+  if (output == "-" || InDeviceNamespace(output)) return std::nullopt;
   const auto target = FileIdentity(output);
   if (!target) return std::nullopt;
   for (const std::string& input : inputs) {

@@ -132,6 +132,9 @@ std::optional<std::string> OutputRefusal(const ShowSpec& spec) {
     return "the output " + spec.output +
            " has a picture's name: give the stream a name of its own, as show.y4m (or rename the output)";
   }
+  if (OutputIsTerminal(spec.output)) {
+    return "the output " + spec.output + " is a terminal: give -o FILE or send the stream to a pipe";
+  }
   return std::nullopt;
 }
 

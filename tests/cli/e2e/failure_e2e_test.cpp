@@ -2,13 +2,18 @@
 // lines that cannot be used.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "program.h"
-#ifndef _WIN32
+#include <thread>
+#ifdef _WIN32
+#  include <windows.h>
+#else
 #  include <fcntl.h>
 #  include <stdlib.h>
 #  include <unistd.h>
+#endif
 
+#include "fixtures.h"
+#include "program.h"
+#ifndef _WIN32
 #  include "support/encoded_pictures.h"
 #endif
 
@@ -179,6 +184,18 @@ TEST(TerminalE2E, RefusesToWriteVideoToATerminal) {
   EXPECT_FALSE(Mentions(shown, "pictures")) << shown;
 }
 
+TEST(TerminalE2E, RefusesAnOutputNamedThatIsATerminal) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.Ready());
+  const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
+  Running running({"--pal", "-d", "1", "-o", terminal.Path(), good}, {}, terminal.Path());
+  EXPECT_EQ(running.Wait().status, 2);
+  const std::string shown = terminal.Output();
+  EXPECT_TRUE(Mentions(shown, terminal.Path() + " is a terminal")) << shown;
+  EXPECT_FALSE(Mentions(shown, "pictures")) << shown;  // no progress line, no stream
+  EXPECT_FALSE(Mentions(shown, "YUV4MPEG2")) << shown;
+}
+
 TEST(TerminalE2E, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
   const std::string good = PlainBmp("good.bmp", 64, 48, kWhite);
   for (bool quiet : {false, true}) {
@@ -209,6 +226,41 @@ namespace e2e {
 namespace {
 
 // This build has no encoder: it shows the pipe into ffmpeg instead.
+TEST(FailureE2E, TheConsoleByNameIsRefusedAsATerminal) {
+  const std::string picture = PlainBmp("white.bmp", 64, 48, testpic::Rgb{255, 255, 255});
+  for (const char* name : {"CON", "conout$", "con.y4m"}) {
+    const Finished finished = RunProgram({"--pal", "-d", "0.04", "-o", name, picture});
+    EXPECT_EQ(finished.status, 2) << name << ": " << finished.errors;
+    EXPECT_TRUE(Mentions(finished.errors, std::string(name) + " is a terminal")) << finished.errors;
+  }
+}
+
+TEST(FailureE2E, ANamedPipeIsWrittenIntoAsAPipe) {
+  const std::string name = "\\\\.\\pipe\\dravik-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount());
+  const HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                                       1 << 16, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::string received;
+  std::thread reader([&] {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    char block[65536];
+    DWORD got = 0;
+    while (ReadFile(pipe, block, sizeof block, &got, nullptr) && got > 0) received.append(block, got);
+  });
+  const std::string picture = PlainBmp("white.bmp", 64, 48, testpic::Rgb{255, 255, 255});
+  const Finished finished = RunProgram({"--pal", "-d", "0.04", "-o", name, picture});
+  if (finished.status != 0) {  // let the reader go
+    const HANDLE client = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+  }
+  reader.join();
+  CloseHandle(pipe);
+  EXPECT_EQ(finished.status, 0) << finished.errors;
+  EXPECT_EQ(received.compare(0, 10, "YUV4MPEG2 "), 0);
+  EXPECT_EQ(received.size(), received.find('\n') + 1 + 6 + 720 * 576 * 3 / 2);  // the header and one frame
+}
+
 TEST(FailureE2E, AFinishedVideoIsRefusedWithThePipeIntoFfmpeg) {
   const std::string picture = PlainBmp("white.bmp", 64, 48, testpic::Rgb{255, 255, 255});
   const std::string video = TempPath("show.mp4");
