@@ -4,11 +4,10 @@
 // half), then two, each 8 samples from its first; the pixels whose last step
 // would pass the row's end go to the reference row.
 #define SIMD_ISA_AVX2
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "simd/intrinsics.h"
 #include "simd/tails.h"
 
 namespace dravik::show {

@@ -3,11 +3,10 @@
 // and stores only what remains, so short rows and the pixels at the row's
 // end need no other path.
 #define SIMD_ISA_AVX512
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "simd/intrinsics.h"
 #include "simd/tails.h"
 
 namespace dravik::show {

@@ -4,11 +4,10 @@
 // the first; the pixels whose last step would pass the row's end go to the
 // reference row.
 #define SIMD_ISA_SSE2
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "simd/intrinsics.h"
 #include "simd/tails.h"
 
 namespace dravik::show {

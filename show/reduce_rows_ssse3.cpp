@@ -3,11 +3,10 @@
 // that run it. It reads two taps a step, 8 samples from the first; the pixels
 // whose last step would pass the row's end go to the reference row.
 #define SIMD_ISA_SSSE3
-#include <tmmintrin.h>
-
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "simd/intrinsics.h"
 #include "simd/isa.h"
 
 namespace dravik::show {

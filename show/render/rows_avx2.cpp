@@ -3,11 +3,10 @@
 // back to overlap the one before. Blends, masked ones too, may run in
 // place: their remainder goes through a stack buffer (simd/tails.h).
 #define SIMD_ISA_AVX2
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "rows.h"
+#include "simd/intrinsics.h"
 #include "simd/tails.h"
 
 namespace dravik::show::render {

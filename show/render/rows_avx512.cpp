@@ -3,9 +3,8 @@
 // last block moves back to overlap the one before. The blend may run in
 // place: its remainder goes through a stack buffer (simd/tails.h).
 #define SIMD_ISA_AVX512
-#include <immintrin.h>
-
 #include "rows.h"
+#include "simd/intrinsics.h"
 #include "simd/tails.h"
 
 namespace dravik::show::render {

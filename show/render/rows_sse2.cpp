@@ -4,11 +4,10 @@
 // place: their remainder goes through a stack buffer (simd/tails.h), as does
 // the text cover's, which changes its pixels in place.
 #define SIMD_ISA_SSE2
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "rows.h"
+#include "simd/intrinsics.h"
 #include "simd/tails.h"
 
 namespace dravik::show::render {

@@ -3,11 +3,10 @@
 // in the low unpack, 8-15 and 24-31 in the high one, and the chroma terms
 // are laid out to match. Blocks overlap at the end of a row (row_blocks.h).
 #define SIMD_ISA_AVX2
-#include <immintrin.h>
-
 #include "display/colour_tables.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
+#include "simd/intrinsics.h"
 
 namespace dravik::display {
 namespace SIMD_ISA_NAMESPACE {

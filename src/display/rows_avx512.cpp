@@ -4,11 +4,10 @@
 // 15, and the chroma terms are laid out to match. Pair rows overlap their
 // last block (row_blocks.h); the palette keeps the AVX2 rows here.
 #define SIMD_ISA_AVX512
-#include <immintrin.h>
-
 #include "display/colour_tables.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
+#include "simd/intrinsics.h"
 
 namespace dravik::display {
 namespace SIMD_ISA_NAMESPACE {

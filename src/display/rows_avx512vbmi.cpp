@@ -4,11 +4,10 @@
 // chroma sample and one byte permute picks theirs; 64 columns a block, the
 // last one moved back to overlap the one before (row_blocks.h).
 #define SIMD_ISA_AVX512VBMI
-#include <immintrin.h>
-
 #include "display/colour_tables.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
+#include "simd/intrinsics.h"
 
 namespace dravik::display {
 namespace SIMD_ISA_NAMESPACE {

@@ -2,11 +2,10 @@
 // reference tables (saturating adds clamp only sums that clamp anyway).
 // Blocks overlap at the end of a row (row_blocks.h).
 #define SIMD_ISA_SSE2
-#include <emmintrin.h>
-
 #include "display/colour_tables.h"
 #include "display/row_blocks.h"
 #include "display/rows.h"
+#include "simd/intrinsics.h"
 
 namespace dravik::display {
 namespace SIMD_ISA_NAMESPACE {
