@@ -184,8 +184,10 @@ typedef struct dravik_event dravik_event;
      interlacing              DRAVIK_PROGRESSIVE, _TOP_ or _BOTTOM_FIELD_FIRST;
      aspect_numerator,        sample aspect; 0 and 0 = unknown ("A0:0"), 10
      aspect_denominator       and 11 give "A10:11";
-     chroma_siting            DRAVIK_CHROMA_UNSTATED or DRAVIK_CHROMA_420JPEG. */
-typedef DravikStreamFormat dravik_stream_format;
+     chroma_siting            DRAVIK_CHROMA_UNSTATED or DRAVIK_CHROMA_420JPEG.
+   A macro rather than a typedef, so that struct dravik_stream_format names
+   it too, as it always has. */
+#define dravik_stream_format DravikStreamFormat
 
 #ifdef __cplusplus
 extern "C" {

@@ -593,6 +593,8 @@ static void RefusedOutputs(void) {
 #endif
 }
 
+int DravikStreamFormatSpellings(void); /* header_c89.c */
+
 /* The rate and aspect words, as the command line means them. */
 static void StreamWords(void) {
   static const struct {
@@ -654,6 +656,7 @@ static void StreamWords(void) {
   CHECK(format.aspect_numerator > 0 && format.aspect_numerator <= 65535 && format.aspect_denominator > 0 &&
         format.aspect_denominator <= 65535);
   CHECK_RESULT(DRAVIK_ERROR_ARGUMENT, dravik_stream_format_fill(NULL, "25", 0, 0));
+  CHECK(DravikStreamFormatSpellings());
 }
 
 static void SystemFailures(void) {
