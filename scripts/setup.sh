@@ -24,7 +24,7 @@ status=$(mktemp)
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev \
     libass-dev fonts-dejavu-core fonts-wqy-zenhei fonts-lohit-deva \
     dvdauthor libimage-exiftool-perl \
-    libopencv-dev opencv-data python3-skimage \
+    libopencv-dev opencv-data python3-imageio \
     ffmpeg mjpegtools valgrind \
     dpkg-dev file unzip llvm lld pkg-config \
     python3-numpy python3-pip python3-pytest python3-setuptools python3-venv python3-wheel \
