@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "display/convert.h"
@@ -129,15 +128,6 @@ const char* const kFamilyNames[] = {"", "BottomUp", "Doubled"};
 std::string OursName(const std::string& format, int family, CpuLevel level, const Size& s) {
   return format + kFamilyNames[family] + "/" + simd::CpuLevelName(level) + "/" + s.name;
 }
-// The levels with rows of their own.
-std::vector<CpuLevel> Levels() {
-  std::vector<CpuLevel> levels;
-  for (CpuLevel level : simd::LevelsOfThisCpu()) {
-    if (level != CpuLevel::kSsse3) levels.push_back(level);
-  }
-  return levels;
-}
-
 // libyuv at the instruction sets of our level (all it has above AVX2).
 std::string TheirsName(const std::string& baseline, CpuLevel level, const Size& s) {
   return "libyuv_" + baseline + "/" + bench::LibyuvLevelName(level) + "/" + s.name;
@@ -156,16 +146,9 @@ void PrintRatios(const TimeKeeper& keeper) {
     }
     std::printf("\n");
   };
-  // Each level against libyuv at the same; the sse2 rows, which are also
-  // the ssse3 level's, against libyuv at ssse3 too.
-  std::vector<std::pair<CpuLevel, CpuLevel>> pairs;
-  for (CpuLevel level : Levels()) {
-    pairs.emplace_back(level, level);
-    if (level == CpuLevel::kSse2 && simd::DetectedCpuLevel() >= CpuLevel::kSsse3) {
-      pairs.emplace_back(level, CpuLevel::kSsse3);
-    }
-  }
-  for (const auto& [level, theirs] : pairs) {
+  // Each level against libyuv at the same.
+  for (CpuLevel level : simd::LevelsOfThisCpu()) {
+    const CpuLevel theirs = level;
     const std::string at =
         std::string("/") + simd::CpuLevelName(level) + " / " + bench::LibyuvLevelName(theirs);
     for (const Case& c : kCases) {
@@ -177,7 +160,7 @@ void PrintRatios(const TimeKeeper& keeper) {
     row("Bgra32Doubled" + at + " I420Scale + I420ToARGB", "Bgra32", "I420Scale_I420ToARGB", 2, level, theirs);
   }
   std::printf("\nPalette8 time over Bgra32's at the same level, same run (lower is faster):\n");
-  for (CpuLevel level : Levels()) {
+  for (CpuLevel level : simd::LevelsOfThisCpu()) {
     for (int family : {0, 2}) {
       std::printf("  %-44s",
                   ("Palette8" + std::string(kFamilyNames[family]) + "/" + simd::CpuLevelName(level)).c_str());
@@ -206,7 +189,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond);
     }
 #endif
-    for (CpuLevel level : Levels()) {
+    for (CpuLevel level : simd::LevelsOfThisCpu()) {
       for (const Case& c : kCases) {
         for (int family = 0; family < 2; ++family) {
           benchmark::RegisterBenchmark(OursName(c.name, family, level, s).c_str(), Ours, s, c.format, level,

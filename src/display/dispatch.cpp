@@ -7,6 +7,7 @@ namespace dravik::display {
 Rows RowsFor(simd::CpuLevel level) {
   Rows rows = ReferenceRows();
   if (level >= simd::CpuLevel::kSse2) AddSse2Rows(rows);
+  if (level >= simd::CpuLevel::kSsse3) AddSsse3Rows(rows);
   if (level >= simd::CpuLevel::kAvx2) AddAvx2Rows(rows);
   if (level >= simd::CpuLevel::kAvx512) AddAvx512Rows(rows);
   if (level >= simd::CpuLevel::kAvx512Vbmi) AddAvx512VbmiRows(rows);

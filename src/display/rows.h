@@ -74,6 +74,7 @@ struct Rows {
 
 const Rows& ReferenceRows();
 void AddSse2Rows(Rows& rows);
+void AddSsse3Rows(Rows& rows);
 void AddAvx2Rows(Rows& rows);
 void AddAvx512Rows(Rows& rows);
 void AddAvx512VbmiRows(Rows& rows);
