@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "reduce_simd.h"
 #include "simd/intrinsics.h"
 #include "simd/tails.h"
 
@@ -15,10 +16,6 @@ namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
-
-inline uint32_t Pair(int16_t first, int16_t second) {
-  return static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16;
-}
 
 void ReduceColumnsAvx2(const uint8_t* src, size_t step, const int16_t* weights, int taps, int count,
                        int16_t* out) {
@@ -45,11 +42,11 @@ void ReduceColumnsAvx2(const uint8_t* src, size_t step, const int16_t* weights, 
     for (; k + 1 < taps; k += 2, p += 2 * step) {
       add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + step)),
-          _mm256_set1_epi32(static_cast<int>(Pair(weights[k], weights[k + 1]))));
+          _mm256_set1_epi32(WeightPair(weights[k], weights[k + 1])));
     }
     if (k < taps) {
       add(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero,
-          _mm256_set1_epi32(static_cast<int>(Pair(weights[k], 0))));
+          _mm256_set1_epi32(WeightPair(weights[k], 0)));
     }
     // Packs stay in their halves: columns 0-7 and 16-23, then 8-15 and 24-31.
     const __m256i a = _mm256_packs_epi32(_mm256_srai_epi32(s0, kReduceColumnShift),
@@ -93,12 +90,9 @@ void ReducePixelsAvx2(const int16_t* row, int width, const ReduceTaps* taps, con
     for (; k < t.count; k += 2, p += 6) {
       const int16_t second = k + 1 < t.count ? w[k + 1] : 0;
       const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pair);
-      sums = _mm_add_epi32(sums, _mm_madd_epi16(v, _mm_set1_epi32(static_cast<int>(Pair(w[k], second)))));
+      sums = _mm_add_epi32(sums, _mm_madd_epi16(v, _mm_set1_epi32(WeightPair(w[k], second))));
     }
-    const __m128i v = _mm_srai_epi32(sums, kReduceRowShift);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-    const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-    std::memcpy(out, &bgr, 3);
+    StorePixel(sums, out);
   }
 }
 

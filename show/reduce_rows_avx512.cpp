@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "reduce_simd.h"
 #include "simd/intrinsics.h"
 #include "simd/tails.h"
 
@@ -14,10 +15,6 @@ namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 using simd::SIMD_ISA_NAMESPACE::StepsMasked;
-
-inline uint32_t Pair(int16_t first, int16_t second) {
-  return static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16;
-}
 
 // The low n bits.
 inline __mmask64 Low64(int n) {
@@ -52,10 +49,10 @@ void ReduceColumnsAvx512(const uint8_t* src, size_t step, const int16_t* weights
     int k = 0;
     for (; k + 1 < taps; k += 2, p += 2 * step) {
       add(_mm512_maskz_loadu_epi8(m, p), _mm512_maskz_loadu_epi8(m, p + step),
-          _mm512_set1_epi32(static_cast<int>(Pair(weights[k], weights[k + 1]))));
+          _mm512_set1_epi32(WeightPair(weights[k], weights[k + 1])));
     }
     if (k < taps) {
-      add(_mm512_maskz_loadu_epi8(m, p), zero, _mm512_set1_epi32(static_cast<int>(Pair(weights[k], 0))));
+      add(_mm512_maskz_loadu_epi8(m, p), zero, _mm512_set1_epi32(WeightPair(weights[k], 0)));
     }
     const __m512i a = _mm512_packs_epi32(_mm512_srai_epi32(s0, kReduceColumnShift),
                                          _mm512_srai_epi32(s1, kReduceColumnShift));
@@ -105,10 +102,7 @@ void ReducePixelsAvx512(const int16_t* row, int width, const ReduceTaps* taps, c
     const __m256i half = _mm256_add_epi32(_mm512_castsi512_si256(wide), _mm512_extracti64x4_epi64(wide, 1));
     const __m128i sums =
         _mm_add_epi32(round, _mm_add_epi32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1)));
-    const __m128i s = _mm_srai_epi32(sums, kReduceRowShift);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(s, s), s);
-    const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-    std::memcpy(out, &bgr, 3);
+    StorePixel(sums, out);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "reduce_simd.h"
 #include "simd/intrinsics.h"
 #include "simd/tails.h"
 
@@ -15,12 +16,6 @@ namespace SIMD_ISA_NAMESPACE {
 namespace {
 
 using simd::SIMD_ISA_NAMESPACE::StepsOverlapped;
-
-// Two weights as the 32-bit lane madd multiplies pairs by.
-inline __m128i WeightPair(int16_t first, int16_t second) {
-  return _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(first) |
-                                         static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
-}
 
 void ReduceColumnsSse2(const uint8_t* src, size_t step, const int16_t* weights, int taps, int count,
                        int16_t* out) {
@@ -47,9 +42,12 @@ void ReduceColumnsSse2(const uint8_t* src, size_t step, const int16_t* weights, 
     for (; k + 1 < taps; k += 2, p += 2 * step) {
       add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + step)),
-          WeightPair(weights[k], weights[k + 1]));
+          _mm_set1_epi32(WeightPair(weights[k], weights[k + 1])));
     }
-    if (k < taps) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero, WeightPair(weights[k], 0));
+    if (k < taps) {
+      add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero,
+          _mm_set1_epi32(WeightPair(weights[k], 0)));
+    }
     const __m128i lo =
         _mm_packs_epi32(_mm_srai_epi32(s0, kReduceColumnShift), _mm_srai_epi32(s1, kReduceColumnShift));
     const __m128i hi =
@@ -57,14 +55,6 @@ void ReduceColumnsSse2(const uint8_t* src, size_t step, const int16_t* weights, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), hi);
   });
-}
-
-// B, G and R of 32-bit sums (the fourth lane dropped) into 3 bytes.
-inline void StorePixel(__m128i sums, uint8_t* out) {
-  const __m128i v = _mm_srai_epi32(sums, kReduceRowShift);
-  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-  const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-  std::memcpy(out, &bgr, 3);
 }
 
 void ReducePixelsSse2(const int16_t* row, int width, const ReduceTaps* taps, const int16_t* weights,
@@ -85,11 +75,12 @@ void ReducePixelsSse2(const int16_t* row, int width, const ReduceTaps* taps, con
     for (; k + 1 < t.count; k += 2, p += 6) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 6));
-      sums = _mm_add_epi32(sums, _mm_madd_epi16(pairs, WeightPair(w[k], w[k + 1])));
+      sums = _mm_add_epi32(sums, _mm_madd_epi16(pairs, _mm_set1_epi32(WeightPair(w[k], w[k + 1]))));
     }
     if (k < t.count) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_unpacklo_epi16(v, v), WeightPair(w[k], 0)));
+      sums =
+          _mm_add_epi32(sums, _mm_madd_epi16(_mm_unpacklo_epi16(v, v), _mm_set1_epi32(WeightPair(w[k], 0))));
     }
     StorePixel(sums, out);
   }

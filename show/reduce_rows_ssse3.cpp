@@ -6,17 +6,13 @@
 #include <cstring>
 
 #include "reduce_rows.h"
+#include "reduce_simd.h"
 #include "simd/intrinsics.h"
 #include "simd/isa.h"
 
 namespace dravik::show {
 namespace SIMD_ISA_NAMESPACE {
 namespace {
-
-inline __m128i WeightPair(int16_t first, int16_t second) {
-  return _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(first) |
-                                         static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
-}
 
 void ReducePixelsSsse3(const int16_t* row, int width, const ReduceTaps* taps, const int16_t* weights,
                        int count, uint8_t* out) {
@@ -35,16 +31,13 @@ void ReducePixelsSsse3(const int16_t* row, int width, const ReduceTaps* taps, co
     int k = 0;
     for (; k + 1 < t.count; k += 2, p += 6) {
       const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pairs);
-      sums = _mm_add_epi32(sums, _mm_madd_epi16(v, WeightPair(w[k], w[k + 1])));
+      sums = _mm_add_epi32(sums, _mm_madd_epi16(v, _mm_set1_epi32(WeightPair(w[k], w[k + 1]))));
     }
     if (k < t.count) {
       const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pairs);
-      sums = _mm_add_epi32(sums, _mm_madd_epi16(v, WeightPair(w[k], 0)));
+      sums = _mm_add_epi32(sums, _mm_madd_epi16(v, _mm_set1_epi32(WeightPair(w[k], 0))));
     }
-    const __m128i v = _mm_srai_epi32(sums, kReduceRowShift);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-    const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-    std::memcpy(out, &bgr, 3);
+    StorePixel(sums, out);
   }
 }
 
