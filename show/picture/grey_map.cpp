@@ -46,11 +46,6 @@ GreyMap FromBmp(const std::vector<unsigned char>& bytes) {
   return map;
 }
 
-// 16-bit red, green, blue, alpha rows (native order) into grey.
-void GreyRow(const uint16_t* rgba, int width, uint16_t* out) {
-  for (int x = 0; x < width; ++x, rgba += 4) out[x] = GreyOf(rgba[0], rgba[1], rgba[2]);
-}
-
 #ifdef _WIN32
 
 void Check(HRESULT result, const char* step) {
@@ -149,6 +144,11 @@ GreyMap FromPng(const std::vector<unsigned char>& bytes) {
 }
 
 #else
+
+// 16-bit red, green, blue, alpha rows (native order) into grey.
+void GreyRow(const uint16_t* rgba, int width, uint16_t* out) {
+  for (int x = 0; x < width; ++x, rgba += 4) out[x] = GreyOf(rgba[0], rgba[1], rgba[2]);
+}
 
 bool ReadHeader(PngDecoder& d, png_uint_32& width, png_uint_32& height) {
   if (setjmp(png_jmpbuf(d.png))) return false;
