@@ -34,15 +34,18 @@ struct Terms8 {
   __m128i red, green, blue;
 };
 
-// The terms of 8 chroma samples, each in one 16-bit lane.
-Terms8 TermsOf(__m128i u16, __m128i v16) {
-  const __m128i bias = _mm_set1_epi16(128);
-  u16 = _mm_sub_epi16(u16, bias);
-  v16 = _mm_sub_epi16(v16, bias);
+// The terms of 8 chroma samples less 128, each in one 16-bit lane.
+Terms8 TermsOfCentred(__m128i u16, __m128i v16) {
   return {_mm_mullo_epi16(v16, _mm_set1_epi16(kRedFromCr)),
           _mm_add_epi16(_mm_mullo_epi16(u16, _mm_set1_epi16(kGreenFromCb)),
                         _mm_mullo_epi16(v16, _mm_set1_epi16(kGreenFromCr))),
           _mm_mullo_epi16(u16, _mm_set1_epi16(kBlueFromCb))};
+}
+
+// The terms of 8 chroma samples, each in one 16-bit lane.
+Terms8 TermsOf(__m128i u16, __m128i v16) {
+  const __m128i bias = _mm_set1_epi16(128);
+  return TermsOfCentred(_mm_sub_epi16(u16, bias), _mm_sub_epi16(v16, bias));
 }
 
 // 8 chroma samples, each serving two neighbouring pixels.
@@ -233,20 +236,23 @@ struct DoubledChroma {
   __m128i uLo, uHi, vLo, vHi;
 };
 
-// Inlined: its four vectors stay in registers.
+// Inlined: its four vectors stay in registers. kCentred: the samples less
+// 128, for TermsOfCentred.
+template <bool kCentred>
 [[gnu::always_inline]] inline DoubledChroma DoubledChromaOf(const int16_t* u, const int16_t* v) {
   // Cb in the low half, Cr in the high one.
   const auto both = [&](int o) { return _mm_unpacklo_epi64(Load4(u + o), Load4(v + o)); };
   const __m128i left = both(0), centre = both(1), right = both(2);
   // 5c + 3l, 7c + l, 7c + r and 5c + 3r as 8c less or plus one and three
-  // differences, 8c carrying the rounding.
-  const __m128i centre8 = _mm_add_epi16(_mm_slli_epi16(centre, 3), _mm_set1_epi16(32));
+  // differences, 8c carrying the rounding (and the centring: 128 x 64).
+  const __m128i centre8 =
+      _mm_add_epi16(_mm_slli_epi16(centre, 3), _mm_set1_epi16(kCentred ? 32 - (128 << 6) : 32));
   const __m128i toLeft = _mm_sub_epi16(centre, left), toRight = _mm_sub_epi16(right, centre);
   const __m128i s1 = _mm_sub_epi16(centre8, toLeft), s2 = _mm_add_epi16(centre8, toRight);
   const __m128i s0 = _mm_sub_epi16(s1, _mm_add_epi16(toLeft, toLeft));
   const __m128i s3 = _mm_add_epi16(s2, _mm_add_epi16(toRight, toRight));
-  const __m128i p0 = _mm_srli_epi16(s0, 6), p1 = _mm_srli_epi16(s1, 6);
-  const __m128i p2 = _mm_srli_epi16(s2, 6), p3 = _mm_srli_epi16(s3, 6);
+  const __m128i p0 = _mm_srai_epi16(s0, 6), p1 = _mm_srai_epi16(s1, 6);
+  const __m128i p2 = _mm_srai_epi16(s2, 6), p3 = _mm_srai_epi16(s3, 6);
   const __m128i a = _mm_unpacklo_epi16(p0, p1), b = _mm_unpackhi_epi16(p0, p1);
   const __m128i c = _mm_unpacklo_epi16(p2, p3), d = _mm_unpackhi_epi16(p2, p3);
   return {_mm_unpacklo_epi32(a, c), _mm_unpackhi_epi32(a, c), _mm_unpacklo_epi32(b, d),
@@ -260,14 +266,37 @@ __m128i LumaTerm(__m128i y) {
                        _mm_set1_epi16(kLumaBias));
 }
 
+#if defined(__SSSE3__)
+// DoubledLuma's columns through LumaTerm: the even and odd samples packed
+// to bytes, each shuffled into both bytes of its column's lane.
+[[gnu::always_inline]] inline void DoubledLumaTerms(const int16_t* y, __m128i* lo, __m128i* hi) {
+  const __m128i left = Load16(y), centre = Load16(y + 1), right = Load16(y + 2);
+  const __m128i centre3 =
+      _mm_add_epi16(_mm_add_epi16(centre, centre), _mm_add_epi16(centre, _mm_set1_epi16(8)));
+  const __m128i evenOdd = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(centre3, left), 4),
+                                           _mm_srli_epi16(_mm_add_epi16(centre3, right), 4));
+  const __m128i scale = _mm_set1_epi16(static_cast<int16_t>(kLumaScale));
+  const __m128i bias = _mm_set1_epi16(kLumaBias);
+  const __m128i first = _mm_setr_epi8(0, 0, 8, 8, 1, 1, 9, 9, 2, 2, 10, 10, 3, 3, 11, 11);
+  const __m128i second = _mm_setr_epi8(4, 4, 12, 12, 5, 5, 13, 13, 6, 6, 14, 14, 7, 7, 15, 15);
+  *lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_shuffle_epi8(evenOdd, first), scale), bias);
+  *hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_shuffle_epi8(evenOdd, second), scale), bias);
+}
+#else
+[[gnu::always_inline]] inline void DoubledLumaTerms(const int16_t* y, __m128i* lo, __m128i* hi) {
+  DoubledLuma(y, lo, hi);
+  *lo = LumaTerm(*lo);
+  *hi = LumaTerm(*hi);
+}
+#endif
+
 template <Format F>
 void DoubledRow128(const DoubledSource& s, uint8_t* d) {
   DoubledRowInStrips<F, 16>(s, d, [&](const DoubledStrip& strip, int x, uint8_t* out) {
-    __m128i yLo, yHi;
-    DoubledLuma(strip.y + x / 2, &yLo, &yHi);
-    const DoubledChroma c = DoubledChromaOf(strip.u + x / 4, strip.v + x / 4);
-    const __m128i lo = LumaTerm(yLo), hi = LumaTerm(yHi);
-    const Terms8 t0 = TermsOf(c.uLo, c.vLo), t1 = TermsOf(c.uHi, c.vHi);
+    __m128i lo, hi;
+    DoubledLumaTerms(strip.y + x / 2, &lo, &hi);
+    const DoubledChroma c = DoubledChromaOf<true>(strip.u + x / 4, strip.v + x / 4);
+    const Terms8 t0 = TermsOfCentred(c.uLo, c.vLo), t1 = TermsOfCentred(c.uHi, c.vHi);
     const Channels pixels{Channel(lo, hi, t0.red, t1.red), Channel(lo, hi, t0.green, t1.green),
                           Channel(lo, hi, t0.blue, t1.blue)};
     Write<F>(pixels, out);
@@ -279,7 +308,7 @@ void DoubledRow128(const DoubledSource& s, uint8_t* d) {
   DoubledRowInStrips<Format::kPalette8, 16>(s, d, [&](const DoubledStrip& strip, int x, uint8_t* out) {
     __m128i yLo, yHi;
     DoubledLuma(strip.y + x / 2, &yLo, &yHi);
-    const DoubledChroma c = DoubledChromaOf(strip.u + x / 4, strip.v + x / 4);
+    const DoubledChroma c = DoubledChromaOf<false>(strip.u + x / 4, strip.v + x / 4);
     alignas(16) uint16_t cells[16];
     Store(reinterpret_cast<uint8_t*>(cells), Cells(yLo, ChromaCells(c.uLo, c.vLo)));
     Store(reinterpret_cast<uint8_t*>(cells + 8), Cells(yHi, ChromaCells(c.uHi, c.vHi)));
