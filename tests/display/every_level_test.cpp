@@ -93,5 +93,23 @@ TEST_P(DisplayEveryLevel, PaletteOfEveryCell) {
 
 DRAVIK_INSTANTIATE_EVERY_LEVEL(Levels, DisplayEveryLevel);
 
+// The harness cannot tell a level's rows from the ones below it, which give
+// the same bytes: SSSE3 takes the 24-bit pairs and the doubled rows but the
+// palette's, and AVX2 replaces all of them.
+TEST(DisplayDispatch, Ssse3RowsWhereTheyPay) {
+  const Rows sse2 = RowsFor(simd::CpuLevel::kSse2);
+  const Rows ssse3 = RowsFor(simd::CpuLevel::kSsse3);
+  const Rows avx2 = RowsFor(simd::CpuLevel::kAvx2);
+  for (Format format : kFormats) {
+    const int f = static_cast<int>(format);
+    const bool palette = format == Format::kPalette8;
+    SCOPED_TRACE(FormatName(format));
+    EXPECT_EQ(ssse3.pair[f] != sse2.pair[f], format == Format::kBgr24);
+    EXPECT_EQ(ssse3.doubled[f] != sse2.doubled[f], !palette);
+    EXPECT_NE(avx2.pair[f], ssse3.pair[f]);
+    EXPECT_NE(avx2.doubled[f], ssse3.doubled[f]);
+  }
+}
+
 }  // namespace
 }  // namespace dravik::display::test
