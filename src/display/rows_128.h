@@ -259,13 +259,6 @@ template <bool kCentred>
           _mm_unpackhi_epi32(b, d)};
 }
 
-// The luma term of 8 samples in 16-bit lanes.
-__m128i LumaTerm(__m128i y) {
-  const __m128i both = _mm_or_si128(y, _mm_slli_epi16(y, 8));
-  return _mm_add_epi16(_mm_mulhi_epu16(both, _mm_set1_epi16(static_cast<int16_t>(kLumaScale))),
-                       _mm_set1_epi16(kLumaBias));
-}
-
 #if defined(__SSSE3__)
 // DoubledLuma's columns through LumaTerm: the even and odd samples packed
 // to bytes, each shuffled into both bytes of its column's lane.
@@ -283,6 +276,13 @@ __m128i LumaTerm(__m128i y) {
   *hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_shuffle_epi8(evenOdd, second), scale), bias);
 }
 #else
+// The luma term of 8 samples in 16-bit lanes.
+__m128i LumaTerm(__m128i y) {
+  const __m128i both = _mm_or_si128(y, _mm_slli_epi16(y, 8));
+  return _mm_add_epi16(_mm_mulhi_epu16(both, _mm_set1_epi16(static_cast<int16_t>(kLumaScale))),
+                       _mm_set1_epi16(kLumaBias));
+}
+
 [[gnu::always_inline]] inline void DoubledLumaTerms(const int16_t* y, __m128i* lo, __m128i* hi) {
   DoubledLuma(y, lo, hi);
   *lo = LumaTerm(*lo);
