@@ -56,6 +56,8 @@
    The first row in memory is the BOTTOM row of the picture. Each row is
    exactly width x 3 bytes, nothing between rows (with widths that are
    multiples of 4 these are the rows of a 24-bit Windows bitmap).
+   ConvertRGBToYUV's picture: the same rows the other way up, the TOP row
+   first, each pixel red then green then blue.
    I420 frame: the Y plane (L = width x height bytes, top row first, rows of
    width bytes), then Cb, then Cr, each L / 4 bytes of (width / 2)-byte rows.
    Background colour: 0x00BBGGRR (red in the low byte).
@@ -121,13 +123,13 @@
    messages of several writers reach the sink one at a time, a sink must not
    itself call either function, and neither may be called from a signal
    handler. One writer is used by one thread at a time, with one exception:
-   ConvertToYUV and ConvertRGBToYUV may run on any number of threads at once, also while one
-   thread appends with AppendFrame or AppendYUVFrame, as long as no opening,
-   CloseFile, destruction or assignment to a member runs meanwhile, and no
-   append repeats a header owed from a failed rate-based opening (that
-   append opens again). Different writers share nothing else. The cancel
-   event may be signalled from any thread (on Linux also from a signal
-   handler: SetEvent takes no lock).
+   ConvertToYUV and ConvertRGBToYUV may run on any number of threads at
+   once, also while one thread appends with AppendFrame or AppendYUVFrame,
+   as long as no opening, CloseFile, destruction or assignment to a member
+   runs meanwhile, and no append repeats a header owed from a failed
+   rate-based opening (that append opens again). Different writers share
+   nothing else. The cancel event may be signalled from any thread (on
+   Linux also from a signal handler: SetEvent takes no lock).
 */
 #ifndef DRAVIK_H
 #define DRAVIK_H
