@@ -29,7 +29,9 @@ echo "fuzz: $count targets, $seconds s each"
 
 mkdir -p build/fuzz/artifacts
 status=0
-for target in $targets; do
+# One run: the target's figures, and its errors when it fails.
+run() {
+    target=$1
     seeds=fuzz/corpus/${target%_fuzzer}
     grown=build/fuzz/grown/${target%_fuzzer}
     log=build/fuzz/$target.log
@@ -39,13 +41,29 @@ for target in $targets; do
         result=ok
     else
         result=FAILED
-        status=1
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
-    echo "$target: $result, ${runs:-0} executions in ${seconds} s, $coverage, corpus $(ls "$grown" | wc -l) inputs"
+    echo "$target: $result, ${runs:-0} executions in ${seconds} s, $coverage, corpus $(ls "$grown" | wc -l) inputs" \
+        >"$log.summary"
     if [ "$result" = FAILED ]; then
-        grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -20
+        grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -20 >>"$log.summary"
     fi
+}
+
+# The targets run side by side, $jobs at a time; each takes its whole time.
+set -- $targets
+while [ $# -gt 0 ]; do
+    batch=""
+    while [ $# -gt 0 ] && [ $(echo $batch | wc -w) -lt "$jobs" ]; do
+        run "$1" &
+        batch="$batch $1"
+        shift
+    done
+    wait
+    for target in $batch; do
+        cat build/fuzz/$target.log.summary
+        grep -q "^$target: ok," build/fuzz/$target.log.summary || status=1
+    done
 done
 exit $status
