@@ -33,8 +33,7 @@ constexpr uint32_t kSeed = 20261224;
 // end of its allocation or not, pre-filled from seed.
 template <class T>
 GuardedImage Guarded(size_t count, bool flush, uint32_t seed) {
-  const int bytes = static_cast<int>(count * sizeof(T));
-  return GuardedImage(bytes, 1, bytes, !flush, seed);
+  return dravik::test::GuardedRow(count * sizeof(T), flush, seed);
 }
 
 template <class T>

@@ -20,18 +20,12 @@ namespace {
 
 using dravik::test::Context;
 using dravik::test::GuardedImage;
+using dravik::test::GuardedRow;
 using dravik::test::OutsideUnchanged;
 using dravik::test::SameRegion;
 using simd::CpuLevel;
 
 constexpr uint32_t kSeed = 20261226;
-
-// A destination of bytes bytes in a guarded block, flush with the end of its
-// allocation or not, pre-filled from seed.
-GuardedImage Guarded(size_t bytes, bool flush, uint32_t seed) {
-  const int n = static_cast<int>(bytes);
-  return GuardedImage(n, 1, n, !flush, seed);
-}
 
 // Weights of random signs whose magnitudes sum to at most `budget`.
 std::vector<int16_t> RandomWeights(int count, int budget, std::mt19937& random) {
@@ -64,8 +58,8 @@ TEST_P(EveryLevel, ColumnRowsMatchTheReference) {
         const std::vector<int16_t> weights = RandomWeights(taps, 8 * kReduceOne, random);
         const size_t bytes = static_cast<size_t>(length) * sizeof(int16_t);
         for (bool flush : {false, true}) {
-          GuardedImage expected = Guarded(bytes, flush, 1);
-          GuardedImage actual = Guarded(bytes, flush, 2);
+          GuardedImage expected = GuardedRow(bytes, flush, 1);
+          GuardedImage actual = GuardedRow(bytes, flush, 2);
           ReduceColumnsC(src.data(), step, weights.data(), taps, length,
                          reinterpret_cast<int16_t*>(expected.data()));
           rows.columns(src.data(), step, weights.data(), taps, length,
@@ -108,8 +102,8 @@ TEST_P(EveryLevel, PixelRowsMatchTheReference) {
       for (int16_t& v : row) v = static_cast<int16_t>(static_cast<int>(random() % 6144) - 1024);
       const size_t bytes = 3 * static_cast<size_t>(count);
       for (bool flush : {false, true}) {
-        GuardedImage expected = Guarded(bytes, flush, 1);
-        GuardedImage actual = Guarded(bytes, flush, 2);
+        GuardedImage expected = GuardedRow(bytes, flush, 1);
+        GuardedImage actual = GuardedRow(bytes, flush, 2);
         ReducePixelsC(row.data(), width, axis.taps.data(), axis.weights.data(), count, expected.data());
         rows.pixels(row.data(), width, axis.taps.data(), axis.weights.data(), count, actual.data());
         ASSERT_TRUE(SameRegion("pixels", 3, expected, actual, at));
@@ -135,8 +129,8 @@ TEST_P(EveryLevel, WholePicturesMatchTheReference) {
     std::vector<uint8_t> picture(static_cast<size_t>(c.width) * c.height * 3);
     for (uint8_t& b : picture) b = static_cast<uint8_t>(random() >> 24);
     const size_t bytes = static_cast<size_t>(c.toWidth) * c.toHeight * 3;
-    GuardedImage expected = Guarded(bytes, true, 1);
-    GuardedImage actual = Guarded(bytes, true, 2);
+    GuardedImage expected = GuardedRow(bytes, true, 1);
+    GuardedImage actual = GuardedRow(bytes, true, 2);
     ASSERT_TRUE(ReducePictureWith(ReduceRowsFor(CpuLevel::kC), picture.data(), c.width, c.height,
                                   expected.data(), c.toWidth, c.toHeight));
     ASSERT_TRUE(ReducePictureWith(ReduceRowsFor(GetParam()), picture.data(), c.width, c.height, actual.data(),

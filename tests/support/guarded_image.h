@@ -6,6 +6,7 @@
 #ifndef DRAVIK_TESTS_SUPPORT_GUARDED_IMAGE_H
 #define DRAVIK_TESTS_SUPPORT_GUARDED_IMAGE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -85,6 +86,13 @@ class GuardedImage {
   std::vector<uint8_t> block_;
   std::vector<uint8_t> original_;
 };
+
+// One row of bytes bytes in a guarded block, flush with the block's end (no
+// guard after it) when flush.
+inline GuardedImage GuardedRow(size_t bytes, bool flush, uint32_t seed) {
+  const int n = static_cast<int>(bytes);
+  return GuardedImage(n, 1, n, !flush, seed);
+}
 
 }  // namespace dravik::test
 
