@@ -16,6 +16,12 @@
 namespace dravik::show {
 namespace {
 
+// How much a motion's smallest window may enlarge a JPEG prepared at its
+// target: the zoom presets' 1.2 fits, so their frames never reduce (a
+// reducing window costs an order of magnitude more than an enlarging one)
+// and only the zoom's far end is enlarged.
+constexpr double kMaxMotionEnlargement = 1.25;
+
 bool HasJpegName(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos) return false;
@@ -89,6 +95,25 @@ Size MotionPictures::Needed(size_t index, Size upright) const {
               std::max(1, static_cast<int>(std::ceil(upright.height * scale)))};
 }
 
+Size MotionPictures::Target(size_t index, Size upright) const {
+  // Each axis on its own: a window maps to the frame's pixels, whatever
+  // their shape.
+  const MotionPath path = PathFor(index, upright.width, upright.height);
+  const Window& smallest = path.start.width < path.end.width ? path.start : path.end;
+  const Window& largest = path.start.width < path.end.width ? path.end : path.start;
+  if (!(smallest.width > 0 && smallest.height > 0)) return upright;
+  const double fx = spec_.frame.width / largest.width;
+  const double fy = spec_.frame.height / largest.height;
+  // Never less than a step of kMaxMotionEnlargement below the smallest
+  // window's need, so that a long zoom keeps its detail.
+  const double lx = spec_.frame.width / smallest.width / kMaxMotionEnlargement;
+  const double ly = spec_.frame.height / smallest.height / kMaxMotionEnlargement;
+  const double sx = std::min(1.0, std::max(fx, lx));
+  const double sy = std::min(1.0, std::max(fy, ly));
+  return Size{std::max(1, static_cast<int>(std::ceil(upright.width * sx))),
+              std::max(1, static_cast<int>(std::ceil(upright.height * sy)))};
+}
+
 LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64_t)>& makeRoom) const {
   if (spec_.pictures[index].caption.titleCard) {
     // The card fills the frame however its pixels are shaped.
@@ -124,16 +149,23 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
     for (Window& face : faces) face = {face.x / fx, face.y / fy, face.width / fx, face.height / fy};
   }
   // Far more pixels than the frames need only take memory: halve the size
-  // while it stays at least the need, reduced in one step.
-  const Size needed = Needed(index, upright);
-  const double decoded = static_cast<double>(picture.width) / upright.width;
+  // while it stays at least the need, reduced in one step. A JPEG, which
+  // its decoder has reduced to a power of two, is reduced to its target.
   int reducedWidth = picture.width;
   int reducedHeight = picture.height;
-  while (reducedWidth >= 2 * needed.width * decoded && reducedHeight >= 2 * needed.height * decoded) {
-    reducedWidth /= 2;
-    reducedHeight /= 2;
+  if (jpeg) {
+    const Size target = Target(index, upright);
+    reducedWidth = std::min(reducedWidth, target.width);
+    reducedHeight = std::min(reducedHeight, target.height);
+  } else {
+    const Size needed = Needed(index, upright);
+    while (reducedWidth >= 2 * needed.width && reducedHeight >= 2 * needed.height) {
+      reducedWidth /= 2;
+      reducedHeight /= 2;
+    }
   }
-  if (reducedWidth != picture.width) picture = Reduced(picture, reducedWidth, reducedHeight);
+  if (reducedWidth != picture.width || reducedHeight != picture.height)
+    picture = Reduced(picture, reducedWidth, reducedHeight);
   if (auto refusal = WindowRefusal(spec_.pictures[index].motion.SpecOver(spec_.motion), upright.width,
                                    upright.height, displayAspect_)) {
     throw PictureError(*refusal);

@@ -69,6 +69,9 @@ class MotionPictures {
   MotionPath PathFor(size_t index, int width, int height) const;
   // The smallest size of the upright picture that shows all its detail.
   Size Needed(size_t index, Size upright) const;
+  // The size a JPEG is prepared at: the largest window about 1:1 to the
+  // frame on each axis, so that its frames draw without reducing.
+  Size Target(size_t index, Size upright) const;
 
   const ShowSpec& spec_;
   const Timeline& timeline_;
