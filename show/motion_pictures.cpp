@@ -150,7 +150,7 @@ LoadedPicture MotionPictures::Load(size_t index, const std::function<void(uint64
   }
   // Far more pixels than the frames need only take memory: halve the size
   // while it stays at least the need, reduced in one step. A JPEG, which
-  // its decoder has reduced to a power of two, is reduced to its target.
+  // its decoder reduces only in eighths, is reduced to its target.
   int reducedWidth = picture.width;
   int reducedHeight = picture.height;
   if (jpeg) {
