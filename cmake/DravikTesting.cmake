@@ -37,6 +37,10 @@ function(dravik_add_gtest name)
     list(PREPEND ARG_LIBRARIES dravik_test_support)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # The tests' own code needs no more than -O1 in the optimised and the
+  # sanitizer builds: it compiles in half to two thirds of the time, and the
+  # library it drives keeps its own flags.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   if(WIN32)
     set(main dravik_windows_test_main GTest::gtest)
   else()
